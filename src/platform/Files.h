@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/Error.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+#include <functional>
+#include <sys/types.h>
+
+namespace platform {
+
+inline constexpr mode_t kPrivateFileMode = 0600;
+inline constexpr mode_t kPrivateDirectoryMode = 0700;
+
+// Writes the bytes to a temporary file beside `path`, flushes them to disk and renames it
+// over `path` in one step: readers see the old file or the new one, never a mix. The new
+// file gets `mode`. The old file is untouched on any failure.
+bool writeFileAtomically(const QString &path, const QByteArray &data, Error *error = nullptr,
+                         mode_t mode = kPrivateFileMode);
+
+// Creates `path` and any missing parents with `mode`. Folders that already exist keep
+// their mode: the program changes only what it creates (see restrictToOwner).
+bool makeDirectories(const QString &path, Error *error = nullptr, mode_t mode = kPrivateDirectoryMode);
+
+// Makes a folder of ours private: created when missing, mode tightened to 0700.
+bool makePrivateDirectory(const QString &path, Error *error = nullptr);
+
+// Sets the mode of an existing file or folder without following a symbolic link.
+bool setMode(const QString &path, mode_t mode, Error *error = nullptr);
+
+// Creates a new file that must not exist yet (no symbolic link is followed) and opens it
+// for writing with `mode`.
+bool createFileExclusively(const QString &path, QFile &file, Error *error = nullptr,
+                           mode_t mode = kPrivateFileMode);
+
+// Removes a file or a whole folder. Symbolic links are removed themselves, never followed,
+// so nothing outside `path` is touched. A missing path is not an error.
+bool removeTree(const QString &path, Error *error = nullptr);
+
+// For tests: called after the temporary file is written and before it is renamed.
+void setAtomicWriteInterruptionForTesting(std::function<void()> hook);
+
+} // namespace platform

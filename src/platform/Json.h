@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+
+#include <limits>
+#include <optional>
+
+namespace platform::json {
+
+// Strict readers: each answers only for a value of exactly its kind, so a boolean is never
+// read as a number nor a number as a boolean.
+std::optional<bool> boolean(const QJsonValue &value);
+std::optional<double> number(const QJsonValue &value);
+// An integral number inside [min, max]; 3.0 counts, 3.5 and 1e300 do not.
+std::optional<qint64> integer(const QJsonValue &value, qint64 min = std::numeric_limits<qint64>::min(),
+                              qint64 max = std::numeric_limits<qint64>::max());
+std::optional<QString> string(const QJsonValue &value);
+
+// The top-level object of a JSON document; nullopt (and a reason) for damaged text or
+// another top-level kind.
+std::optional<QJsonObject> parseObject(const QByteArray &bytes, QString *reason = nullptr);
+
+} // namespace platform::json

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace platform {
+
+// One English line per event to the system log (syslog, ident "brindlecove").
+void log(const QString &line);
+
+// Lets tests read the exact lines the program logs. The observer runs on the logging
+// thread; pass an empty function to remove it.
+void setLogObserver(std::function<void(const QString &)> observer);
+
+} // namespace platform

@@ -1,0 +1,109 @@
+#include "platform/Queues.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <future>
+
+namespace platform {
+
+namespace MainQueue {
+
+void async(Task task) {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(task), Qt::QueuedConnection);
+}
+
+void afterDelay(int milliseconds, Task task) {
+    async([milliseconds, task = std::move(task)]() mutable {
+        QTimer::singleShot(milliseconds, QCoreApplication::instance(), std::move(task));
+    });
+}
+
+bool isCurrent() {
+    const QCoreApplication *app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+} // namespace MainQueue
+
+struct WorkQueue::State {
+    QString label;
+    Kind kind;
+    QThreadPool pool;
+};
+
+namespace {
+
+thread_local const WorkQueue::State *currentQueue = nullptr;
+
+// The pool keeps tasks in the order they were started, so one thread means FIFO.
+void enqueue(const std::shared_ptr<WorkQueue::State> &state, Task task) {
+    state->pool.start([raw = state.get(), task = std::move(task)] {
+        const WorkQueue::State *outer = currentQueue;
+        currentQueue = raw;
+        task();
+        currentQueue = outer;
+    });
+}
+
+} // namespace
+
+WorkQueue::WorkQueue(const QString &label, Kind kind) : state_(std::make_shared<State>()) {
+    state_->label = label;
+    state_->kind = kind;
+    state_->pool.setObjectName(label);
+    state_->pool.setMaxThreadCount(kind == Kind::Serial ? 1 : std::max(2, QThread::idealThreadCount()));
+}
+
+WorkQueue::~WorkQueue() {
+    state_->pool.waitForDone();
+}
+
+QString WorkQueue::label() const {
+    return state_->label;
+}
+WorkQueue::Kind WorkQueue::kind() const {
+    return state_->kind;
+}
+
+void WorkQueue::async(Task task) {
+    enqueue(state_, std::move(task));
+}
+
+void WorkQueue::sync(const Task &task) {
+    if (state_->kind == Kind::Serial && isCurrent()) {
+        task();
+        return;
+    }
+    std::promise<void> done;
+    async([&task, &done] {
+        task();
+        done.set_value();
+    });
+    done.get_future().wait();
+}
+
+void WorkQueue::afterDelay(int milliseconds, Task task) {
+    std::weak_ptr<State> weak = state_;
+    MainQueue::afterDelay(milliseconds, [weak, task = std::move(task)]() mutable {
+        if (const auto state = weak.lock())
+            enqueue(state, std::move(task));
+    });
+}
+
+bool WorkQueue::isCurrent() const {
+    return currentQueue == state_.get();
+}
+
+void WorkQueue::waitUntilIdle() {
+    state_->pool.waitForDone();
+}
+
+WorkQueue &WorkQueue::utility() {
+    static WorkQueue queue(QStringLiteral("com.quolmar.brindlecove.utility"), Kind::Concurrent);
+    return queue;
+}
+
+} // namespace platform

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace platform {
+
+using Task = std::function<void()>;
+
+// The main thread's queue: tasks run in order on the Qt event loop.
+namespace MainQueue {
+void async(Task task);
+void afterDelay(int milliseconds, Task task);
+bool isCurrent();
+} // namespace MainQueue
+
+// A named queue of background work. A serial queue runs one task at a time in the order
+// they were added; a concurrent queue runs them on several threads.
+class WorkQueue {
+public:
+    enum class Kind { Serial, Concurrent };
+
+    WorkQueue(const QString &label, Kind kind);
+    // Waits for the tasks already added.
+    ~WorkQueue();
+    WorkQueue(const WorkQueue &) = delete;
+    WorkQueue &operator=(const WorkQueue &) = delete;
+
+    QString label() const;
+    Kind kind() const;
+
+    void async(Task task);
+    // Runs the task on the queue and waits for it; on a serial queue a call made from one
+    // of its own tasks runs inline instead of waiting for itself.
+    void sync(const Task &task);
+    void afterDelay(int milliseconds, Task task);
+    // True while the calling thread runs a task of this queue.
+    bool isCurrent() const;
+    void waitUntilIdle();
+
+    // A shared concurrent queue for small background jobs (cleanup, archiving).
+    static WorkQueue &utility();
+
+    struct State;
+
+private:
+    std::shared_ptr<State> state_;
+};
+
+} // namespace platform

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+namespace platform {
+
+// White space and line breaks removed from both ends: the Unicode separators, tab,
+// U+000A to U+000D and U+0085. A null text stays null.
+QString trimmed(const QString &text);
+
+// True when the text is absent, empty or made only of the characters trimmed() removes.
+bool isBlank(const QString &text);
+
+// The first (last) at most `maxUnits` UTF-16 code units, one unit fewer where the cut
+// would split a surrogate pair, so the result is always valid text.
+QString prefixUtf16(const QString &text, qsizetype maxUnits);
+QString suffixUtf16(const QString &text, qsizetype maxUnits);
+
+} // namespace platform

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Provider and model identifiers. A null QString stands for an absent argument.
+
+// Trimmed, lower-cased, with the titles and legacy aliases of the two local engines
+// mapped to "lx-local-a" / "lx-local-b". Used for transcription and chat providers alike.
+QString LXCanonicalTranscribeProviderIdentifier(const QString &provider);
+
+// Base64 (standard alphabet, strict) read as UTF-8; the empty text when nothing decodes.
+QString LXDecodedLegacyValue(const QString &base64);
+
+bool LXProviderIsLocalA(const QString &provider);
+bool LXProviderIsLocalB(const QString &provider);
+// "custom" or an identifier beginning with "custom-", in any case, after canonicalising.
+bool LXProviderIsCustom(const QString &provider);
+
+QString LXCanonicalTranscribeModelIdentifier(const QString &provider, const QString &model);
+QString LXTranscribeProviderDisplayName(const QString &provider);
+QString LXTranscribeModelDisplayName(const QString &provider, const QString &model);
+QString LXLocalBModelFilename(const QString &modelIdentifier);
+
+QString LXNormalizedProviderAPIKey(const QString &provider, const QString &key);
+bool LXProviderAPIKeyLooksUsable(const QString &provider, const QString &key);
+
+// The built-in base URL for the purpose ("transcribe" or "chat"); the empty text when the
+// provider has none. Never ends in a slash.
+QString LXProviderBaseURL(const QString &provider, const QString &purpose);
+
+QString LXProviderTranscribeModel(const QString &provider);
+QStringList LXTranscribeModelOptions(const QString &provider);
+QString LXProviderChatModel(const QString &provider);

@@ -1,0 +1,92 @@
+#include "platform/Queues.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+
+using platform::WorkQueue;
+
+namespace {
+// Runs the main event loop until the condition holds or a generous bound passes.
+bool spinUntil(const std::function<bool()> &condition) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition() && timer.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return condition();
+}
+} // namespace
+
+TEST(WorkQueue, SerialQueueRunsTasksInOrderOneAtATime) {
+    WorkQueue queue(QStringLiteral("com.quolmar.brindlecove.test-serial"), WorkQueue::Kind::Serial);
+    std::vector<int> order;
+    std::atomic<int> running{0};
+    std::atomic<bool> overlapped{false};
+    for (int i = 0; i < 100; ++i)
+        queue.async([&, i] {
+            if (++running > 1)
+                overlapped = true;
+            order.push_back(i);
+            --running;
+        });
+    queue.waitUntilIdle();
+    ASSERT_EQ(order.size(), 100u);
+    EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+    EXPECT_FALSE(overlapped);
+}
+
+TEST(WorkQueue, KnowsWhenTheCallerIsOnIt) {
+    WorkQueue a(QStringLiteral("a"), WorkQueue::Kind::Serial);
+    WorkQueue b(QStringLiteral("b"), WorkQueue::Kind::Concurrent);
+    EXPECT_FALSE(a.isCurrent());
+    bool onA = false, onBFromA = true, nestedInline = false;
+    a.sync([&] {
+        onA = a.isCurrent();
+        onBFromA = b.isCurrent();
+        a.sync([&] { nestedInline = a.isCurrent(); }); // must not wait for itself
+    });
+    EXPECT_TRUE(onA);
+    EXPECT_FALSE(onBFromA);
+    EXPECT_TRUE(nestedInline);
+    bool onB = false;
+    b.sync([&] { onB = b.isCurrent() && !a.isCurrent(); });
+    EXPECT_TRUE(onB);
+}
+
+TEST(WorkQueue, ConcurrentQueueRunsTasksSideBySide) {
+    WorkQueue queue(QStringLiteral("c"), WorkQueue::Kind::Concurrent);
+    std::mutex mutex;
+    std::condition_variable cv;
+    int arrived = 0;
+    bool together = true;
+    for (int i = 0; i < 2; ++i)
+        queue.async([&] {
+            std::unique_lock lock(mutex);
+            ++arrived;
+            cv.notify_all();
+            together = cv.wait_for(lock, std::chrono::seconds(5), [&] { return arrived == 2; }) && together;
+        });
+    queue.waitUntilIdle();
+    EXPECT_TRUE(together);
+}
+
+TEST(MainQueue, AsyncAndDelayedTasksRunOnTheMainThread) {
+    std::atomic<int> ran{0};
+    bool onMain = false;
+    WorkQueue worker(QStringLiteral("w"), WorkQueue::Kind::Serial);
+    worker.sync([&] {
+        EXPECT_FALSE(platform::MainQueue::isCurrent());
+        platform::MainQueue::async([&] {
+            onMain = platform::MainQueue::isCurrent();
+            ++ran;
+        });
+        platform::MainQueue::afterDelay(20, [&] { ++ran; });
+    });
+    worker.afterDelay(10, [&] { ++ran; });
+    EXPECT_TRUE(spinUntil([&] { return ran == 3; }));
+    EXPECT_TRUE(onMain);
+}
