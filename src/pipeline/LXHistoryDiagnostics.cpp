@@ -1,0 +1,148 @@
+#include "pipeline/LXHistoryDiagnostics.h"
+
+#include "pipeline/LXHistoryRecordValues.h"
+#include "platform/Text.h"
+#include "settings/LXSettingsAccess.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr qsizetype kMaximumDiagnosticTextLength = 300;
+
+bool isFiniteNumber(const QVariant &value) {
+    const int type = value.metaType().id();
+    if (type == QMetaType::Double || type == QMetaType::Float)
+        return std::isfinite(value.toDouble());
+    return true;
+}
+
+} // namespace
+
+const QSet<QString> &LXHistoryDiagnosticsAllowedKeys() {
+    // A function-local static is initialised once, thread-safely.
+    static const QSet<QString> keys = {
+        QStringLiteral("recordedDurationMs"),
+        QStringLiteral("sourcePcmDurationMs"),
+        QStringLiteral("trimmedLeadingSilenceMs"),
+        QStringLiteral("trimmedTrailingSilenceMs"),
+        QStringLiteral("sentAudioDurationMs"),
+        QStringLiteral("archiveAudioDurationMs"),
+        QStringLiteral("monoInputRequested"),
+        QStringLiteral("actualInputChannelCount"),
+        QStringLiteral("monoDownmixUsed"),
+        QStringLiteral("monoConvertMs"),
+        QStringLiteral("vadDetectMs"),
+        QStringLiteral("opusEncodeWallMs"),
+        QStringLiteral("opusEncodeExtraWaitMs"),
+        QStringLiteral("archiveFinalizeMs"),
+        QStringLiteral("firstSpeechDetectedAtMs"),
+        QStringLiteral("speechDetected"),
+        QStringLiteral("asrNetworkMs"),
+        QStringLiteral("asrModelMs"),
+        QStringLiteral("totalStopToTextMs"),
+        QStringLiteral("audioTransportFormat"),
+        QStringLiteral("archiveFormat"),
+        QStringLiteral("fallbackUsed"),
+        QStringLiteral("fallbackReason"),
+        QStringLiteral("systemVolumeDuckingEnabled"),
+        QStringLiteral("systemVolumeBeforeRecording"),
+        QStringLiteral("systemVolumeTarget"),
+        QStringLiteral("systemVolumeChanged"),
+        QStringLiteral("systemVolumeRestoreAttempted"),
+        QStringLiteral("systemVolumeRestored"),
+        QStringLiteral("systemVolumeAfterRestore"),
+        QStringLiteral("systemVolumeError"),
+        QStringLiteral("diagnosticsSchemaVersion"),
+        QStringLiteral("buildProfile"),
+        QStringLiteral("appVersion"),
+        QStringLiteral("appBuild"),
+        QStringLiteral("audioPipelineVersion"),
+        QStringLiteral("configurationFingerprint"),
+        QStringLiteral("promptTemplateVersion"),
+        QStringLiteral("transcriptionHintVersion"),
+        QStringLiteral("promptInputLength"),
+        QStringLiteral("smartContextLength"),
+        QStringLiteral("dictionaryEntryCount"),
+        QStringLiteral("dictionaryCharacterCount"),
+        QStringLiteral("promptTokenCount"),
+        QStringLiteral("completionTokenCount"),
+        QStringLiteral("inputTextLength"),
+        QStringLiteral("outputTextLength"),
+        QStringLiteral("captureStartupMs"),
+        QStringLiteral("firstAudioFrameMs"),
+        QStringLiteral("speechStartDetectedMs"),
+        QStringLiteral("lastAudioSentAfterStopMs"),
+        QStringLiteral("asrFirstResultMs"),
+        QStringLiteral("asrFinalResultMs"),
+        QStringLiteral("polishFirstTokenMs"),
+        QStringLiteral("polishCompleteMs"),
+        QStringLiteral("pasteDurationMs"),
+        QStringLiteral("totalStopToPasteMs"),
+        QStringLiteral("connectionSetupMs"),
+        QStringLiteral("connectionReused"),
+        QStringLiteral("reconnectCount"),
+        QStringLiteral("retryCount"),
+        QStringLiteral("audioPacketCount"),
+        QStringLiteral("sentAudioBytes"),
+        QStringLiteral("capturedAudioBytes"),
+        QStringLiteral("archiveFileBytes"),
+        QStringLiteral("compressionRatio"),
+        QStringLiteral("inputDeviceName"),
+        QStringLiteral("inputDeviceUID"),
+        QStringLiteral("inputDeviceType"),
+        QStringLiteral("deviceInputChannelCount"),
+        QStringLiteral("capturedInputChannelCount"),
+        QStringLiteral("asrChannelCount"),
+        QStringLiteral("archiveChannelCount"),
+        QStringLiteral("inputSampleRate"),
+        QStringLiteral("normalizedSampleRate"),
+        QStringLiteral("memoryStartBytes"),
+        QStringLiteral("memoryPeakBytes"),
+        QStringLiteral("memoryEndBytes"),
+        QStringLiteral("temporaryPeakBytes"),
+        QStringLiteral("temporaryCleanupSucceeded"),
+        QStringLiteral("outcomeStage"),
+        QStringLiteral("failureCategory"),
+        QStringLiteral("partialToFinalRevisionRatio"),
+        QStringLiteral("emptyResult"),
+        QStringLiteral("hallucinationFilterTriggered"),
+        QStringLiteral("hallucinationFilterReason"),
+        QStringLiteral("dictionaryTermsSent"),
+        QStringLiteral("dictionaryTermsMatched"),
+        QStringLiteral("dictionaryBudgetTruncated"),
+        QStringLiteral("sceneContextSent"),
+        QStringLiteral("latinTokenRetentionRatio"),
+        QStringLiteral("numberRetentionRatio"),
+        QStringLiteral("pasteAttempted"),
+        QStringLiteral("pasteSucceeded"),
+        QStringLiteral("pasteMethod"),
+        QStringLiteral("pasteFailureReason"),
+        QStringLiteral("pasteDeliveryStatus"),
+        QStringLiteral("pasteVerificationVerdict"),
+        QStringLiteral("accessibilityPermissionGranted"),
+        QStringLiteral("networkInterface"),
+        QStringLiteral("vpnOrProxyDetected"),
+        QStringLiteral("localModelStartMode"),
+        QStringLiteral("localModelStartupMs"),
+    };
+    return keys;
+}
+
+QVariantMap LXHSanitizedDeveloperDiagnostics(const QVariant &value) {
+    if (!LXDeveloperDiagnosticsEnabled() || value.metaType().id() != QMetaType::QVariantMap)
+        return {};
+    const QSet<QString> &allowed = LXHistoryDiagnosticsAllowedKeys();
+    const QVariantMap input = value.toMap();
+    QVariantMap sanitized;
+    for (auto it = input.cbegin(); it != input.cend(); ++it) {
+        if (!allowed.contains(it.key()))
+            continue;
+        const QVariant &entry = it.value();
+        if (LXHObjectIsNumber(entry) && isFiniteNumber(entry))
+            sanitized.insert(it.key(), entry);
+        else if (LXHObjectIsString(entry))
+            sanitized.insert(it.key(), platform::prefixUtf16(entry.toString(), kMaximumDiagnosticTextLength));
+    }
+    return sanitized;
+}

@@ -1,0 +1,69 @@
+#include "pipeline/LXHistoryRecord.h"
+
+#include "pipeline/LXHistoryDiagnostics.h"
+#include "pipeline/LXHistoryRecordValues.h"
+#include "platform/Text.h"
+
+namespace {
+
+constexpr qsizetype kMaximumErrorMessageLength = 500;
+constexpr qsizetype kMaximumTargetAppLength = 256;
+
+platform::Error recordError(qint64 code, const QString &message) {
+    return platform::Error(LXHistoryRecordErrorDomain, code, message);
+}
+
+QString textOrEmpty(const QString &text) {
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
+} // namespace
+
+std::optional<LXHistoryRecord> LXHistoryRecord::make(const LXHistoryRecordFields &fields,
+                                                     platform::Error *error) {
+    const QString identifier = LXHTrimmedString(fields.identifier);
+    const QString sessionIdentifier = LXHTrimmedString(fields.sessionIdentifier);
+    if (identifier.isEmpty() || sessionIdentifier.isEmpty()) {
+        platform::setError(error, recordError(1, QStringLiteral("历史记录缺少有效的记录 ID 或会话 ID。")));
+        return std::nullopt;
+    }
+    if (!fields.createdAt.isValid()) {
+        platform::setError(error, recordError(2, QStringLiteral("历史记录时间无效。")));
+        return std::nullopt;
+    }
+    for (const double seconds :
+         {fields.recordingSeconds, fields.transcribeSeconds, fields.polishSeconds, fields.totalSeconds}) {
+        if (!LXHDurationIsValid(seconds)) {
+            platform::setError(error, recordError(3, QStringLiteral("历史记录耗时必须是非负有限数值。")));
+            return std::nullopt;
+        }
+    }
+
+    auto data = std::make_shared<Data>();
+    data->identifier = identifier;
+    data->sessionIdentifier = sessionIdentifier;
+    data->generation = fields.generation;
+    data->createdAt = fields.createdAt;
+    data->rawTranscript = textOrEmpty(fields.rawTranscript);
+    data->finalText = textOrEmpty(fields.finalText);
+    data->transcribeProvider = LXHTrimmedString(fields.transcribeProvider);
+    data->transcribeModel = LXHTrimmedString(fields.transcribeModel);
+    data->polishProvider = LXHTrimmedString(fields.polishProvider);
+    data->polishModel = LXHTrimmedString(fields.polishModel);
+    data->polishLevel = LXHTrimmedString(fields.polishLevel);
+    data->rawOnly = fields.rawOnly;
+    data->recordingSeconds = fields.recordingSeconds;
+    data->transcribeSeconds = fields.transcribeSeconds;
+    data->polishSeconds = fields.polishSeconds;
+    data->totalSeconds = fields.totalSeconds;
+    data->insertionStatus = LXHTrimmedString(fields.insertionStatus);
+    data->status = LXHTrimmedString(fields.status);
+    data->errorMessage = LXHOptionalTrimmedString(fields.errorMessage, kMaximumErrorMessageLength);
+    data->targetApp = LXHOptionalTrimmedString(fields.targetApp, kMaximumTargetAppLength);
+    data->developerDiagnostics = LXHSanitizedDeveloperDiagnostics(fields.audioMetrics);
+    return LXHistoryRecord(std::move(data));
+}
+
+bool LXHistoryRecord::hasGeneratedFinalText() const {
+    return !platform::isBlank(d_->finalText);
+}

@@ -1,0 +1,61 @@
+#include "pipeline/LXHistoryRecordValues.h"
+
+#include "platform/Text.h"
+#include "platform/Time.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+
+QString LXHTrimmedString(const QVariant &value) {
+    if (!LXHObjectIsString(value))
+        return QStringLiteral("");
+    const QString text = platform::trimmed(value.toString());
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
+QString LXHOptionalTrimmedString(const QVariant &value, qsizetype maximumLength) {
+    const QString text = LXHTrimmedString(value);
+    if (text.isEmpty())
+        return QString();
+    return platform::prefixUtf16(text, maximumLength);
+}
+
+bool LXHDurationIsValid(double seconds) {
+    return std::isfinite(seconds) && seconds >= 0;
+}
+
+bool LXHObjectIsString(const QVariant &value) {
+    return value.metaType().id() == QMetaType::QString;
+}
+
+bool LXHObjectIsNumber(const QVariant &value) {
+    switch (value.metaType().id()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString LXHFormatDate(const QDateTime &date) {
+    return platform::iso8601UtcMillis(date);
+}
+
+QDateTime LXHParseDate(const QString &text) {
+    static const QRegularExpression form(
+        QStringLiteral(R"(^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d+(Z|[+-]\d{2}:?\d{2})$)"));
+    if (!form.match(text).hasMatch())
+        return QDateTime();
+    return platform::parseIso8601(text);
+}
