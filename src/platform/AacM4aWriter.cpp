@@ -1,0 +1,203 @@
+#include "platform/AacM4aWriter.h"
+
+#include "platform/Files.h"
+
+#include <QFile>
+
+#include <cstring>
+#include <unistd.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/error.h>
+}
+
+namespace platform {
+
+namespace {
+
+const QString kDomain = QStringLiteral("com.quolmar.brindlecove.media-encoder");
+constexpr int kSampleRate = 16000;
+constexpr int kBitRate = 24000;
+
+Error ffmpegError(const QString &what, int status) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(status, text, sizeof text);
+    return Error(kDomain, status, QStringLiteral("%1: %2").arg(what, QString::fromUtf8(text)));
+}
+
+} // namespace
+
+struct AacM4aWriter::State {
+    QString path;
+    AVFormatContext *format = nullptr;
+    AVCodecContext *codec = nullptr;
+    AVStream *stream = nullptr;
+    AVFrame *frame = nullptr;
+    AVPacket *packet = nullptr;
+    QByteArray pending; // PCM16 bytes not yet filling a whole encoder frame
+    int64_t nextPts = 0;
+    bool finished = false;
+
+    ~State() {
+        av_packet_free(&packet);
+        av_frame_free(&frame);
+        avcodec_free_context(&codec);
+        if (format) {
+            avio_closep(&format->pb);
+            avformat_free_context(format);
+        }
+    }
+
+    // Moves every packet the encoder has ready into the file.
+    int writeReadyPackets() {
+        for (;;) {
+            int status = avcodec_receive_packet(codec, packet);
+            if (status == AVERROR(EAGAIN) || status == AVERROR_EOF)
+                return 0;
+            if (status < 0)
+                return status;
+            av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+            packet->stream_index = stream->index;
+            status = av_interleaved_write_frame(format, packet);
+            if (status < 0)
+                return status;
+        }
+    }
+
+    // Encodes `samples` 16-bit samples from the front of `pending` as one frame.
+    int encodeFrame(int samples) {
+        frame->nb_samples = samples;
+        int status = av_frame_make_writable(frame);
+        if (status < 0)
+            return status;
+        auto *out = reinterpret_cast<float *>(frame->data[0]);
+        const auto *in = reinterpret_cast<const uchar *>(pending.constData());
+        for (int i = 0; i < samples; ++i) {
+            const auto sample = static_cast<int16_t>(uint16_t(in[2 * i]) | uint16_t(in[2 * i + 1]) << 8);
+            out[i] = float(sample) / 32768.0f;
+        }
+        pending.remove(0, qsizetype(samples) * 2);
+        frame->pts = nextPts;
+        nextPts += samples;
+        status = avcodec_send_frame(codec, frame);
+        return status < 0 ? status : writeReadyPackets();
+    }
+};
+
+AacM4aWriter::AacM4aWriter(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+AacM4aWriter::~AacM4aWriter() = default;
+
+std::unique_ptr<AacM4aWriter> AacM4aWriter::create(const QString &path, Step *failedStep, Error *error) {
+    auto state = std::make_unique<State>();
+    state->path = path;
+    bool fileCreated = false;
+    auto fail = [&](Step step, const Error &cause) -> std::unique_ptr<AacM4aWriter> {
+        if (failedStep)
+            *failedStep = step;
+        setError(error, cause);
+        state.reset();
+        if (fileCreated)
+            ::unlink(QFile::encodeName(path).constData());
+        return nullptr;
+    };
+
+    // The file is made here, private from the first byte; the muxer then only writes to it.
+    QFile file;
+    Error createError;
+    if (!createFileExclusively(path, file, &createError))
+        return fail(Step::CreateFile, createError);
+    fileCreated = true;
+    file.close();
+    int status = avformat_alloc_output_context2(&state->format, nullptr, "ipod", nullptr);
+    if (status >= 0)
+        status = avio_open(&state->format->pb, QFile::encodeName(path).constData(), AVIO_FLAG_WRITE);
+    if (status < 0)
+        return fail(Step::CreateFile, ffmpegError(QStringLiteral("cannot create %1").arg(path), status));
+
+    const AVCodec *encoder = avcodec_find_encoder_by_name("aac");
+    state->codec = encoder ? avcodec_alloc_context3(encoder) : nullptr;
+    state->stream = avformat_new_stream(state->format, nullptr);
+    state->frame = av_frame_alloc();
+    state->packet = av_packet_alloc();
+    if (!state->codec || !state->stream || !state->frame || !state->packet)
+        return fail(Step::CreateEncoder, Error(kDomain, AVERROR_ENCODER_NOT_FOUND,
+                                               QStringLiteral("the AAC encoder is unavailable")));
+    AVCodecContext *codec = state->codec;
+    codec->sample_fmt = AV_SAMPLE_FMT_FLTP;
+    codec->sample_rate = kSampleRate;
+    codec->ch_layout = AV_CHANNEL_LAYOUT_MONO;
+    codec->bit_rate = kBitRate;
+    codec->profile = FF_PROFILE_AAC_LOW;
+    codec->time_base = AVRational{1, kSampleRate};
+    if (state->format->oformat->flags & AVFMT_GLOBALHEADER)
+        codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    status = avcodec_open2(codec, encoder, nullptr);
+    if (status >= 0)
+        status = avcodec_parameters_from_context(state->stream->codecpar, codec);
+    if (status >= 0) {
+        state->stream->time_base = codec->time_base;
+        state->frame->format = codec->sample_fmt;
+        state->frame->sample_rate = kSampleRate;
+        state->frame->nb_samples = codec->frame_size;
+        status = av_channel_layout_copy(&state->frame->ch_layout, &codec->ch_layout);
+    }
+    if (status >= 0)
+        status = av_frame_get_buffer(state->frame, 0);
+    if (status < 0)
+        return fail(Step::CreateEncoder,
+                    ffmpegError(QStringLiteral("cannot set up the AAC encoder"), status));
+
+    status = avformat_write_header(state->format, nullptr);
+    if (status < 0)
+        return fail(Step::Start, ffmpegError(QStringLiteral("cannot start %1").arg(path), status));
+    if (failedStep)
+        *failedStep = Step::None;
+    return std::unique_ptr<AacM4aWriter>(new AacM4aWriter(std::move(state)));
+}
+
+bool AacM4aWriter::appendPCM16(const QByteArray &pcm, Error *error) {
+    if (state_->finished) {
+        setError(error, Error(kDomain, AVERROR(EINVAL), QStringLiteral("the M4A file is already complete")));
+        return false;
+    }
+    state_->pending.append(pcm);
+    const qsizetype frameBytes = qsizetype(state_->codec->frame_size) * 2;
+    while (state_->pending.size() >= frameBytes) {
+        const int status = state_->encodeFrame(state_->codec->frame_size);
+        if (status < 0) {
+            setError(error, ffmpegError(QStringLiteral("cannot encode AAC"), status));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool AacM4aWriter::finish(Error *error) {
+    if (state_->finished)
+        return true;
+    State &state = *state_;
+    int status = 0;
+    // The encoder accepts a shorter last frame.
+    if (const int rest = int(state.pending.size() / 2); rest > 0)
+        status = state.encodeFrame(rest);
+    if (status >= 0)
+        status = avcodec_send_frame(state.codec, nullptr);
+    if (status >= 0)
+        status = state.writeReadyPackets();
+    if (status >= 0)
+        status = av_write_trailer(state.format);
+    if (status >= 0)
+        status = avio_closep(&state.format->pb);
+    if (status < 0) {
+        setError(error, ffmpegError(QStringLiteral("cannot complete %1").arg(state.path), status));
+        return false;
+    }
+    state.finished = true;
+    return true;
+}
+
+} // namespace platform
