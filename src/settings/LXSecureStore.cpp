@@ -1,0 +1,82 @@
+#include "settings/LXSecureStore.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+using platform::KeychainInteraction;
+using platform::KeychainResult;
+
+LXSecureStore::LXSecureStore(const QString &service, std::shared_ptr<platform::Keychain> keychain)
+    : service_(service), keychain_(std::move(keychain)) {}
+
+platform::Keychain &LXSecureStore::keychain() const {
+    return keychain_ ? *keychain_ : *platform::Keychain::standard();
+}
+
+bool LXSecureStore::statusMeansInteractionWasBlocked(int status) {
+    return status == platform::KeychainInteractionNotAllowed || status == platform::KeychainUserCanceled ||
+           status == platform::KeychainAuthFailed;
+}
+
+platform::Error LXSecureStore::errorForStatus(const KeychainResult &result, const QString &operation) {
+    const QString detail = result.message.isNull() ? QString::number(result.status) : result.message;
+    return platform::Error(LXSecureStoreErrorDomain, result.status,
+                           QStringLiteral("%1 Keychain 数据失败：%2").arg(operation, detail));
+}
+
+std::optional<QByteArray> LXSecureStore::dataForAccount(const QString &account,
+                                                        platform::Error *error) const {
+    const KeychainResult result = keychain().read(service_, account, KeychainInteraction::NotAllowed);
+    if (result.succeeded())
+        return result.data;
+    if (result.status != platform::KeychainItemNotFound && !statusMeansInteractionWasBlocked(result.status))
+        platform::setError(error, errorForStatus(result, QStringLiteral("读取")));
+    return std::nullopt;
+}
+
+QString LXSecureStore::stringForAccount(const QString &account, platform::Error *error) const {
+    const std::optional<QByteArray> data = dataForAccount(account, error);
+    if (!data)
+        return {};
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(*data);
+    if (decoder.hasError()) {
+        platform::setError(error, platform::Error(LXSecureStoreErrorDomain, platform::KeychainDecode,
+                                                  QStringLiteral("Keychain 数据不是有效的 UTF-8 文本。")));
+        return {};
+    }
+    // Empty bytes are an empty text, not an absent one.
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
+bool LXSecureStore::setDataForAccount(const QByteArray &data, const QString &account,
+                                      platform::Error *error) const {
+    // One create-or-replace: the old secret stays until the new one is stored. A keyring
+    // that stays locked fails the write; the item is never deleted to get around it.
+    const KeychainResult result = keychain().write(service_, account, data, KeychainInteraction::Allowed);
+    if (result.succeeded())
+        return true;
+    platform::setError(error, errorForStatus(result, QStringLiteral("保存")));
+    return false;
+}
+
+bool LXSecureStore::setStringForAccount(const QString &text, const QString &account,
+                                        platform::Error *error) const {
+    // A lone surrogate has no UTF-8 form; storing a replacement character would change the secret.
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    const QByteArray data = encoder.encode(text);
+    if (text.isNull() || encoder.hasError()) {
+        platform::setError(error, platform::Error(LXSecureStoreErrorDomain, platform::KeychainParam,
+                                                  QStringLiteral("无法编码要保存的 Keychain 文本。")));
+        return false;
+    }
+    return setDataForAccount(data, account, error);
+}
+
+bool LXSecureStore::removeAccount(const QString &account, platform::Error *error) const {
+    const KeychainResult result = keychain().remove(service_, account, KeychainInteraction::Allowed);
+    if (result.succeeded() || result.status == platform::KeychainItemNotFound)
+        return true;
+    platform::setError(error, errorForStatus(result, QStringLiteral("删除")));
+    return false;
+}
