@@ -1,0 +1,68 @@
+#pragma once
+
+#include "platform/Error.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QUrl>
+
+#include <optional>
+#include <utility>
+
+namespace platform::http {
+
+// Domain of transfer failures (no reply at all). Codes follow the URL-loading numbering the
+// rest of the program compares against.
+QString transportErrorDomain();
+
+enum TransportErrorCode : qint64 {
+    kUnknown = -1,
+    kCancelled = -999,
+    kBadRequest = -1000,
+    kTimedOut = -1001,
+    kUnsupportedURL = -1002,
+    kCannotFindHost = -1003,
+    kCannotConnectToHost = -1004,
+    kNetworkConnectionLost = -1005,
+    kNotConnectedToInternet = -1009,
+    kBadServerResponse = -1011,
+    kSecureConnectionFailed = -1200,
+};
+
+// Used when a request sets no timeout of its own.
+inline constexpr double kDefaultTimeoutSeconds = 60.0;
+
+struct Request {
+    QByteArray method = "GET";
+    QUrl url;
+    // In the order they are sent.
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    // Bounds the whole exchange, from connecting to the last byte of the reply.
+    std::optional<double> timeoutSeconds;
+
+    // Replaces a header of the same name (compared without case).
+    void setHeader(const QByteArray &name, const QByteArray &value);
+    QByteArray header(const QByteArray &name) const;
+};
+
+struct Response {
+    int statusCode = 0;
+    QByteArray body;
+};
+
+// Sends the request with the body and blocks the calling thread until the reply has
+// arrived, the transfer failed or the request's timeout ran out. Any HTTP status is a
+// reply; only a transfer failure yields nullopt and an error of transportErrorDomain().
+// Redirects are followed only within the same scheme, host and port, so headers such as
+// an API key never travel to another server. Header values with control characters are
+// refused (kBadRequest) before anything is sent. Runs on any thread that may block; each
+// thread keeps its own network manager.
+std::optional<Response> send(const Request &request, const QByteArray &body, Error *error = nullptr);
+
+// Test seam: requests for `host` go to the scheme, host and port of `loopbackBase` (which
+// must be a 127.0.0.1 or localhost URL) with their path and query unchanged. The product
+// never sets it.
+void setHostRedirectForTesting(const QString &host, const QUrl &loopbackBase);
+void clearHostRedirectsForTesting();
+
+} // namespace platform::http

@@ -1,0 +1,191 @@
+#include "fakes/FakeHttpServer.h"
+
+#include <QHostAddress>
+#include <QMetaObject>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
+
+#include <mutex>
+#include <optional>
+
+namespace fakes {
+
+QByteArray FakeRequest::header(const QByteArray &name) const {
+    for (const auto &[key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return {};
+}
+
+bool FakeRequest::hasHeader(const QByteArray &name) const {
+    for (const auto &entry : headers) {
+        if (entry.first.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+struct FakeHttpServer::State {
+    mutable std::mutex mutex;
+    Handler handler;
+    QList<FakeRequest> requests;
+    QThread thread;
+    QObject *context = nullptr;   // lives on `thread`
+    QTcpServer *server = nullptr; // lives on `thread`
+    quint16 port = 0;
+
+    FakeResponse reply(const FakeRequest &request) {
+        Handler current;
+        {
+            std::lock_guard lock(mutex);
+            requests.append(request);
+            current = handler;
+        }
+        return current ? current(request) : FakeResponse{};
+    }
+};
+
+namespace {
+
+// Parses one complete request from the front of the buffer, leaving what follows it.
+std::optional<FakeRequest> takeRequest(QByteArray &buffer) {
+    const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
+    if (headerEnd < 0)
+        return std::nullopt;
+    const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
+    FakeRequest request;
+    const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
+    request.method = requestLine.value(0);
+    request.target = requestLine.value(1);
+    qsizetype length = 0;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].endsWith('\r') ? lines[i].chopped(1) : lines[i];
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0)
+            continue;
+        const QByteArray name = line.left(colon);
+        const QByteArray value = line.mid(colon + 1).trimmed();
+        request.headers.append({name, value});
+        if (name.compare("Content-Length", Qt::CaseInsensitive) == 0)
+            length = value.toLongLong();
+    }
+    const qsizetype bodyStart = headerEnd + 4;
+    if (buffer.size() < bodyStart + length)
+        return std::nullopt;
+    request.body = buffer.mid(bodyStart, length);
+    buffer.remove(0, bodyStart + length);
+    return request;
+}
+
+QByteArray reasonPhrase(int status) {
+    switch (status) {
+    case 200:
+        return "OK";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 404:
+        return "Not Found";
+    case 415:
+        return "Unsupported Media Type";
+    default:
+        return "Status";
+    }
+}
+
+void writeResponse(QTcpSocket *socket, const FakeResponse &response) {
+    QByteArray bytes = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' +
+                       reasonPhrase(response.status) + "\r\nContent-Type: " + response.contentType +
+                       "\r\nContent-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    for (const auto &[name, value] : response.extraHeaders)
+        bytes += name + ": " + value + "\r\n";
+    bytes += "Connection: close\r\n\r\n" + response.body;
+    socket->write(bytes);
+    socket->disconnectFromHost();
+}
+
+void serve(const std::shared_ptr<FakeHttpServer::State> &state, QTcpSocket *socket) {
+    auto buffer = std::make_shared<QByteArray>();
+    QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    QObject::connect(socket, &QTcpSocket::readyRead, socket, [state, socket, buffer] {
+        buffer->append(socket->readAll());
+        const std::optional<FakeRequest> request = takeRequest(*buffer);
+        if (!request)
+            return;
+        const FakeResponse response = state->reply(*request);
+        if (response.dropConnection) {
+            socket->abort();
+            return;
+        }
+        QTimer::singleShot(response.delayMilliseconds, socket,
+                           [socket, response] { writeResponse(socket, response); });
+    });
+}
+
+} // namespace
+
+FakeHttpServer::FakeHttpServer(Handler handler) : state_(std::make_shared<State>()) {
+    state_->handler = std::move(handler);
+    state_->context = new QObject;
+    state_->context->moveToThread(&state_->thread);
+    state_->thread.start();
+    auto state = state_;
+    QMetaObject::invokeMethod(
+        state_->context,
+        [state] {
+            state->server = new QTcpServer;
+            state->server->listen(QHostAddress::LocalHost, 0);
+            state->port = state->server->serverPort();
+            QObject::connect(state->server, &QTcpServer::newConnection, state->server, [state] {
+                while (QTcpSocket *socket = state->server->nextPendingConnection())
+                    serve(state, socket);
+            });
+        },
+        Qt::BlockingQueuedConnection);
+}
+
+FakeHttpServer::~FakeHttpServer() {
+    auto state = state_;
+    QMetaObject::invokeMethod(
+        state_->context,
+        [state] {
+            for (QTcpSocket *socket : state->server->findChildren<QTcpSocket *>())
+                socket->abort();
+            delete state->server;
+            state->server = nullptr;
+        },
+        Qt::BlockingQueuedConnection);
+    state_->thread.quit();
+    state_->thread.wait();
+    delete state_->context;
+}
+
+void FakeHttpServer::setHandler(Handler handler) {
+    std::lock_guard lock(state_->mutex);
+    state_->handler = std::move(handler);
+}
+
+quint16 FakeHttpServer::port() const {
+    return state_->port;
+}
+
+QString FakeHttpServer::baseURL() const {
+    return QStringLiteral("http://127.0.0.1:%1").arg(state_->port);
+}
+
+QList<FakeRequest> FakeHttpServer::requests() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->requests;
+}
+
+quint16 unusedLoopbackPort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+} // namespace fakes

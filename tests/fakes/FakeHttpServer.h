@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <utility>
+
+namespace fakes {
+
+using HeaderList = QList<std::pair<QByteArray, QByteArray>>;
+
+struct FakeRequest {
+    QByteArray method;
+    QByteArray target; // path and query as sent
+    HeaderList headers;
+    QByteArray body;
+
+    QByteArray path() const {
+        return target.left(target.indexOf('?') < 0 ? target.size() : target.indexOf('?'));
+    }
+    // Value of the first header of that name (without case); null when missing.
+    QByteArray header(const QByteArray &name) const;
+    bool hasHeader(const QByteArray &name) const;
+};
+
+struct FakeResponse {
+    int status = 200;
+    QByteArray body;
+    QByteArray contentType = "application/json";
+    HeaderList extraHeaders;
+    // The reply is held back this long, to let a client's timeout run out.
+    int delayMilliseconds = 0;
+    // Close the connection without any reply.
+    bool dropConnection = false;
+};
+
+inline FakeResponse respond(int status, const QByteArray &body) {
+    FakeResponse response;
+    response.status = status;
+    response.body = body;
+    return response;
+}
+
+// An HTTP/1.1 server on 127.0.0.1 (a free port) running on its own thread, so the code under
+// test can block the test thread on a request. Every request is recorded; the handler,
+// called on the server thread, decides each reply.
+class FakeHttpServer {
+public:
+    using Handler = std::function<FakeResponse(const FakeRequest &)>;
+
+    explicit FakeHttpServer(Handler handler = {});
+    ~FakeHttpServer();
+    FakeHttpServer(const FakeHttpServer &) = delete;
+    FakeHttpServer &operator=(const FakeHttpServer &) = delete;
+
+    void setHandler(Handler handler);
+    quint16 port() const;
+    // "http://127.0.0.1:<port>"
+    QString baseURL() const;
+    QList<FakeRequest> requests() const;
+
+    struct State;
+
+private:
+    std::shared_ptr<State> state_;
+};
+
+// A port on 127.0.0.1 where nothing listens (bound briefly, then released).
+quint16 unusedLoopbackPort();
+
+} // namespace fakes
