@@ -1,0 +1,274 @@
+#include "pipeline/LXRecoveryTaskStore.h"
+
+#include "platform/FileCopy.h"
+#include "platform/Files.h"
+#include "platform/Json.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUuid>
+
+#include <algorithm>
+#include <cmath>
+#include <unistd.h>
+
+namespace {
+
+constexpr qint64 kMaximumTaskAgeMilliseconds = 1800 * 1000;
+constexpr int kMaximumTaskCount = 3;
+
+QString defaultSceneLabel() {
+    return QStringLiteral("通用");
+}
+
+// The coordinator names sessions by UUID; only such names may become file names, so a
+// identifier can never point a staged file outside the recovery folder.
+bool isSessionIdentifier(const QString &text) {
+    return text.size() == 36 && !QUuid::fromString(text).isNull();
+}
+
+QString textOrEmpty(const QString &text) {
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
+QString stringOr(const QJsonValue &value, const QString &fallback) {
+    return value.isString() ? value.toString() : fallback;
+}
+
+// Numbers and booleans as they come from the manifest; anything else counts as absent.
+std::optional<double> numeric(const QJsonValue &value) {
+    if (value.isBool())
+        return value.toBool() ? 1.0 : 0.0;
+    if (const auto number = platform::json::number(value); number && std::isfinite(*number))
+        return number;
+    return std::nullopt;
+}
+
+qint64 integerOf(const QJsonValue &value) {
+    const auto number = numeric(value);
+    return number && std::fabs(*number) < 9.0e18 ? static_cast<qint64>(*number) : 0;
+}
+
+QDateTime dateFromSeconds(const QJsonValue &value) {
+    const auto seconds = numeric(value);
+    // Far beyond any real date: read as absent, which expires the task at once.
+    const double milliseconds = seconds && std::fabs(*seconds) < 1.0e13 ? *seconds * 1000.0 : 0.0;
+    return QDateTime::fromMSecsSinceEpoch(std::llround(milliseconds), Qt::UTC);
+}
+
+} // namespace
+
+LXRecoveryTaskStore &LXRecoveryTaskStore::sharedStore() {
+    static LXRecoveryTaskStore store(platform::applicationSupportDirectory() + QStringLiteral("/Recovery"));
+    return store;
+}
+
+LXRecoveryTaskStore::LXRecoveryTaskStore(const QString &directoryPath, Clock clock)
+    : directory_(QDir::cleanPath(QFileInfo(directoryPath).absoluteFilePath())), clock_(std::move(clock)) {
+    platform::makePrivateDirectory(directory_);
+    loadManifest();
+    pruneExpiredTasks();
+}
+
+QString LXRecoveryTaskStore::manifestPath() const {
+    return directory_ + QStringLiteral("/tasks.json");
+}
+
+QDateTime LXRecoveryTaskStore::now() const {
+    return clock_ ? clock_() : QDateTime::currentDateTimeUtc();
+}
+
+std::optional<LXRecoveryTask>
+LXRecoveryTaskStore::taskForSessionIdentifier(const QString &sessionIdentifier) const {
+    std::lock_guard lock(mutex_);
+    const auto found = tasks_.constFind(sessionIdentifier);
+    if (found == tasks_.constEnd())
+        return std::nullopt;
+    return *found;
+}
+
+bool LXRecoveryTaskStore::stageAudio(const QString &sourcePath, const QString &sessionIdentifier,
+                                     platform::Error *error) {
+    if (sourcePath.isEmpty() || sessionIdentifier.isEmpty())
+        return false;
+    if (!isSessionIdentifier(sessionIdentifier)) {
+        platform::setError(error,
+                           platform::Error(QStringLiteral("com.quolmar.brindlecove.recovery-task-store"), 1,
+                                           QStringLiteral("会话 ID 无效，录音未能暂存以便重试。")));
+        return false;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        pruneExpiredTasks();
+        LXRecoveryTask task = tasks_.value(sessionIdentifier);
+        task.sessionIdentifier = sessionIdentifier;
+        if (!task.createdAt.isValid())
+            task.createdAt = now();
+        if (task.sceneLabel.isNull())
+            task.sceneLabel = defaultSceneLabel();
+        task.rawTranscript = textOrEmpty(task.rawTranscript);
+        task.causeMessage = textOrEmpty(task.causeMessage);
+
+        const QString suffix = QFileInfo(sourcePath).suffix();
+        const QString destination = directory_ + QLatin1Char('/') + sessionIdentifier + QLatin1Char('.') +
+                                    (suffix.isEmpty() ? QStringLiteral("wav") : suffix);
+        // The folder may have been removed while the program ran; staging brings it back.
+        platform::makePrivateDirectory(directory_);
+        ::unlink(QFile::encodeName(destination).constData());
+        if (!platform::copyFileExclusively(sourcePath, destination, error))
+            return false;
+        if (task.audioPath != destination)
+            deleteStagedAudio(task);
+        task.audioPath = destination;
+        tasks_.insert(sessionIdentifier, task);
+        persistManifest();
+    }
+    postChange();
+    return true;
+}
+
+LXRecoveryTask LXRecoveryTaskStore::registerFailure(const QString &sessionIdentifier, LXRecoveryStage stage,
+                                                    const QString &rawTranscript, const QString &sceneLabel,
+                                                    const QString &causeMessage, bool rawMode) {
+    LXRecoveryTask stored;
+    {
+        std::lock_guard lock(mutex_);
+        LXRecoveryTask task = tasks_.value(sessionIdentifier);
+        task.sessionIdentifier = sessionIdentifier;
+        task.stage = stage;
+        task.rawMode = rawMode;
+        task.rawTranscript = textOrEmpty(rawTranscript);
+        task.causeMessage = textOrEmpty(causeMessage);
+        task.sceneLabel = sceneLabel.isEmpty() ? defaultSceneLabel() : sceneLabel;
+        if (!task.createdAt.isValid())
+            task.createdAt = now();
+        tasks_.insert(sessionIdentifier, task);
+        stored = task;
+        pruneExpiredTasks();
+    }
+    postChange();
+    return stored;
+}
+
+bool LXRecoveryTaskStore::consumeCapsuleRetry(const QString &sessionIdentifier) {
+    {
+        std::lock_guard lock(mutex_);
+        const auto found = tasks_.find(sessionIdentifier);
+        if (found == tasks_.end() || found->capsuleRetryUsed)
+            return false;
+        found->capsuleRetryUsed = true;
+        persistManifest();
+    }
+    postChange();
+    return true;
+}
+
+void LXRecoveryTaskStore::removeTask(const QString &sessionIdentifier) {
+    if (sessionIdentifier.isEmpty())
+        return;
+    {
+        std::lock_guard lock(mutex_);
+        if (const auto found = tasks_.constFind(sessionIdentifier); found != tasks_.constEnd())
+            deleteStagedAudio(*found);
+        tasks_.remove(sessionIdentifier);
+        persistManifest();
+    }
+    postChange();
+}
+
+void LXRecoveryTaskStore::loadManifest() {
+    QFile file(manifestPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const auto root = platform::json::parseObject(file.readAll());
+    if (!root || !root->value(QStringLiteral("tasks")).isArray())
+        return;
+    for (const QJsonValue &element : root->value(QStringLiteral("tasks")).toArray()) {
+        if (!element.isObject())
+            continue;
+        const QJsonObject object = element.toObject();
+        const QString sessionIdentifier =
+            stringOr(object.value(QStringLiteral("sessionIdentifier")), QString());
+        if (sessionIdentifier.isEmpty())
+            continue;
+        LXRecoveryTask task;
+        task.sessionIdentifier = sessionIdentifier;
+        task.stage = integerOf(object.value(QStringLiteral("stage")));
+        task.rawTranscript = stringOr(object.value(QStringLiteral("rawTranscript")), QStringLiteral(""));
+        task.causeMessage = stringOr(object.value(QStringLiteral("causeMessage")), QStringLiteral(""));
+        task.sceneLabel = stringOr(object.value(QStringLiteral("sceneLabel")), defaultSceneLabel());
+        task.rawMode = integerOf(object.value(QStringLiteral("rawMode"))) != 0;
+        task.capsuleRetryUsed = integerOf(object.value(QStringLiteral("capsuleRetryUsed"))) != 0;
+        task.createdAt = dateFromSeconds(object.value(QStringLiteral("createdAt")));
+        // The manifest is outside input: a path that is not one of our staged files is
+        // neither used nor ever deleted.
+        const QString audioPath = stringOr(object.value(QStringLiteral("audioPath")), QString());
+        task.audioPath = isStagedAudioPath(audioPath, sessionIdentifier) ? audioPath : QStringLiteral("");
+        tasks_.insert(sessionIdentifier, task);
+    }
+}
+
+void LXRecoveryTaskStore::persistManifest() const {
+    QJsonArray entries;
+    for (const LXRecoveryTask &task : tasks_) {
+        entries.append(QJsonObject{
+            {QStringLiteral("sessionIdentifier"), textOrEmpty(task.sessionIdentifier)},
+            {QStringLiteral("stage"), task.stage},
+            {QStringLiteral("rawTranscript"), textOrEmpty(task.rawTranscript)},
+            {QStringLiteral("audioPath"), textOrEmpty(task.audioPath)},
+            {QStringLiteral("sceneLabel"), textOrEmpty(task.sceneLabel)},
+            {QStringLiteral("causeMessage"), textOrEmpty(task.causeMessage)},
+            {QStringLiteral("rawMode"), task.rawMode},
+            {QStringLiteral("capsuleRetryUsed"), task.capsuleRetryUsed},
+            {QStringLiteral("createdAt"), static_cast<double>(task.createdAt.toMSecsSinceEpoch()) / 1000.0},
+        });
+    }
+    const QJsonObject root{{QStringLiteral("version"), 1}, {QStringLiteral("tasks"), entries}};
+    // A failed write keeps the previous manifest; the next successful one catches up.
+    platform::writeFileAtomically(manifestPath(), QJsonDocument(root).toJson(QJsonDocument::Compact));
+}
+
+void LXRecoveryTaskStore::pruneExpiredTasks() {
+    QList<LXRecoveryTask> newestFirst = tasks_.values();
+    std::sort(newestFirst.begin(), newestFirst.end(), [](const LXRecoveryTask &a, const LXRecoveryTask &b) {
+        return a.createdAt.toMSecsSinceEpoch() > b.createdAt.toMSecsSinceEpoch();
+    });
+    const qint64 cutoff = now().toMSecsSinceEpoch() - kMaximumTaskAgeMilliseconds;
+    int kept = 0;
+    for (const LXRecoveryTask &task : newestFirst) {
+        if (task.createdAt.toMSecsSinceEpoch() >= cutoff && kept < kMaximumTaskCount) {
+            ++kept;
+            continue;
+        }
+        deleteStagedAudio(task);
+        tasks_.remove(task.sessionIdentifier);
+    }
+    persistManifest();
+}
+
+void LXRecoveryTaskStore::deleteStagedAudio(const LXRecoveryTask &task) const {
+    if (isStagedAudioPath(task.audioPath, task.sessionIdentifier))
+        ::unlink(QFile::encodeName(task.audioPath).constData());
+}
+
+bool LXRecoveryTaskStore::isStagedAudioPath(const QString &path, const QString &sessionIdentifier) const {
+    if (path.isEmpty() || !isSessionIdentifier(sessionIdentifier))
+        return false;
+    const QString prefix = directory_ + QLatin1Char('/') + sessionIdentifier + QLatin1Char('.');
+    if (!path.startsWith(prefix))
+        return false;
+    const QString extension = path.mid(prefix.size());
+    return !extension.isEmpty() && !extension.contains(QLatin1Char('/')) &&
+           !extension.contains(QLatin1Char('.'));
+}
+
+void LXRecoveryTaskStore::postChange() const {
+    platform::NotificationCenter::defaultCenter().postOnMainThread(LXRecoveryTaskStoreDidChangeNotification,
+                                                                   this);
+}
