@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+// An error text fit for the history and the metrics file: "处理失败" when blank; a fixed
+// advice when the text hints at a credential, a request header or model reasoning;
+// otherwise its first line, at most 240 UTF-16 code units.
+QString LXPipelineSafeHistoryErrorMessage(const QString &text);
+
+// A finite duration greater than 0 unchanged; anything else 0.
+double LXPipelineSafeDuration(double seconds);
