@@ -1,0 +1,50 @@
+#include "audio/LXAudioStrategy.h"
+
+#include "platform/Files.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <mutex>
+
+namespace {
+
+constexpr qsizetype kNewestKept = 500;
+
+// Appends from the transcription, recognizer, archiving and launch queues must not interleave.
+std::mutex &diagnosticsMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+QJsonArray readEvents(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    return document.isArray() ? document.array() : QJsonArray();
+}
+
+} // namespace
+
+void LXAudioStrategy::recordDiagnostic(const QVariantMap &event) {
+    std::lock_guard lock(diagnosticsMutex());
+    const QString path = diagnosticsFilePath();
+    QJsonArray events = readEvents(path);
+    QVariantMap entry = event;
+    entry.insert(QStringLiteral("recordedAt"), LXAudioISO8601String(QDateTime::currentDateTimeUtc()));
+    events.append(QJsonObject::fromVariantMap(entry));
+    while (events.size() > kNewestKept)
+        events.removeFirst();
+    platform::writeFileAtomically(path, QJsonDocument(events).toJson(QJsonDocument::Indented));
+}
+
+std::optional<QVariantMap> LXAudioStrategy::latestDiagnostic() {
+    std::lock_guard lock(diagnosticsMutex());
+    const QJsonArray events = readEvents(diagnosticsFilePath());
+    if (events.isEmpty() || !events.last().isObject())
+        return std::nullopt;
+    return events.last().toObject().toVariantMap();
+}
