@@ -1,0 +1,104 @@
+#include "providers/LXPolishClient.h"
+
+#include "platform/Log.h"
+#include "providers/LXHTTPHelpers.h"
+#include "providers/LXPolishPayload.h"
+#include "providers/LXPolishPromptAdditions.h"
+#include "providers/LXProviderEndpoints.h"
+#include "providers/LXProviderErrors.h"
+#include "providers/LXRecognizerPredicates.h"
+#include "settings/LXCredentialStore.h"
+#include "settings/LXCustomPolishStyles.h"
+#include "settings/LXPolishPrompts.h"
+#include "settings/LXProviderTable.h"
+#include "settings/LXSettingsAccess.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+constexpr double kPolishTimeoutSeconds = 18;
+
+QString chatBaseURL(const QString &provider) {
+    // A base URL edited in the settings belongs to the user-defined provider; a built-in
+    // provider's key only ever goes to its own address.
+    if (LXProviderIsCustom(provider))
+        return LXDefaultCascade({QStringLiteral("chatBaseURL"), QStringLiteral("baseURL")},
+                                QStringLiteral(""));
+    return LXProviderBaseURL(provider, QStringLiteral("chat"));
+}
+
+// "choices"[0]."message"."content" when every step has the expected type.
+QString replyContent(const QJsonObject &reply) {
+    const QJsonValue choices = reply.value(QStringLiteral("choices"));
+    if (!choices.isArray() || choices.toArray().isEmpty())
+        return {};
+    const QJsonValue first = choices.toArray().first();
+    const QJsonValue message = first.toObject().value(QStringLiteral("message"));
+    if (!first.isObject() || !message.isObject())
+        return {};
+    const QJsonValue content = message.toObject().value(QStringLiteral("content"));
+    return content.isString() ? content.toString() : QString();
+}
+
+} // namespace
+
+QString LXPolishSystemPrompt(int level, const QString &sceneLabel) {
+    const bool customStyle = level == LXPolishStyleCustomLevel;
+    const QString stylePrompt = customStyle
+                                    ? LXCustomSystemPromptWithExamples(LXSelectedCustomPolishPrompt(),
+                                                                       LXSelectedCustomPolishExamples())
+                                    : LXSystemPrompt(QStringLiteral("flow"), level);
+    const QString label = sceneLabel.isNull() ? QStringLiteral("通用") : sceneLabel;
+    QString prompt = LXSystemPromptByAddingApplicationContext(stylePrompt, label, level, customStyle);
+    prompt = LXSystemPromptByAddingPersonalDictionary(prompt);
+    return LXUsesAppleSpeech() ? LXAppleSpeechGuardPrompt(prompt) : prompt;
+}
+
+QString LXPolish(const QString &transcript, const QString &sceneLabel, platform::Error *error) {
+    const QString provider = LXDefault(QStringLiteral("chatProvider"), QStringLiteral("comfly"));
+    const QString key = LXProviderCredential(provider, LXProviderCredentialPurposeChat);
+    const QString baseURL = chatBaseURL(provider);
+    const QString model = LXDefault(QStringLiteral("polishModel"), QStringLiteral("gpt-4o-mini"));
+    const int level = LXStoredPolishStyleLevel();
+
+    if (key.isEmpty()) {
+        platform::setError(error, LXBrindlecoveError(LXProviderErrorMissingKey,
+                                                     QStringLiteral("请先在设置里填写润色 API Key。")));
+        return {};
+    }
+
+    platform::http::Request request;
+    request.method = "POST";
+    request.url = LXEndpointURL(baseURL, LXChatCompletionsPathForProvider(provider));
+    request.timeoutSeconds = kPolishTimeoutSeconds;
+    if (!LXSetBearerAuthorization(request, key, error))
+        return {};
+    request.setHeader("Content-Type", "application/json");
+
+    const QJsonObject payload = LXPolishPayload(provider, model, LXPolishSystemPrompt(level, sceneLabel),
+                                                LXPolishUserContent(transcript));
+    const auto body = LXRunRequest(request, QJsonDocument(payload).toJson(QJsonDocument::Compact), error);
+    if (!body)
+        return {};
+
+    QJsonParseError parseError;
+    const QJsonDocument reply = QJsonDocument::fromJson(*body, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        platform::setError(
+            error, platform::Error(
+                       QStringLiteral("BrindlecoveJSON"), parseError.error,
+                       QStringLiteral("润色服务的回复不是有效的 JSON：%1").arg(parseError.errorString())));
+        return QStringLiteral("");
+    }
+
+    const QString cleaned = LXTextByRemovingThinkBlocks(replyContent(reply.object()));
+    bool adjusted = false;
+    const QString result = LXValidatedPolishResult(cleaned, transcript, &adjusted);
+    if (adjusted)
+        platform::log(QStringLiteral("[Brindlecove] Sanitized or rejected an assistant-style polish response "
+                                     "without another API request."));
+    return result.isNull() ? QStringLiteral("") : result;
+}

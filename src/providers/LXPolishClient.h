@@ -1,0 +1,17 @@
+#pragma once
+
+#include "platform/Error.h"
+
+#include <QString>
+
+// The system prompt of a polish request: the style's prompt (the selected custom style at
+// level 11, else the preset of the level), the scene header for the label, the personal
+// dictionary and, when the on-device recognizer transcribes, the guard rule last.
+QString LXPolishSystemPrompt(int level, const QString &sceneLabel);
+
+// Polishes a raw transcript with the chat provider of the settings in one blocking
+// chat-completions request (18 s time-out), never on the main thread. The scene label is
+// that of the dictation (null means "通用"). Returns the validated text; the empty text
+// when the reply held none; null with an error when no request could be made or the
+// request failed.
+QString LXPolish(const QString &transcript, const QString &sceneLabel, platform::Error *error);
