@@ -1,0 +1,141 @@
+#pragma once
+
+#include "pipeline/LXHistoryRecord.h"
+#include "pipeline/LXHistoryRetentionImpact.h"
+#include "pipeline/LXHistoryStoreErrorDomain.h"
+#include "platform/Defaults.h"
+#include "platform/Error.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <mutex>
+#include <optional>
+
+inline const QString LXHistoryStoreDidChangeNotification =
+    QStringLiteral("LXHistoryStoreDidChangeNotification");
+inline const QString LXHistoryStoreChangeReasonKey = QStringLiteral("reason");
+inline const QString LXHistoryStoreRecordCountKey = QStringLiteral("recordCount");
+
+inline const QString LXHistoryEnabledDefaultsKey = QStringLiteral("historyEnabled");
+inline const QString LXHistoryRetentionDaysDefaultsKey = QStringLiteral("historyRetentionDays");
+inline const QString LXHistoryMaxEntriesDefaultsKey = QStringLiteral("historyMaxEntries");
+inline const QString LXHistorySaveAudioDefaultsKey = QStringLiteral("historySaveAudioFiles");
+inline const QString LXHistoryConfigurableEntriesMigrationDefaultsKey =
+    QStringLiteral("historyConfigurableEntriesMigrationV5");
+inline const QString LXHistoryRetentionPresetsMigrationDefaultsKey =
+    QStringLiteral("historyRetentionPresetsMigrationV1");
+
+// The history: every LXHistoryRecord in memory, newest first, and its one file,
+// history.json. Each operation runs as a whole under the store's lock (its "queue"), so
+// concurrent callers are served one after the other, and store calls may nest. The file
+// is only ever replaced by a rename, and a damaged file is moved aside, never written over.
+// Change notifications arrive on the main thread, after the lock was released.
+class LXHistoryStore {
+public:
+    // What the store needs from outside; empty members take the recording archive and
+    // the system clock.
+    struct Environment {
+        std::function<bool(const QString &sessionIdentifier)> hasRecording;
+        std::function<bool(const QString &sessionIdentifier, platform::Error *error)> deleteRecording;
+        std::function<QDateTime()> now;
+    };
+
+    static LXHistoryStore &sharedStore();
+    // history.json in the program's folder under Application Support.
+    static QString defaultHistoryFilePath();
+    static void registerDefaultPreferences(platform::Defaults &defaults);
+
+    // Registers the preferences, runs their one-shot migrations and loads the file.
+    LXHistoryStore(const QString &filePath, platform::Defaults &defaults, Environment environment = {});
+    LXHistoryStore(const LXHistoryStore &) = delete;
+    LXHistoryStore &operator=(const LXHistoryStore &) = delete;
+
+    QString filePath() const { return filePath_; }
+
+    // Runs the work under the store lock on the calling thread; nested calls run inline.
+    void performLocked(const std::function<void()> &work) const;
+
+    QList<LXHistoryRecord> records() const;
+    // The outcome of the last load; nullopt after a clean one. Any thread.
+    std::optional<platform::Error> lastLoadError() const;
+
+    bool isHistoryEnabled() const;
+    qint64 retentionDays() const;
+    qint64 maxEntries() const;
+
+    // Reads the file again and posts "reload" or "recovered-corruption".
+    bool reload(platform::Error *error = nullptr);
+
+    // Retention cleaning with the given values, or the current preferences and date.
+    QList<LXHistoryRecord> cleanedRecords(const QList<LXHistoryRecord> &records, qint64 days,
+                                          qint64 maxEntries, const QDateTime &reference) const;
+    QList<LXHistoryRecord> cleanedRecords(const QList<LXHistoryRecord> &records) const;
+    // How many existing recordings a change from `old` to `retained` would delete.
+    quint64 recordingCountRemoved(const QList<LXHistoryRecord> &old,
+                                  const QList<LXHistoryRecord> &retained) const;
+    // Deletes those recordings; stops at the first failure with the archive's error.
+    bool deleteRecordingsRemoved(const QList<LXHistoryRecord> &old, const QList<LXHistoryRecord> &retained,
+                                 platform::Error *error = nullptr);
+
+    // --- Operations: each writes the file first and changes memory only after. ---
+
+    // nullopt stands for no record (an error). While history is off, succeeds and stores
+    // nothing. While writes are blocked the record is kept in memory (shown, and written
+    // with the next successful write) and the blocked write's error is returned.
+    bool appendRecord(const std::optional<LXHistoryRecord> &record, platform::Error *error = nullptr);
+    bool deleteRecordAndRecording(const QString &identifier, platform::Error *error = nullptr);
+    bool deleteRecord(const QString &identifier, platform::Error *error = nullptr);
+    bool deleteRecordWithSessionIdentifier(const QString &sessionIdentifier,
+                                           platform::Error *error = nullptr);
+    bool deleteRecordsMatching(const std::function<bool(const LXHistoryRecord &)> &predicate,
+                               const QString &reason, platform::Error *error = nullptr);
+    bool clear(platform::Error *error = nullptr);
+    bool applyRetentionPolicy(platform::Error *error = nullptr);
+    LXHistoryRetentionImpact retentionImpact(qint64 days, qint64 maxEntries) const;
+    bool applyRetention(qint64 days, qint64 maxEntries, platform::Error *error = nullptr);
+    void setHistoryEnabled(bool enabled);
+    void setRetentionDays(qint64 days);
+    void setMaxEntries(qint64 maxEntries);
+    // Records of which the texts, providers, models or target application contain the
+    // trimmed query, ignoring case and diacritics; every record for an empty query.
+    QList<LXHistoryRecord> recordsMatchingQuery(const QString &query) const;
+
+    // Posts the change notification on the main thread with the current record count.
+    void postChangeNotification(const QString &reason = QString()) const;
+
+    // For tests: runs between writing the temporary file and renaming it over history.json.
+    static void setWriteInterruptionForTesting(std::function<void()> hook);
+
+private:
+    // Why writes are refused: a damaged file that could not be moved aside still lies at
+    // the history path, or the cleaned rewrite at load failed and the file on disk holds
+    // records that memory does not show in the same form.
+    enum class WriteBlock { None, UnpreservedCorruptFile, FailedLoadRewrite };
+
+    bool writeRecordsLocked(const QList<LXHistoryRecord> &records, platform::Error *error);
+    bool loadLocked(platform::Error *error);
+    bool recoverFromCorruptFileLocked(const std::optional<platform::Error> &underlying,
+                                      platform::Error *error);
+    bool historyFileExists() const;
+    void setLastLoadError(const std::optional<platform::Error> &error);
+    void runMigrations();
+    QDateTime now() const;
+    bool hasRecording(const QString &sessionIdentifier) const;
+    bool deleteRecording(const QString &sessionIdentifier, platform::Error *error);
+
+    const QString filePath_;
+    platform::Defaults &defaults_;
+    Environment environment_;
+
+    mutable std::recursive_mutex queue_;
+    QList<LXHistoryRecord> storedRecords_;
+    // Appended while writes were blocked and so in no file yet; merged into the next load.
+    QList<LXHistoryRecord> unsavedRecords_;
+    WriteBlock writeBlock_ = WriteBlock::None;
+
+    mutable std::mutex lastLoadErrorMutex_;
+    std::optional<platform::Error> lastLoadError_;
+};

@@ -1,0 +1,228 @@
+#include "pipeline/LXHistoryRecordJson.h"
+#include "pipeline/LXHistoryStore.h"
+#include "platform/Files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
+#include <QUuid>
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+const QString kFilesDomain = QStringLiteral("com.quolmar.brindlecove.files");
+
+std::function<void()> &writeInterruption() {
+    static std::function<void()> hook;
+    return hook;
+}
+
+platform::Error storeError(qint64 code, const QString &message) {
+    return platform::Error(LXHistoryStoreErrorDomain, code, message);
+}
+
+platform::Error systemError(int errnoValue) {
+    return platform::Error(kFilesDomain, errnoValue, QString::fromLocal8Bit(strerror(errnoValue)));
+}
+
+QString newUuidText() {
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
+// Writes the bytes to a new private file and makes sure they reached the disk.
+bool writeNewFile(const QString &path, const QByteArray &bytes, platform::Error *error) {
+    QFile file;
+    if (!platform::createFileExclusively(path, file, error))
+        return false;
+    const bool written = file.write(bytes) == bytes.size() && file.flush() && ::fsync(file.handle()) == 0;
+    if (!written)
+        platform::setError(error, platform::Error(kFilesDomain, file.error(), file.errorString()));
+    file.close();
+    if (!written)
+        ::unlink(QFile::encodeName(path).constData());
+    return written;
+}
+
+std::optional<platform::Error> rootProblem(const QJsonObject &root) {
+    for (const QString &key : root.keys()) {
+        if (key != QStringLiteral("schemaVersion") && key != QStringLiteral("records"))
+            return storeError(3, QStringLiteral("历史记录根结构无效或包含未允许字段。"));
+    }
+    const QJsonValue version = root.value(QStringLiteral("schemaVersion"));
+    if (!version.isDouble() || version.toDouble() != 1.0 || !root.value(QStringLiteral("records")).isArray())
+        return storeError(3, QStringLiteral("历史记录根结构无效或包含未允许字段。"));
+    return std::nullopt;
+}
+
+// Newer records first; a record of the same identifier or session in `older` is replaced.
+QList<LXHistoryRecord> merged(const QList<LXHistoryRecord> &newer, const QList<LXHistoryRecord> &older) {
+    QList<LXHistoryRecord> result = newer;
+    for (const LXHistoryRecord &record : older) {
+        const bool replaced =
+            std::any_of(newer.cbegin(), newer.cend(), [&](const LXHistoryRecord &candidate) {
+                return candidate.identifier() == record.identifier() ||
+                       candidate.sessionIdentifier() == record.sessionIdentifier();
+            });
+        if (!replaced)
+            result.append(record);
+    }
+    return result;
+}
+
+} // namespace
+
+void LXHistoryStore::setWriteInterruptionForTesting(std::function<void()> hook) {
+    writeInterruption() = std::move(hook);
+}
+
+bool LXHistoryStore::writeRecordsLocked(const QList<LXHistoryRecord> &records, platform::Error *error) {
+    if (writeBlock_ == WriteBlock::UnpreservedCorruptFile) {
+        if (historyFileExists()) {
+            platform::setError(
+                error, storeError(1, QStringLiteral("损坏的历史文件尚未成功备份；为避免覆盖唯一恢复副本，"
+                                                    "本次写入已停止。")));
+            return false;
+        }
+        writeBlock_ = WriteBlock::None;
+    }
+    if (writeBlock_ == WriteBlock::FailedLoadRewrite) {
+        platform::setError(
+            error, storeError(1, QStringLiteral("历史记录文件未能按保留设置更新；为避免覆盖完整的历史文件，"
+                                                "写入已暂停，重新载入历史记录后恢复。")));
+        return false;
+    }
+
+    QJsonArray array;
+    for (const LXHistoryRecord &record : records)
+        array.append(LXHistoryRecordDictionary(record));
+    const QByteArray bytes =
+        QJsonDocument(QJsonObject{{QStringLiteral("schemaVersion"), 1}, {QStringLiteral("records"), array}})
+            .toJson(QJsonDocument::Indented);
+
+    const QFileInfo target(filePath_);
+    platform::Error cause;
+    if (!platform::makeDirectories(target.absolutePath(), &cause)) {
+        platform::setError(error,
+                           storeError(1, QStringLiteral("无法创建历史记录目录。")).withUnderlying(cause));
+        return false;
+    }
+    const QString temporary =
+        target.absolutePath() + QStringLiteral("/.%1.tmp-%2").arg(target.fileName(), newUuidText());
+    if (!writeNewFile(temporary, bytes, &cause)) {
+        platform::setError(error,
+                           storeError(1, QStringLiteral("无法写入历史记录临时文件。")).withUnderlying(cause));
+        return false;
+    }
+    if (writeInterruption())
+        writeInterruption()();
+    if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(filePath_).constData()) != 0) {
+        const int problem = errno;
+        ::unlink(QFile::encodeName(temporary).constData());
+        platform::setError(
+            error,
+            storeError(1, QStringLiteral("无法原子替换历史记录文件。")).withUnderlying(systemError(problem)));
+        return false;
+    }
+    platform::setMode(filePath_, platform::kPrivateFileMode);
+    unsavedRecords_.clear();
+    return true;
+}
+
+bool LXHistoryStore::loadLocked(platform::Error *error) {
+    QList<LXHistoryRecord> loaded;
+    if (historyFileExists()) {
+        QFile file(filePath_);
+        if (!file.open(QIODevice::ReadOnly))
+            return recoverFromCorruptFileLocked(
+                platform::Error(kFilesDomain, file.error(), file.errorString()), error);
+        const QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            return recoverFromCorruptFileLocked(
+                platform::Error(kFilesDomain, file.error(), file.errorString()), error);
+        QJsonParseError parseError;
+        const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
+        if (parseError.error != QJsonParseError::NoError)
+            return recoverFromCorruptFileLocked(
+                platform::Error(QStringLiteral("com.quolmar.brindlecove.json"), parseError.error,
+                                parseError.errorString(), {{QStringLiteral("offset"), parseError.offset}}),
+                error);
+        if (!document.isObject())
+            return recoverFromCorruptFileLocked(std::nullopt, error);
+        const QJsonObject root = document.object();
+        if (const auto problem = rootProblem(root))
+            return recoverFromCorruptFileLocked(problem, error);
+        const QJsonArray array = root.value(QStringLiteral("records")).toArray();
+        loaded.reserve(array.size());
+        for (const QJsonValue &element : array) {
+            platform::Error recordError;
+            const auto record = LXHistoryRecordFromDictionary(element, &recordError);
+            if (!record)
+                return recoverFromCorruptFileLocked(recordError, error);
+            loaded.append(*record);
+        }
+    }
+
+    writeBlock_ = WriteBlock::None;
+    const QList<LXHistoryRecord> candidates = merged(unsavedRecords_, loaded);
+    const QList<LXHistoryRecord> cleaned = cleanedRecords(candidates);
+    if (cleaned != loaded && !writeRecordsLocked(cleaned, error)) {
+        // The file on disk is intact and holds more than a write from memory would keep
+        // until a load succeeds: show its records, but write nothing over it.
+        writeBlock_ = WriteBlock::FailedLoadRewrite;
+        storedRecords_ = cleaned;
+        return false;
+    }
+    unsavedRecords_.clear();
+    storedRecords_ = cleaned;
+    return deleteRecordingsRemoved(candidates, cleaned, error);
+}
+
+bool LXHistoryStore::recoverFromCorruptFileLocked(const std::optional<platform::Error> &underlying,
+                                                  platform::Error *error) {
+    QVariantMap userInfo;
+    bool backedUp = false;
+    if (historyFileExists()) {
+        const QString backup =
+            QFileInfo(filePath_).absolutePath() +
+            QStringLiteral("/history-corrupt-%1-%2.json")
+                .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")),
+                     newUuidText());
+        if (::rename(QFile::encodeName(filePath_).constData(), QFile::encodeName(backup).constData()) == 0) {
+            backedUp = true;
+            userInfo.insert(QStringLiteral("backupURL"), QUrl::fromLocalFile(backup));
+        } else {
+            userInfo.insert(QStringLiteral("backupError"), systemError(errno).description());
+        }
+    }
+    writeBlock_ = (!backedUp && historyFileExists()) ? WriteBlock::UnpreservedCorruptFile : WriteBlock::None;
+    // Records appended while writes were blocked live nowhere else; they stay.
+    storedRecords_ = cleanedRecords(unsavedRecords_);
+
+    platform::Error failure(LXHistoryStoreErrorDomain, 2,
+                            QStringLiteral("历史记录文件已损坏，已隔离并从空记录继续。"), userInfo);
+    if (underlying)
+        failure = failure.withUnderlying(*underlying);
+    setLastLoadError(failure);
+    platform::setError(error, failure);
+    return false;
+}
+
+bool LXHistoryStore::reload(platform::Error *error) {
+    bool loaded = false;
+    platform::Error failure;
+    performLocked([&] {
+        loaded = loadLocked(&failure);
+        setLastLoadError(loaded ? std::nullopt : std::optional(failure));
+    });
+    if (!loaded)
+        platform::setError(error, failure);
+    postChangeNotification(loaded ? QStringLiteral("reload") : QStringLiteral("recovered-corruption"));
+    return loaded;
+}

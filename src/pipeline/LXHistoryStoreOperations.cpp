@@ -1,0 +1,255 @@
+#include "pipeline/LXHistoryRetention.h"
+#include "pipeline/LXHistorySearch.h"
+#include "pipeline/LXHistoryStore.h"
+#include "platform/Text.h"
+
+namespace {
+
+const QString kAppendReason = QStringLiteral("append");
+const QString kDeleteReason = QStringLiteral("delete");
+const QString kClearReason = QStringLiteral("clear");
+const QString kRetentionReason = QStringLiteral("retention");
+const QString kPreferencesReason = QStringLiteral("preferences");
+
+} // namespace
+
+bool LXHistoryStore::appendRecord(const std::optional<LXHistoryRecord> &record, platform::Error *error) {
+    if (!record) {
+        platform::setError(
+            error, platform::Error(LXHistoryStoreErrorDomain, 3, QStringLiteral("无法追加空历史记录。")));
+        return false;
+    }
+    if (!isHistoryEnabled())
+        return true;
+    bool appended = false;
+    bool keptWhileBlocked = false;
+    platform::Error failure;
+    performLocked([&] {
+        auto sameEntry = [&](const LXHistoryRecord &other) {
+            return other.identifier() == record->identifier() ||
+                   other.sessionIdentifier() == record->sessionIdentifier();
+        };
+        // A retried dictation keeps its session: its new record replaces the old one,
+        // and the session's recording stays with it.
+        QList<LXHistoryRecord> candidates{*record};
+        for (const LXHistoryRecord &stored : std::as_const(storedRecords_)) {
+            if (!sameEntry(stored))
+                candidates.append(stored);
+        }
+        const QList<LXHistoryRecord> cleaned = cleanedRecords(candidates);
+        if (!writeRecordsLocked(cleaned, &failure)) {
+            if (writeBlock_ == WriteBlock::None)
+                return;
+            // Nothing may be written now, but the dictation must not vanish: keep it in
+            // memory until a write is possible again.
+            QList<LXHistoryRecord> unsaved{*record};
+            for (const LXHistoryRecord &pending : std::as_const(unsavedRecords_)) {
+                if (!sameEntry(pending))
+                    unsaved.append(pending);
+            }
+            unsaved.removeIf([&](const LXHistoryRecord &pending) { return !cleaned.contains(pending); });
+            unsavedRecords_ = unsaved;
+            storedRecords_ = cleaned;
+            keptWhileBlocked = true;
+            return;
+        }
+        appended = deleteRecordingsRemoved(candidates, cleaned, &failure);
+        storedRecords_ = cleaned;
+    });
+    if (!appended)
+        platform::setError(error, failure);
+    if (appended || keptWhileBlocked)
+        postChangeNotification(kAppendReason);
+    return appended;
+}
+
+bool LXHistoryStore::deleteRecordAndRecording(const QString &identifier, platform::Error *error) {
+    const QString wanted = platform::trimmed(identifier);
+    if (wanted.isEmpty())
+        return true;
+    bool succeeded = false;
+    bool removed = false;
+    platform::Error failure;
+    performLocked([&] {
+        QList<LXHistoryRecord> kept = storedRecords_;
+        kept.removeIf([&](const LXHistoryRecord &record) { return record.identifier() == wanted; });
+        if (kept.size() == storedRecords_.size()) {
+            succeeded = true;
+            return;
+        }
+        if (!writeRecordsLocked(kept, &failure))
+            return;
+        if (!deleteRecordingsRemoved(storedRecords_, kept, &failure)) {
+            platform::Error writeBackFailure;
+            if (!writeRecordsLocked(storedRecords_, &writeBackFailure))
+                failure = writeBackFailure;
+            return;
+        }
+        storedRecords_ = kept;
+        succeeded = removed = true;
+    });
+    if (!succeeded)
+        platform::setError(error, failure);
+    if (removed)
+        postChangeNotification(kDeleteReason);
+    return succeeded;
+}
+
+bool LXHistoryStore::deleteRecord(const QString &identifier, platform::Error *error) {
+    const QString wanted = platform::trimmed(identifier);
+    if (wanted.isEmpty())
+        return true;
+    return deleteRecordsMatching([&](const LXHistoryRecord &record) { return record.identifier() == wanted; },
+                                 kDeleteReason, error);
+}
+
+bool LXHistoryStore::deleteRecordWithSessionIdentifier(const QString &sessionIdentifier,
+                                                       platform::Error *error) {
+    const QString wanted = platform::trimmed(sessionIdentifier);
+    if (wanted.isEmpty())
+        return true;
+    return deleteRecordsMatching(
+        [&](const LXHistoryRecord &record) { return record.sessionIdentifier() == wanted; }, kDeleteReason,
+        error);
+}
+
+bool LXHistoryStore::deleteRecordsMatching(const std::function<bool(const LXHistoryRecord &)> &predicate,
+                                           const QString &reason, platform::Error *error) {
+    bool succeeded = false;
+    bool removed = false;
+    platform::Error failure;
+    performLocked([&] {
+        QList<LXHistoryRecord> kept = storedRecords_;
+        kept.removeIf(predicate);
+        if (kept.size() == storedRecords_.size()) {
+            succeeded = true;
+            return;
+        }
+        if (!writeRecordsLocked(kept, &failure))
+            return;
+        storedRecords_ = kept;
+        succeeded = removed = true;
+    });
+    if (!succeeded)
+        platform::setError(error, failure);
+    if (removed)
+        postChangeNotification(reason);
+    return succeeded;
+}
+
+bool LXHistoryStore::clear(platform::Error *error) {
+    bool cleared = false;
+    platform::Error failure;
+    performLocked([&] {
+        if (!writeRecordsLocked({}, &failure))
+            return;
+        storedRecords_.clear();
+        cleared = true;
+    });
+    if (!cleared) {
+        platform::setError(error, failure);
+        return false;
+    }
+    postChangeNotification(kClearReason);
+    return true;
+}
+
+bool LXHistoryStore::applyRetentionPolicy(platform::Error *error) {
+    bool succeeded = false;
+    bool dropped = false;
+    platform::Error failure;
+    performLocked([&] {
+        const QList<LXHistoryRecord> cleaned = cleanedRecords(storedRecords_);
+        if (cleaned == storedRecords_) {
+            succeeded = true;
+            return;
+        }
+        if (!writeRecordsLocked(cleaned, &failure))
+            return;
+        succeeded = deleteRecordingsRemoved(storedRecords_, cleaned, &failure);
+        storedRecords_ = cleaned;
+        dropped = true;
+    });
+    if (!succeeded)
+        platform::setError(error, failure);
+    if (succeeded && dropped)
+        postChangeNotification(kRetentionReason);
+    return succeeded;
+}
+
+LXHistoryRetentionImpact LXHistoryStore::retentionImpact(qint64 days, qint64 maxEntries) const {
+    LXHistoryRetentionImpact impact;
+    performLocked([&] {
+        const QList<LXHistoryRecord> cleaned =
+            cleanedRecords(storedRecords_, LXHistoryNormalizedRetentionDays(days),
+                           LXHistoryNormalizedMaxEntries(maxEntries), now());
+        impact.retainedRecordCount = quint64(cleaned.size());
+        impact.removedRecordCount = quint64(storedRecords_.size() - cleaned.size());
+        impact.removedRecordingCount = recordingCountRemoved(storedRecords_, cleaned);
+    });
+    return impact;
+}
+
+bool LXHistoryStore::applyRetention(qint64 days, qint64 maxEntries, platform::Error *error) {
+    const qint64 normalizedDays = LXHistoryNormalizedRetentionDays(days);
+    const qint64 normalizedMaxEntries = LXHistoryNormalizedMaxEntries(maxEntries);
+    bool succeeded = false;
+    bool dropped = false;
+    platform::Error failure;
+    performLocked([&] {
+        const QList<LXHistoryRecord> cleaned =
+            cleanedRecords(storedRecords_, normalizedDays, normalizedMaxEntries, now());
+        if (cleaned != storedRecords_) {
+            if (!writeRecordsLocked(cleaned, &failure) ||
+                !deleteRecordingsRemoved(storedRecords_, cleaned, &failure)) {
+                platform::Error writeBackFailure;
+                if (!writeRecordsLocked(storedRecords_, &writeBackFailure))
+                    failure = writeBackFailure;
+                return;
+            }
+            storedRecords_ = cleaned;
+            dropped = true;
+        }
+        defaults_.set(LXHistoryRetentionDaysDefaultsKey, normalizedDays);
+        defaults_.set(LXHistoryMaxEntriesDefaultsKey, normalizedMaxEntries);
+        succeeded = true;
+    });
+    if (!succeeded) {
+        platform::setError(error, failure);
+        return false;
+    }
+    postChangeNotification(dropped ? kRetentionReason : kPreferencesReason);
+    return true;
+}
+
+void LXHistoryStore::setHistoryEnabled(bool enabled) {
+    if (enabled == isHistoryEnabled())
+        return;
+    defaults_.set(LXHistoryEnabledDefaultsKey, enabled);
+    postChangeNotification(kPreferencesReason);
+}
+
+void LXHistoryStore::setRetentionDays(qint64 days) {
+    const qint64 normalized = LXHistoryNormalizedRetentionDays(days);
+    if (normalized != retentionDays())
+        applyRetention(normalized, maxEntries());
+}
+
+void LXHistoryStore::setMaxEntries(qint64 maxEntries) {
+    const qint64 normalized = LXHistoryNormalizedMaxEntries(maxEntries);
+    if (normalized != this->maxEntries())
+        applyRetention(retentionDays(), normalized);
+}
+
+QList<LXHistoryRecord> LXHistoryStore::recordsMatchingQuery(const QString &query) const {
+    const QList<LXHistoryRecord> all = records();
+    const QString folded = LXHistorySearchFolded(platform::trimmed(query));
+    if (folded.isEmpty())
+        return all;
+    QList<LXHistoryRecord> found;
+    for (const LXHistoryRecord &record : all) {
+        if (LXHistoryRecordMatchesFoldedQuery(record, folded))
+            found.append(record);
+    }
+    return found;
+}
