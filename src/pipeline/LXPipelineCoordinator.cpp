@@ -88,7 +88,9 @@ LXPipelineCoordinator::beginRecovery(const QString &sessionIdentifier, bool rawM
         Lock lock(mutex_);
         if (isBusy(state_))
             return {};
-        const QUuid identifier = QUuid::fromString(sessionIdentifier);
+        // Only the canonical 36-character form, as session identifiers are written.
+        const QUuid identifier =
+            sessionIdentifier.size() == 36 ? QUuid::fromString(sessionIdentifier) : QUuid();
         if (identifier.isNull())
             return {};
         ++generation_;

@@ -224,6 +224,7 @@ TEST(LXPipelineCoordinator, RefusesMalformedRecoveryWithoutTouchingTheGeneration
         {"empty identifier", QStringLiteral(""), State::Transcribing, true},
         {"no context", uuid, State::Transcribing, false},
         {"not a UUID", QStringLiteral("session-1"), State::Polishing, true},
+        {"UUID in braces", QUuid::createUuid().toString(), State::Polishing, true},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -404,8 +405,8 @@ TEST(LXPipelineCoordinator, CountsTheRecoveredTranscriptWhenTheRowHasNoLength) {
     recorder.install(c);
     auto context = makeContext();
     context->rawTranscript = QStringLiteral("语音😀");
-    const LXPipelineSession s =
-        c.beginRecovery(QUuid::createUuid().toString(), false, State::Polishing, context);
+    const LXPipelineSession s = c.beginRecovery(QUuid::createUuid().toString(QUuid::WithoutBraces).toLower(),
+                                                false, State::Polishing, context);
     ASSERT_TRUE(c.failSession(s, nullptr));
     EXPECT_EQ(recorder.metrics.front().value(QStringLiteral("rawLength")).toInt(), 4);
 }
