@@ -1,0 +1,111 @@
+#include "insertion/LXPasteDiagnostics.h"
+
+#include "platform/Log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray readAll(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeBytes(const QString &path, qint64 size) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(size, 'x'));
+}
+
+QString previousPath() {
+    return QFileInfo(LXPasteDiagnosticsURL()).dir().filePath("paste-diagnostics.previous.jsonl");
+}
+
+void append(const QVariantMap &record) {
+    LXAppendPasteDiagnostic(record);
+    LXPasteDiagnosticsQueue().waitUntilIdle();
+}
+
+TEST(PasteDiagnostics, FirstLineCreatesAPrivateFileInAPrivateFolder) {
+    append({{"phase", "paste-observation"}, {"insertedTextLength", 3}});
+    const QString path = LXPasteDiagnosticsURL();
+    EXPECT_TRUE(path.endsWith("/Brindlecove/paste-diagnostics.jsonl"));
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat(QFile::encodeName(QFileInfo(path).path()).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    const QList<QByteArray> lines = readAll(path).split('\n');
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[1].isEmpty());
+    const QJsonObject object = QJsonDocument::fromJson(lines[0]).object();
+    EXPECT_EQ(object["insertedTextLength"].toInt(), 3);
+    EXPECT_TRUE(object["timestamp"].toString().contains(
+        QRegularExpression(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$)")));
+}
+
+TEST(PasteDiagnostics, RotatesAtTwoMebibytes) {
+    struct Case {
+        qint64 size;
+        bool rotated;
+    };
+    for (const Case &c :
+         {Case{LXPasteDiagnosticsRotationBytes, true}, Case{LXPasteDiagnosticsRotationBytes - 1, false}}) {
+        SCOPED_TRACE(c.size);
+        QFile::remove(previousPath());
+        writeBytes(previousPath(), 5); // an older rotation is replaced
+        writeBytes(LXPasteDiagnosticsURL(), c.size);
+        append({{"phase", "x"}, {"timestamp", "kept as given"}});
+        const QByteArray current = readAll(LXPasteDiagnosticsURL());
+        EXPECT_EQ(current.endsWith("\"timestamp\":\"kept as given\"}\n"), true);
+        EXPECT_EQ(current.size() < 100, c.rotated);
+        EXPECT_EQ(QFileInfo(previousPath()).size(), c.rotated ? c.size : 5);
+    }
+}
+
+TEST(PasteDiagnostics, UnserializableRecordIsLoggedAndNotWritten) {
+    QStringList lines;
+    platform::setLogObserver([&](const QString &line) { lines << line; });
+    append({{"phase", "x"}, {"bytes", QByteArray("raw")}});
+    platform::setLogObserver({});
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].startsWith("Brindlecove paste diagnostic serialization failed: "));
+    EXPECT_FALSE(QFileInfo::exists(LXPasteDiagnosticsURL()));
+}
+
+TEST(PasteDiagnostics, LogLineCarriesTheJsonAndSnapshotsLoseTheFieldText) {
+    QStringList lines;
+    platform::setLogObserver([&](const QString &line) { lines << line; });
+    const LXPasteFocusSnapshot snapshot{{"valueLength", 6}, {LXPrivatePasteValueKey, "secret"}};
+    append({{"focusBefore", LXPasteDiagnosticSnapshot(snapshot)}, {"timestamp", "t"}});
+    platform::setLogObserver({});
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines[0], R"(Brindlecove paste diagnostic: {"focusBefore":{"valueLength":6},"timestamp":"t"})");
+    EXPECT_FALSE(readAll(LXPasteDiagnosticsURL()).contains("secret"));
+    EXPECT_TRUE(LXPasteDiagnosticSnapshot({}).isEmpty());
+}
+
+TEST(PasteDiagnostics, NeverWritesThroughALinkAtTheLogPath) {
+    const QString outside =
+        QDir(QDir::tempPath()).filePath("insertion-link-target-" + QString::number(getpid()));
+    writeBytes(outside, 4);
+    QDir().mkpath(QFileInfo(LXPasteDiagnosticsURL()).path());
+    ASSERT_TRUE(QFile::link(outside, LXPasteDiagnosticsURL()));
+    append({{"phase", "x"}});
+    EXPECT_EQ(QFileInfo(outside).size(), 4);
+    QFile::remove(outside);
+}
+
+} // namespace
