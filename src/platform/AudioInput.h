@@ -1,0 +1,84 @@
+#pragma once
+
+#include "platform/AudioBuffer.h"
+#include "platform/Error.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QAudioSource;
+class QIODevice;
+
+namespace platform {
+
+struct AudioInputDevice {
+    QString name;
+    QString uniqueId;
+    int channelCount = 0;
+};
+
+// The system's default microphone, when there is one.
+std::optional<AudioInputDevice> defaultAudioInputDevice();
+
+// A source of microphone buffers in its own device format, 1024 frames each (the last
+// one may be shorter).
+class AudioInput {
+public:
+    using BufferHandler = std::function<void(const AudioBuffer &)>;
+    static constexpr qint64 kFramesPerBuffer = 1024;
+
+    virtual ~AudioInput() = default;
+    virtual AudioFormat format() const = 0;
+    // Begins delivering buffers to `handler`; false with an error when capture cannot start.
+    virtual bool start(BufferHandler handler, Error *error = nullptr) = 0;
+    // No buffer is delivered after this returns.
+    virtual void stop() = 0;
+};
+
+// The default microphone through Qt Multimedia (PulseAudio underneath), as 32-bit float
+// at the device's own rate and channel count. Buffers arrive on the thread that started
+// it, from its event loop.
+class MicrophoneAudioInput : public AudioInput {
+public:
+    MicrophoneAudioInput();
+    ~MicrophoneAudioInput() override;
+    AudioFormat format() const override { return format_; }
+    bool start(BufferHandler handler, Error *error = nullptr) override;
+    void stop() override;
+
+private:
+    void deliverAvailable();
+
+    AudioFormat format_;
+    std::unique_ptr<QAudioSource> source_;
+    QIODevice *stream_ = nullptr;
+    BufferHandler handler_;
+    QByteArray pending_;
+};
+
+// A source fed from a generated signal or a file, for tests: start() delivers every
+// buffer at once, in order, on the calling thread.
+class SignalAudioInput : public AudioInput {
+public:
+    // Interleaved float samples of `channels` channels at `sampleRate`.
+    SignalAudioInput(std::vector<float> interleaved, int channels, double sampleRate);
+    // The first audio track of a media file, as 16 kHz mono 16-bit buffers; null with an
+    // error when the file cannot be decoded.
+    static std::unique_ptr<SignalAudioInput> fromFile(const QString &path, Error *error = nullptr);
+
+    AudioFormat format() const override { return format_; }
+    bool start(BufferHandler handler, Error *error = nullptr) override;
+    void stop() override { stopped_ = true; }
+
+private:
+    AudioFormat format_;
+    std::vector<float> floatSamples_;
+    std::vector<qint16> int16Samples_;
+    bool stopped_ = false;
+};
+
+} // namespace platform
