@@ -2,6 +2,10 @@
 
 #include "providers/LXProviderErrors.h"
 
+#include "audio/LXAudioStrategy.h"
+
+#include <QFile>
+#include <QFileInfo>
 #include <QUuid>
 
 namespace {
@@ -52,4 +56,16 @@ bool LXAppendDataFile(QByteArray &body, const QString &boundary, const QString &
 
 void LXAppendClosingBoundary(QByteArray &body, const QString &boundary) {
     body += "--" + boundary.toUtf8() + "--\r\n";
+}
+
+QString LXAudioContentTypeForURL(const QString &filePath) {
+    return LXAudioStrategy::contentTypeForAudioFile(filePath);
+}
+
+bool LXAppendFile(QByteArray &body, const QString &boundary, const QString &name, const QString &filePath,
+                  platform::Error *error) {
+    QFile file(filePath);
+    const QByteArray data = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return LXAppendDataFile(body, boundary, name, QFileInfo(filePath).fileName(),
+                            LXAudioContentTypeForURL(filePath), data, error);
 }

@@ -21,3 +21,11 @@ bool LXAppendDataFile(QByteArray &body, const QString &boundary, const QString &
                       const QString &contentType, const QByteArray &data, platform::Error *error);
 // The closing line "--<boundary>--\r\n", after the last part.
 void LXAppendClosingBoundary(QByteArray &body, const QString &boundary);
+
+// The content type of an audio file by its extension ("audio/ogg", "audio/wav"...,
+// "application/octet-stream" when unknown).
+QString LXAudioContentTypeForURL(const QString &filePath);
+// A file part read from disk, named by the file's last path component, typed by
+// LXAudioContentTypeForURL. A file that cannot be read is written with no bytes.
+bool LXAppendFile(QByteArray &body, const QString &boundary, const QString &name, const QString &filePath,
+                  platform::Error *error);

@@ -1,0 +1,63 @@
+#include "providers/LXTranscriptionTransports.h"
+
+#include "providers/LXLocalBHelperClient.h"
+#include "providers/LXProviderErrors.h"
+
+#include <mutex>
+
+namespace {
+
+platform::Error unavailable() {
+    return LXBrindlecoveError(
+        LXProviderErrorUnusableInput,
+        QStringLiteral("当前转写服务暂不支持转写录音文件，请在设置中选择其他转写服务。"));
+}
+
+LXTranscriptionTransports defaults() {
+    LXTranscriptionTransports transports;
+    transports.aliyunRealtimeReplay = [](const QString &, const QString &, const QString &, const QString &,
+                                         const QString &, platform::Error *error) {
+        platform::setError(error, unavailable());
+        return QString();
+    };
+    transports.aliyunFileTranscription = [](const QString &, const QString &, const QString &,
+                                            const QString &, platform::Error *error) {
+        platform::setError(error, unavailable());
+        return QString();
+    };
+    transports.volcengineReplay = [](const QString &, const QString &, const QString &, const QString &,
+                                     const QString &, const QStringList &, const QMap<QString, QString> &,
+                                     platform::Error *error) {
+        platform::setError(error, unavailable());
+        return QString();
+    };
+    transports.localEngineB = LXLocalBTranscribe;
+    return transports;
+}
+
+std::mutex mutex;
+LXTranscriptionTransports installed = defaults();
+
+} // namespace
+
+LXTranscriptionTransports LXCurrentTranscriptionTransports() {
+    std::lock_guard lock(mutex);
+    return installed;
+}
+
+void LXInstallTranscriptionTransports(const LXTranscriptionTransports &transports) {
+    std::lock_guard lock(mutex);
+    if (transports.aliyunRealtimeReplay)
+        installed.aliyunRealtimeReplay = transports.aliyunRealtimeReplay;
+    if (transports.aliyunFileTranscription)
+        installed.aliyunFileTranscription = transports.aliyunFileTranscription;
+    if (transports.volcengineReplay)
+        installed.volcengineReplay = transports.volcengineReplay;
+    if (transports.localEngineB)
+        installed.localEngineB = transports.localEngineB;
+}
+
+void LXResetTranscriptionTransports() {
+    std::lock_guard lock(mutex);
+    installed = defaults();
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/Error.h"
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// The recognizers the transcription dispatcher hands a recorded file to, besides the
+// OpenAI-compatible upload. Each blocks until its final text or an error and returns both
+// as they are. The streaming replays and the DashScope file transcription live with their
+// own clients and are installed here at launch; until one is installed, its provider
+// reports that file transcription is not available. Tests install their own.
+struct LXTranscriptionTransports {
+    // (audio file, key, base URL, model, recognition context, error)
+    std::function<QString(const QString &, const QString &, const QString &, const QString &, const QString &,
+                          platform::Error *)>
+        aliyunRealtimeReplay;
+    // (audio file, key, base URL, model, error)
+    std::function<QString(const QString &, const QString &, const QString &, const QString &,
+                          platform::Error *)>
+        aliyunFileTranscription;
+    // (audio file, App ID, key, base URL, model, hot words, corrections, error)
+    std::function<QString(const QString &, const QString &, const QString &, const QString &, const QString &,
+                          const QStringList &, const QMap<QString, QString> &, platform::Error *)>
+        volcengineReplay;
+    // (audio file, model, scene label, error)
+    std::function<QString(const QString &, const QString &, const QString &, platform::Error *)> localEngineB;
+};
+
+// The transports in use: the installed ones, with the defaults for those never installed.
+LXTranscriptionTransports LXCurrentTranscriptionTransports();
+// Installs every transport that is set in `transports`; the others keep theirs.
+void LXInstallTranscriptionTransports(const LXTranscriptionTransports &transports);
+// Back to the defaults.
+void LXResetTranscriptionTransports();
