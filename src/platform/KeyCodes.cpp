@@ -7,28 +7,40 @@
 
 namespace platform {
 
+const std::array<quint16, 26> &letterKeyCodes() {
+    static const std::array<quint16, 26> codes = {0,  11, 8,  2,  14, 3, 5,  4,  34, 38, 40, 37, 46,
+                                                  45, 31, 35, 12, 15, 1, 17, 32, 9,  13, 7,  16, 6};
+    return codes;
+}
+
+const std::array<quint16, 10> &digitKeyCodes() {
+    static const std::array<quint16, 10> codes = {29, 18, 19, 20, 21, 23, 22, 26, 28, 25};
+    return codes;
+}
+
+const std::array<quint16, 20> &functionKeyCodes() {
+    static const std::array<quint16, 20> codes = {122, 120, 99,  118, 96,  97,  98, 100, 101, 109,
+                                                  103, 111, 105, 107, 113, 106, 64, 79,  80,  90};
+    return codes;
+}
+
 namespace {
 
 // X11 keysyms to the ANSI-layout virtual key codes that stored shortcuts use.
 const QHash<quint32, quint16> &keysymTable() {
     static const QHash<quint32, quint16> table = [] {
         QHash<quint32, quint16> t;
-        const quint16 letters[26] = {0,  11, 8,  2,  14, 3, 5,  4,  34, 38, 40, 37, 46,
-                                     45, 31, 35, 12, 15, 1, 17, 32, 9,  13, 7,  16, 6};
         for (int i = 0; i < 26; ++i) {
-            t.insert(XK_a + i, letters[i]);
-            t.insert(XK_A + i, letters[i]);
+            t.insert(XK_a + i, letterKeyCodes()[i]);
+            t.insert(XK_A + i, letterKeyCodes()[i]);
         }
-        const quint16 digits[10] = {29, 18, 19, 20, 21, 23, 22, 26, 28, 25};
         const quint16 keypadDigits[10] = {82, 83, 84, 85, 86, 87, 88, 89, 91, 92};
         for (int i = 0; i < 10; ++i) {
-            t.insert(XK_0 + i, digits[i]);
+            t.insert(XK_0 + i, digitKeyCodes()[i]);
             t.insert(XK_KP_0 + i, keypadDigits[i]);
         }
-        const quint16 functionKeys[20] = {122, 120, 99,  118, 96,  97,  98, 100, 101, 109,
-                                          103, 111, 105, 107, 113, 106, 64, 79,  80,  90};
         for (int i = 0; i < 20; ++i)
-            t.insert(XK_F1 + i, functionKeys[i]);
+            t.insert(XK_F1 + i, functionKeyCodes()[i]);
         const std::pair<quint32, quint16> others[] = {
             {XK_space, 49},        {XK_Return, 36},      {XK_Tab, 48},         {XK_ISO_Left_Tab, 48},
             {XK_BackSpace, 51},    {XK_Delete, 117},     {XK_Escape, 53},      {XK_Left, 123},

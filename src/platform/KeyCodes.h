@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <array>
 #include <optional>
 
 namespace platform {
@@ -27,6 +28,12 @@ inline constexpr quint64 Command = 0x100000;
 inline constexpr quint64 NumericPad = 0x200000;
 inline constexpr quint64 Function = 0x800000;
 } // namespace keyflags
+
+// The virtual key codes of the letters A to Z, the digits 0 to 9 and the keys F1 to F20,
+// each in that order.
+const std::array<quint16, 26> &letterKeyCodes();
+const std::array<quint16, 10> &digitKeyCodes();
+const std::array<quint16, 20> &functionKeyCodes();
 
 // X11: the virtual key code of a keysym (the unshifted keysym of the key, though upper-case
 // letters are accepted too); absent for keys the stored numbering has no code for.

@@ -14,17 +14,12 @@ const QString kDefaultTitle = QStringLiteral("Fn / 🌐");
 const QHash<quint16, QString> &keyTitles() {
     static const QHash<quint16, QString> titles = [] {
         QHash<quint16, QString> t;
-        const quint16 letters[26] = {0,  11, 8,  2,  14, 3, 5,  4,  34, 38, 40, 37, 46,
-                                     45, 31, 35, 12, 15, 1, 17, 32, 9,  13, 7,  16, 6};
         for (int i = 0; i < 26; ++i)
-            t.insert(letters[i], QString(QChar(u'A' + i)));
-        const quint16 digits[10] = {29, 18, 19, 20, 21, 23, 22, 26, 28, 25};
+            t.insert(platform::letterKeyCodes()[i], QString(QChar(u'A' + i)));
         for (int i = 0; i < 10; ++i)
-            t.insert(digits[i], QString::number(i));
-        const quint16 functionKeys[20] = {122, 120, 99,  118, 96,  97,  98, 100, 101, 109,
-                                          103, 111, 105, 107, 113, 106, 64, 79,  80,  90};
+            t.insert(platform::digitKeyCodes()[i], QString::number(i));
         for (int i = 0; i < 20; ++i)
-            t.insert(functionKeys[i], QStringLiteral("F%1").arg(i + 1));
+            t.insert(platform::functionKeyCodes()[i], QStringLiteral("F%1").arg(i + 1));
         const std::pair<quint16, const char *> named[] = {
             {49, "Space"}, {36, "Return"},   {48, "Tab"},        {51, "Delete"}, {117, "⌦"},
             {123, "←"},    {124, "→"},       {126, "↑"},         {125, "↓"},     {115, "Home"},
