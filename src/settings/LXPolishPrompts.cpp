@@ -7,8 +7,6 @@
 #include <QStringList>
 #include <QTextBoundaryFinder>
 
-#include <array>
-
 namespace {
 
 const QString kGenericLabel = QStringLiteral("通用");
@@ -111,30 +109,21 @@ QString sceneGuidance(qint64 level) {
         "高文字的正式程度。");
 }
 
+// Tried in this order; within a tool, its aliases in order.
 struct WebTool {
     const char *name;
-    std::initializer_list<const char *> aliases;
+    const char *aliases[2];
 };
 
-const std::array<WebTool, 14> &webTools() {
-    static const std::array<WebTool, 14> tools = {{
-        {"LibTV", {"libtv"}},
-        {"LiblibAI", {"liblibai", "liblib ai"}},
-        {"即梦", {"即梦", "jimeng"}},
-        {"MasterGo", {"mastergo"}},
-        {"Figma", {"figma"}},
-        {"Canva", {"canva"}},
-        {"ChatGPT", {"chatgpt"}},
-        {"Claude", {"claude"}},
-        {"Gemini", {"gemini"}},
-        {"Midjourney", {"midjourney"}},
-        {"Kimi", {"kimi"}},
-        {"DeepSeek", {"deepseek"}},
-        {"豆包", {"豆包", "doubao"}},
-        {"通义", {"通义", "tongyi"}},
-    }};
-    return tools;
-}
+constexpr WebTool kWebTools[] = {
+    {"LibTV", {"libtv", nullptr}},     {"LiblibAI", {"liblibai", "liblib ai"}},
+    {"即梦", {"即梦", "jimeng"}},      {"MasterGo", {"mastergo", nullptr}},
+    {"Figma", {"figma", nullptr}},     {"Canva", {"canva", nullptr}},
+    {"ChatGPT", {"chatgpt", nullptr}}, {"Claude", {"claude", nullptr}},
+    {"Gemini", {"gemini", nullptr}},   {"Midjourney", {"midjourney", nullptr}},
+    {"Kimi", {"kimi", nullptr}},       {"DeepSeek", {"deepseek", nullptr}},
+    {"豆包", {"豆包", "doubao"}},      {"通义", {"通义", "tongyi"}},
+};
 
 bool looksLikeBrowser(const QString &lowerIdentifier) {
     static const char *const words[] = {"safari",  "chrome", "chromium", "edge",
@@ -323,9 +312,9 @@ QString LXContextLabelForApplication(const QString &applicationName, const QStri
         return name;
 
     const QString title = windowTitle.trimmed();
-    for (const WebTool &tool : webTools()) {
+    for (const WebTool &tool : kWebTools) {
         for (const char *alias : tool.aliases) {
-            if (title.contains(QString::fromUtf8(alias), Qt::CaseInsensitive))
+            if (alias && title.contains(QString::fromUtf8(alias), Qt::CaseInsensitive))
                 return QString::fromUtf8(tool.name) + QStringLiteral("（") + name + QStringLiteral(" 网页）");
         }
     }
