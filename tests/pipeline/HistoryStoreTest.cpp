@@ -1,0 +1,277 @@
+#include "HistoryStoreFixture.h"
+
+#include <QThread>
+
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+QStringList quarantinedFiles(const QString &folder) {
+    return QDir(folder).entryList({QStringLiteral("history-corrupt-*.json")}, QDir::Files | QDir::Dirs);
+}
+
+// A folder whose path is exactly `length` characters long, so that names made inside it
+// can be pushed past the system's path limit.
+QString folderOfLength(int length) {
+    QString path = testsupport::homeDirectory();
+    while (path.size() < length) {
+        const int room = length - int(path.size()) - 1;
+        if (room <= 0)
+            path += QLatin1Char('d'); // no room for another folder: lengthen the last one
+        else
+            path += QLatin1Char('/') + QString(std::min(room, 200), QLatin1Char('d'));
+    }
+    QDir().mkpath(path);
+    return path;
+}
+
+} // namespace
+
+using HistoryStoreTest = HistoryStoreFixture;
+
+TEST_F(HistoryStoreTest, DamagedFilesAreMovedAsideAndTheHistoryStartsEmpty) {
+    const QByteArray valid = historyBytes({record(QStringLiteral("R1"), QStringLiteral("S1"))});
+    QByteArray oneBadRecord = valid;
+    oneBadRecord.replace("\"status\": \"\"", "\"status\": 5");
+    const struct {
+        const char *name;
+        QByteArray content;
+        const char *underlyingDomain; // nullptr: no underlying error
+        qint64 underlyingCode;
+    } cases[] = {
+        {"empty file", "", "com.quolmar.brindlecove.json", QJsonParseError::IllegalValue},
+        {"cut-off JSON", "{\"schemaVersion\": 1, \"rec", "com.quolmar.brindlecove.json", -1},
+        {"array root", "[]", nullptr, 0},
+        {"extra root key", R"({"schemaVersion":1,"records":[],"apiKey":"sk"})",
+         "com.quolmar.brindlecove.history-store", 3},
+        {"schema 2", R"({"schemaVersion":2,"records":[]})", "com.quolmar.brindlecove.history-store", 3},
+        {"records not an array", R"({"schemaVersion":1,"records":{}})",
+         "com.quolmar.brindlecove.history-store", 3},
+        {"one invalid record", oneBadRecord, "com.quolmar.brindlecove.history-store", 3},
+        {"unreadable", QByteArray(), "com.quolmar.brindlecove.files", -1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::resetHome();
+        if (std::string(c.name) == "unreadable")
+            QDir().mkpath(historyPath()); // a folder where the file should be cannot be read
+        else
+            writeHistory(c.content);
+
+        auto store = makeStore();
+        EXPECT_TRUE(store->records().isEmpty());
+        const auto error = store->lastLoadError();
+        ASSERT_TRUE(error);
+        EXPECT_TRUE(error->is(LXHistoryStoreErrorDomain, 2));
+        EXPECT_EQ(error->message, QStringLiteral("历史记录文件已损坏，已隔离并从空记录继续。"));
+        if (c.underlyingDomain) {
+            ASSERT_TRUE(error->underlying);
+            EXPECT_EQ(error->underlying->domain, QString::fromLatin1(c.underlyingDomain));
+            if (c.underlyingCode >= 0) {
+                EXPECT_EQ(error->underlying->code, c.underlyingCode);
+            }
+        } else {
+            EXPECT_FALSE(error->underlying);
+        }
+        const QStringList moved = quarantinedFiles(folder());
+        ASSERT_EQ(moved.size(), 1);
+        EXPECT_EQ(error->userInfo.value(QStringLiteral("backupURL")).toUrl().toLocalFile(),
+                  folder() + QLatin1Char('/') + moved.first());
+        if (std::string(c.name) != "unreadable") {
+            EXPECT_EQ(readAll(folder() + QLatin1Char('/') + moved.first()), c.content);
+        }
+
+        // The damaged copy is safe, so writing goes on.
+        EXPECT_TRUE(store->appendRecord(record(QStringLiteral("N"), QStringLiteral("SN"))));
+        EXPECT_EQ(storedIdentifiers(), QStringList{QStringLiteral("N")});
+    }
+}
+
+TEST_F(HistoryStoreTest, CleanOrMissingFilesLoadWithoutAWrite) {
+    auto store = makeStore();
+    EXPECT_FALSE(store->lastLoadError());
+    EXPECT_FALSE(QFile::exists(historyPath()));
+
+    const QByteArray clean = historyBytes({record(QStringLiteral("B"), QStringLiteral("SB"), 10),
+                                           record(QStringLiteral("A"), QStringLiteral("SA"), 20)});
+    writeHistory(clean);
+    ASSERT_TRUE(store->reload());
+    EXPECT_EQ(identifiers(store->records()), QStringList({QStringLiteral("B"), QStringLiteral("A")}));
+    EXPECT_EQ(readAll(historyPath()), clean);
+    EXPECT_EQ(deliveredReasons(), QStringList{QStringLiteral("reload")});
+}
+
+TEST_F(HistoryStoreTest, LoadingRewritesAnUncleanFileAndDeletesOnlyExpiredRecordings) {
+    // Out of order, two records of one session, one older than the 7-day default.
+    writeHistory(historyBytes({
+        record(QStringLiteral("old"), QStringLiteral("S-old"), 8 * 86400),
+        record(QStringLiteral("dup"), QStringLiteral("S1"), 50),
+        record(QStringLiteral("new"), QStringLiteral("S1"), 10),
+        record(QStringLiteral("mid"), QStringLiteral("S2"), 30),
+    }));
+    recordings = {QStringLiteral("S-old"), QStringLiteral("S1"), QStringLiteral("S2")};
+    auto store = makeStore();
+    EXPECT_FALSE(store->lastLoadError());
+    EXPECT_EQ(identifiers(store->records()), QStringList({QStringLiteral("new"), QStringLiteral("mid")}));
+    EXPECT_EQ(storedIdentifiers(), QStringList({QStringLiteral("new"), QStringLiteral("mid")}));
+    EXPECT_EQ(deletedRecordings, QStringList{QStringLiteral("S-old")});
+    EXPECT_EQ(QFile(historyPath()).permissions() & 0x0077, 0);
+}
+
+TEST_F(HistoryStoreTest, AFailedRewriteAtLoadKeepsTheRecordsAndNeverShrinksTheFile) {
+    const QByteArray unordered = historyBytes({record(QStringLiteral("A"), QStringLiteral("SA"), 20),
+                                               record(QStringLiteral("B"), QStringLiteral("SB"), 10)});
+    writeHistory(unordered);
+    std::unique_ptr<LXHistoryStore> store;
+    platform::Error appendError;
+    {
+        FileSizeLimit noWrites(1);
+        store = makeStore();
+        ASSERT_TRUE(store->lastLoadError());
+        EXPECT_TRUE(store->lastLoadError()->is(LXHistoryStoreErrorDomain, 1));
+        EXPECT_EQ(identifiers(store->records()), QStringList({QStringLiteral("B"), QStringLiteral("A")}));
+
+        // Writing would now replace an intact history: refused, but the dictation stays visible.
+        EXPECT_FALSE(store->appendRecord(record(QStringLiteral("C"), QStringLiteral("SC")), &appendError));
+        EXPECT_TRUE(appendError.is(LXHistoryStoreErrorDomain, 1));
+        EXPECT_EQ(identifiers(store->records()),
+                  QStringList({QStringLiteral("C"), QStringLiteral("B"), QStringLiteral("A")}));
+        EXPECT_FALSE(store->clear());
+    }
+    // Even with writing possible again, only a load lifts the block.
+    EXPECT_FALSE(store->deleteRecord(QStringLiteral("A")));
+    EXPECT_EQ(readAll(historyPath()), unordered);
+    ASSERT_TRUE(store->reload());
+    EXPECT_EQ(storedIdentifiers(),
+              QStringList({QStringLiteral("C"), QStringLiteral("B"), QStringLiteral("A")}));
+}
+
+TEST_F(HistoryStoreTest, AnUnmovableDamagedFileBlocksEveryWriteUntilItIsGone) {
+    // Inside this folder history.json and its temporary file fit the path limit, the
+    // quarantine name does not: the move fails and the damaged file stays in place.
+    const QString path = folderOfLength(4030) + QStringLiteral("/history.json");
+    writeHistory("{damaged", path);
+    auto store = makeStore(path);
+    ASSERT_TRUE(store->lastLoadError());
+    EXPECT_TRUE(store->lastLoadError()->userInfo.contains(QStringLiteral("backupError")));
+
+    platform::Error error;
+    EXPECT_FALSE(store->appendRecord(record(QStringLiteral("A"), QStringLiteral("SA")), &error));
+    EXPECT_EQ(error.message,
+              QStringLiteral("损坏的历史文件尚未成功备份；为避免覆盖唯一恢复副本，本次写入已停止。"));
+    EXPECT_FALSE(store->clear());
+    EXPECT_EQ(readAll(path), "{damaged");
+    EXPECT_EQ(identifiers(store->records()), QStringList{QStringLiteral("A")});
+
+    // The user moved the file away: the next write succeeds and keeps the waiting record.
+    QFile::rename(path, path + QStringLiteral(".saved"));
+    ASSERT_TRUE(store->appendRecord(record(QStringLiteral("B"), QStringLiteral("SB"), 1)));
+    EXPECT_EQ(storedIdentifiers(path), QStringList({QStringLiteral("A"), QStringLiteral("B")}));
+}
+
+TEST_F(HistoryStoreTest, FailedWritesLeaveTheOldFileAndNoTemporaryFile) {
+    auto store = makeStore();
+    ASSERT_TRUE(store->appendRecord(record(QStringLiteral("A"), QStringLiteral("SA"), 5)));
+
+    platform::Error error;
+    {
+        FileSizeLimit noWrites(1);
+        EXPECT_FALSE(store->appendRecord(record(QStringLiteral("B"), QStringLiteral("SB")), &error));
+    }
+    EXPECT_EQ(error.message, QStringLiteral("无法写入历史记录临时文件。"));
+
+    // A folder in the file's place makes the rename fail.
+    QFile::remove(historyPath());
+    QDir().mkpath(historyPath() + QStringLiteral("/occupied"));
+    EXPECT_FALSE(store->appendRecord(record(QStringLiteral("C"), QStringLiteral("SC")), &error));
+    EXPECT_EQ(error.message, QStringLiteral("无法原子替换历史记录文件。"));
+    ASSERT_TRUE(error.underlying);
+    EXPECT_EQ(error.underlying->code, EISDIR);
+
+    EXPECT_EQ(identifiers(store->records()), QStringList{QStringLiteral("A")});
+    EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+TEST_F(HistoryStoreTest, AKillBetweenWriteAndRenameLeavesEveryEarlierRecord) {
+    {
+        auto store = makeStore();
+        for (int i = 0; i < 5; ++i)
+            ASSERT_TRUE(store->appendRecord(
+                record(QStringLiteral("R%1").arg(i), QStringLiteral("S%1").arg(i), 10 - i)));
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        LXHistoryStore::setWriteInterruptionForTesting([] { ::raise(SIGKILL); });
+        auto store = makeStore();
+        store->appendRecord(record(QStringLiteral("lost"), QStringLiteral("S-lost")));
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGKILL);
+
+    auto store = makeStore();
+    EXPECT_FALSE(store->lastLoadError());
+    EXPECT_EQ(identifiers(store->records()),
+              QStringList({QStringLiteral("R4"), QStringLiteral("R3"), QStringLiteral("R2"),
+                           QStringLiteral("R1"), QStringLiteral("R0")}));
+}
+
+TEST_F(HistoryStoreTest, PreferenceMigrationsRunOnce) {
+    const struct {
+        bool fileExists;
+        std::optional<qint64> storedMax;
+        qint64 expectedMax;
+    } maxCases[] = {
+        {true, std::nullopt, 5000}, {true, 150, 5000}, {true, 300, 300}, {true, 9000, 5000},
+        {false, std::nullopt, 200}, {false, 50, 50},   {false, -3, 200}, {false, 9000, 5000},
+    };
+    platform::Defaults &defaults = platform::Defaults::standard();
+    for (const auto &c : maxCases) {
+        SCOPED_TRACE(testing::Message() << c.fileExists << " " << c.storedMax.value_or(-1));
+        testsupport::resetHome();
+        if (c.fileExists)
+            writeHistory(historyBytes({}));
+        if (c.storedMax)
+            defaults.set(LXHistoryMaxEntriesDefaultsKey, *c.storedMax);
+        auto store = makeStore();
+        EXPECT_EQ(defaults.integer(LXHistoryMaxEntriesDefaultsKey), c.expectedMax);
+    }
+
+    const struct {
+        std::optional<qint64> stored;
+        qint64 expected;
+    } dayCases[] = {{std::nullopt, 7}, {-2, 0}, {1, 1}, {3, 7}, {14, 30}, {100, 365}, {365, 365}, {400, 0}};
+    for (const auto &c : dayCases) {
+        SCOPED_TRACE(c.stored.value_or(-100));
+        testsupport::resetHome();
+        if (c.stored)
+            defaults.set(LXHistoryRetentionDaysDefaultsKey, *c.stored);
+        auto store = makeStore();
+        EXPECT_EQ(defaults.integer(LXHistoryRetentionDaysDefaultsKey), c.expected);
+    }
+
+    // Later choices of the user are never migrated again.
+    defaults.set(LXHistoryMaxEntriesDefaultsKey, 100);
+    defaults.set(LXHistoryRetentionDaysDefaultsKey, 3);
+    auto store = makeStore();
+    EXPECT_EQ(defaults.integer(LXHistoryMaxEntriesDefaultsKey), 100);
+    EXPECT_EQ(defaults.integer(LXHistoryRetentionDaysDefaultsKey), 3);
+}
+
+TEST_F(HistoryStoreTest, ChangesFromBackgroundThreadsArriveOnTheMainThreadWithTheCountOfThatMoment) {
+    auto store = makeStore();
+    QThread *deliveredOn = nullptr;
+    platform::NotificationCenter::defaultCenter().addObserver(
+        LXHistoryStoreDidChangeNotification, store.get(), &owner,
+        [&](const platform::Notification &) { deliveredOn = QThread::currentThread(); });
+    std::thread([&] { store->appendRecord(record(QStringLiteral("A"), QStringLiteral("SA"))); }).join();
+    ASSERT_TRUE(store->appendRecord(record(QStringLiteral("B"), QStringLiteral("SB"))));
+    EXPECT_EQ(deliveredOn, QCoreApplication::instance()->thread());
+    EXPECT_EQ(reasons, QStringList{QStringLiteral("append")}); // the main-thread one, at once
+    EXPECT_EQ(deliveredReasons(), QStringList({QStringLiteral("append"), QStringLiteral("append")}));
+    EXPECT_EQ(counts, QList<quint64>({2, 1}));
+}
