@@ -1,5 +1,7 @@
 #include "pipeline/LXHistorySearch.h"
 
+#include <algorithm>
+
 namespace {
 
 void appendFolded(QString &out, QChar c, int depth) {
@@ -24,17 +26,38 @@ QString LXHistorySearchFolded(const QString &text) {
         const char16_t unit = c.unicode();
         if (unit < 0x80)
             folded.append(QChar(unit >= u'A' && unit <= u'Z' ? unit + (u'a' - u'A') : unit));
+        else if (unit >= 0x4E00 && unit <= 0x9FFF)
+            folded.append(c); // unified ideographs have neither case nor marks
         else
             appendFolded(folded, c, 0);
     }
     return folded;
 }
 
+namespace {
+
+// Characters that folding leaves as they are, apart from ASCII case.
+bool foldsToItself(char16_t unit) {
+    return unit < 0x80 || (unit >= 0x3000 && unit <= 0x303F) || (unit >= 0x4E00 && unit <= 0x9FFF) ||
+           (unit >= 0xFF01 && unit <= 0xFF20);
+}
+
+// Most dictated text is ASCII and Chinese: there an ASCII-case-insensitive search gives the
+// same answer without building a folded copy.
+bool fieldContains(const QString &field, const QString &foldedQuery) {
+    const bool plain =
+        std::all_of(field.cbegin(), field.cend(), [](QChar c) { return foldsToItself(c.unicode()); });
+    return plain ? field.contains(foldedQuery, Qt::CaseInsensitive)
+                 : LXHistorySearchFolded(field).contains(foldedQuery);
+}
+
+} // namespace
+
 bool LXHistoryRecordMatchesFoldedQuery(const LXHistoryRecord &record, const QString &foldedQuery) {
     for (const QString *field :
          {&record.rawTranscript(), &record.finalText(), &record.transcribeProvider(),
           &record.transcribeModel(), &record.polishProvider(), &record.polishModel(), &record.targetApp()}) {
-        if (!field->isEmpty() && LXHistorySearchFolded(*field).contains(foldedQuery))
+        if (!field->isEmpty() && fieldContains(*field, foldedQuery))
             return true;
     }
     return false;

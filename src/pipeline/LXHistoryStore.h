@@ -6,7 +6,9 @@
 #include "platform/Defaults.h"
 #include "platform/Error.h"
 
+#include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -135,6 +137,10 @@ private:
     // Appended while writes were blocked and so in no file yet; merged into the next load.
     QList<LXHistoryRecord> unsavedRecords_;
     WriteBlock writeBlock_ = WriteBlock::None;
+    // Each record's JSON text as last written, by identifier, so a write serialises only
+    // new records. Records never change; a new record under a known identifier can only
+    // arrive by append or load, which drop the old text.
+    QHash<QString, QByteArray> serializedRecords_;
 
     mutable std::mutex lastLoadErrorMutex_;
     std::optional<platform::Error> lastLoadError_;

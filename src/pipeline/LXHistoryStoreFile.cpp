@@ -99,12 +99,19 @@ bool LXHistoryStore::writeRecordsLocked(const QList<LXHistoryRecord> &records, p
         return false;
     }
 
-    QJsonArray array;
-    for (const LXHistoryRecord &record : records)
-        array.append(LXHistoryRecordDictionary(record));
-    const QByteArray bytes =
-        QJsonDocument(QJsonObject{{QStringLiteral("schemaVersion"), 1}, {QStringLiteral("records"), array}})
-            .toJson(QJsonDocument::Indented);
+    // Indented at the top, one record per line.
+    QHash<QString, QByteArray> serialized;
+    serialized.reserve(records.size());
+    QByteArray bytes = "{\n    \"schemaVersion\": 1,\n    \"records\": [";
+    for (const LXHistoryRecord &record : records) {
+        QByteArray text = serializedRecords_.value(record.identifier());
+        if (text.isEmpty())
+            text = QJsonDocument(LXHistoryRecordDictionary(record)).toJson(QJsonDocument::Compact);
+        bytes += serialized.isEmpty() ? "\n        " : ",\n        ";
+        bytes += text;
+        serialized.insert(record.identifier(), text);
+    }
+    bytes += "\n    ]\n}\n";
 
     const QFileInfo target(filePath_);
     platform::Error cause;
@@ -132,10 +139,12 @@ bool LXHistoryStore::writeRecordsLocked(const QList<LXHistoryRecord> &records, p
     }
     platform::setMode(filePath_, platform::kPrivateFileMode);
     unsavedRecords_.clear();
+    serializedRecords_ = std::move(serialized);
     return true;
 }
 
 bool LXHistoryStore::loadLocked(platform::Error *error) {
+    serializedRecords_.clear();
     QList<LXHistoryRecord> loaded;
     if (historyFileExists()) {
         QFile file(filePath_);

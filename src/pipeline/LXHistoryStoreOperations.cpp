@@ -37,6 +37,7 @@ bool LXHistoryStore::appendRecord(const std::optional<LXHistoryRecord> &record, 
                 candidates.append(stored);
         }
         const QList<LXHistoryRecord> cleaned = cleanedRecords(candidates);
+        serializedRecords_.remove(record->identifier());
         if (!writeRecordsLocked(cleaned, &failure)) {
             if (writeBlock_ == WriteBlock::None)
                 return;
