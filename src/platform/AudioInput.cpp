@@ -1,6 +1,7 @@
 #include "platform/AudioInput.h"
 
 #include "platform/AudioFileDecoder.h"
+#include "platform/PulseDefaultSource.h"
 
 #include <QAudioDevice>
 #include <QAudioSource>
@@ -12,19 +13,34 @@ namespace platform {
 
 namespace {
 const QString kDomain = QStringLiteral("com.quolmar.brindlecove.audio-input");
+
+// Qt 6.4's own default is the lowest-numbered source, whatever the user chose; its
+// PulseAudio backend names each input device by its source name.
+QAudioDevice chosenAudioInput() {
+    if (const std::optional<QString> name = pulseDefaultSourceName()) {
+        const QByteArray id = name->toUtf8();
+        for (const QAudioDevice &device : QMediaDevices::audioInputs()) {
+            if (device.id() == id)
+                return device;
+        }
+    }
+    return QMediaDevices::defaultAudioInput();
+}
+
 } // namespace
 
 std::optional<AudioInputDevice> defaultAudioInputDevice() {
-    const QAudioDevice device = QMediaDevices::defaultAudioInput();
+    const QAudioDevice device = chosenAudioInput();
     if (device.isNull())
         return std::nullopt;
+    // The preferred format is the source's own sample spec; the maximum channel count is
+    // PulseAudio's limit (32) for every device.
     return AudioInputDevice{device.description(), QString::fromUtf8(device.id()),
-                            device.maximumChannelCount()};
+                            device.preferredFormat().channelCount()};
 }
 
-MicrophoneAudioInput::MicrophoneAudioInput() {
-    const QAudioDevice device = QMediaDevices::defaultAudioInput();
-    const QAudioFormat preferred = device.preferredFormat();
+MicrophoneAudioInput::MicrophoneAudioInput() : device_(chosenAudioInput()) {
+    const QAudioFormat preferred = device_.preferredFormat();
     format_ = {AudioFormat::SampleType::Float32, double(preferred.sampleRate()), preferred.channelCount(),
                true};
 }
@@ -34,8 +50,7 @@ MicrophoneAudioInput::~MicrophoneAudioInput() {
 }
 
 bool MicrophoneAudioInput::start(BufferHandler handler, Error *error) {
-    const QAudioDevice device = QMediaDevices::defaultAudioInput();
-    if (device.isNull() || format_.sampleRate <= 0 || format_.channelCount <= 0) {
+    if (device_.isNull() || format_.sampleRate <= 0 || format_.channelCount <= 0) {
         setError(error, Error(kDomain, 1, QStringLiteral("没有可用的麦克风。")));
         return false;
     }
@@ -43,7 +58,7 @@ bool MicrophoneAudioInput::start(BufferHandler handler, Error *error) {
     format.setSampleRate(int(format_.sampleRate));
     format.setChannelCount(format_.channelCount);
     format.setSampleFormat(QAudioFormat::Float);
-    source_ = std::make_unique<QAudioSource>(device, format);
+    source_ = std::make_unique<QAudioSource>(device_, format);
     handler_ = std::move(handler);
     stream_ = source_->start();
     if (!stream_ || source_->error() != QAudio::NoError) {

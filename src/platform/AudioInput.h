@@ -3,6 +3,7 @@
 #include "platform/AudioBuffer.h"
 #include "platform/Error.h"
 
+#include <QAudioDevice>
 #include <QString>
 
 #include <functional>
@@ -21,7 +22,9 @@ struct AudioInputDevice {
     int channelCount = 0;
 };
 
-// The system's default microphone, when there is one.
+// The system's default microphone, when there is one: the source the user chose as
+// PulseAudio's default, or Qt's own default when PulseAudio does not answer or Qt does not
+// list that source.
 std::optional<AudioInputDevice> defaultAudioInputDevice();
 
 // A source of microphone buffers in its own device format, 1024 frames each (the last
@@ -39,9 +42,9 @@ public:
     virtual void stop() = 0;
 };
 
-// The default microphone through Qt Multimedia (PulseAudio underneath), as 32-bit float
-// at the device's own rate and channel count. Buffers arrive on the thread that started
-// it, from its event loop.
+// The default microphone (as defaultAudioInputDevice() chooses it when constructed)
+// through Qt Multimedia, as 32-bit float at the device's own rate and channel count.
+// Buffers arrive on the thread that started it, from its event loop.
 class MicrophoneAudioInput : public AudioInput {
 public:
     MicrophoneAudioInput();
@@ -53,6 +56,7 @@ public:
 private:
     void deliverAvailable();
 
+    QAudioDevice device_;
     AudioFormat format_;
     std::unique_ptr<QAudioSource> source_;
     QIODevice *stream_ = nullptr;

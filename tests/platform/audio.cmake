@@ -1,0 +1,11 @@
+# The default-microphone lookup when PulseAudio is absent or silent.
+brindlecove_add_test(NAME platform_audio_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/PulseDefaultSourceTest.cpp
+  LIBS platform)
+
+# The user's default microphone recorded through a throwaway PulseAudio server.
+add_executable(platform_pulse_mic_capture ${CMAKE_CURRENT_LIST_DIR}/PulseMicCapture.cpp)
+target_link_libraries(platform_pulse_mic_capture PRIVATE brindlecove_test_support audio)
+add_test(NAME platform_pulse_mic
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/pulse_mic_test.sh $<TARGET_FILE:platform_pulse_mic_capture>)
+set_tests_properties(platform_pulse_mic PROPERTIES TIMEOUT 180)
