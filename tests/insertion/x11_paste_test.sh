@@ -82,12 +82,12 @@ paste_case() {
     env "${env_a11y[@]}" "$TARGET" "target-$name" >"$W/$name.target" 2>"$W/$name.target.err" &
     target=$!
     PIDS+=($target)
-    wait_for 10000 window_shown "target-$name" || { tail -n5 "$W/$name.target.err"; return 1; }
+    wait_for 30000 window_shown "target-$name" || { tail -n5 "$W/$name.target.err"; return 1; }
     # The decoy opens last and so stands in front: the inserter must bring the target back.
     "$TARGET" "decoy-$name" >"$W/$name.decoy" 2>"$W/$name.decoy.err" &
     decoy=$!
     PIDS+=($decoy)
-    wait_for 10000 window_shown "decoy-$name" || { tail -n5 "$W/$name.decoy.err"; return 1; }
+    wait_for 30000 window_shown "decoy-$name" || { tail -n5 "$W/$name.decoy.err"; return 1; }
     sleep 0.3
     timeout 40 "$RUNNER" "$target" "$text" "$expected" || return 1
     sleep 0.2
