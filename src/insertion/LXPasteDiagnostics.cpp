@@ -1,6 +1,7 @@
 #include "insertion/LXPasteDiagnostics.h"
 
 #include "platform/Files.h"
+#include "platform/Json.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/Time.h"
@@ -17,43 +18,6 @@
 #include <unistd.h>
 
 namespace {
-
-// JSON holds null, booleans, numbers, text, lists and objects; anything else (a date, a
-// byte buffer) would be written as something it is not.
-bool isSerializable(const QVariant &value, QString *problem) {
-    switch (value.typeId()) {
-    case QMetaType::UnknownType:
-    case QMetaType::Nullptr:
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::QString:
-        return true;
-    case QMetaType::QVariantList:
-        for (const QVariant &item : value.toList()) {
-            if (!isSerializable(item, problem))
-                return false;
-        }
-        return true;
-    case QMetaType::QVariantMap: {
-        const QVariantMap map = value.toMap();
-        for (auto it = map.cbegin(); it != map.cend(); ++it) {
-            if (!isSerializable(it.value(), problem)) {
-                if (problem->isEmpty())
-                    *problem = QStringLiteral("member \"%1\"").arg(it.key());
-                return false;
-            }
-        }
-        return true;
-    }
-    default:
-        *problem = QStringLiteral("value of type %1 cannot be written as JSON").arg(value.typeName());
-        return false;
-    }
-}
 
 void appendLine(const QString &path, const QByteArray &line) {
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
@@ -114,7 +78,7 @@ void LXAppendPasteDiagnostic(const QVariantMap &record) {
     if (!stamped.contains(QStringLiteral("timestamp")))
         stamped.insert(QStringLiteral("timestamp"), LXISO8601Timestamp());
     QString problem;
-    if (!isSerializable(stamped, &problem)) {
+    if (!platform::json::canRepresent(stamped, &problem)) {
         platform::log(QStringLiteral("Brindlecove paste diagnostic serialization failed: %1").arg(problem));
         return;
     }

@@ -40,27 +40,18 @@ std::optional<LXHistoryRecord> LXHistoryRecord::make(const LXHistoryRecordFields
     }
 
     auto data = std::make_shared<Data>();
+    static_cast<LXHistoryRecordFields &>(*data) = fields;
     data->identifier = identifier;
     data->sessionIdentifier = sessionIdentifier;
-    data->generation = fields.generation;
-    data->createdAt = fields.createdAt;
     data->rawTranscript = textOrEmpty(fields.rawTranscript);
     data->finalText = textOrEmpty(fields.finalText);
-    data->transcribeProvider = LXHTrimmedString(fields.transcribeProvider);
-    data->transcribeModel = LXHTrimmedString(fields.transcribeModel);
-    data->polishProvider = LXHTrimmedString(fields.polishProvider);
-    data->polishModel = LXHTrimmedString(fields.polishModel);
-    data->polishLevel = LXHTrimmedString(fields.polishLevel);
-    data->rawOnly = fields.rawOnly;
-    data->recordingSeconds = fields.recordingSeconds;
-    data->transcribeSeconds = fields.transcribeSeconds;
-    data->polishSeconds = fields.polishSeconds;
-    data->totalSeconds = fields.totalSeconds;
-    data->insertionStatus = LXHTrimmedString(fields.insertionStatus);
-    data->status = LXHTrimmedString(fields.status);
+    for (QString *text : {&data->transcribeProvider, &data->transcribeModel, &data->polishProvider,
+                          &data->polishModel, &data->polishLevel, &data->insertionStatus, &data->status})
+        *text = LXHTrimmedString(*text);
     data->errorMessage = LXHOptionalTrimmedString(fields.errorMessage, kMaximumErrorMessageLength);
     data->targetApp = LXHOptionalTrimmedString(fields.targetApp, kMaximumTargetAppLength);
     data->developerDiagnostics = LXHSanitizedDeveloperDiagnostics(fields.audioMetrics);
+    data->audioMetrics = QVariant();
     return LXHistoryRecord(std::move(data));
 }
 

@@ -99,27 +99,8 @@ public:
     }
 
 private:
-    struct Data {
-        QString identifier;
-        QString sessionIdentifier;
-        quint64 generation = 0;
-        QDateTime createdAt;
-        QString rawTranscript;
-        QString finalText;
-        QString transcribeProvider;
-        QString transcribeModel;
-        QString polishProvider;
-        QString polishModel;
-        QString polishLevel;
-        bool rawOnly = false;
-        double recordingSeconds = 0;
-        double transcribeSeconds = 0;
-        double polishSeconds = 0;
-        double totalSeconds = 0;
-        QString insertionStatus;
-        QString status;
-        QString errorMessage;
-        QString targetApp;
+    // The normalised fields; the raw audio metrics give way to their sanitised form.
+    struct Data : LXHistoryRecordFields {
         QVariantMap developerDiagnostics;
     };
     explicit LXHistoryRecord(std::shared_ptr<const Data> data) : d_(std::move(data)) {}

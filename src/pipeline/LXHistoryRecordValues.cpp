@@ -1,5 +1,6 @@
 #include "pipeline/LXHistoryRecordValues.h"
 
+#include "platform/Json.h"
 #include "platform/Text.h"
 #include "platform/Time.h"
 
@@ -30,22 +31,7 @@ bool LXHObjectIsString(const QVariant &value) {
 }
 
 bool LXHObjectIsNumber(const QVariant &value) {
-    switch (value.metaType().id()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
+    return value.typeId() == QMetaType::Bool || platform::json::isNumber(value);
 }
 
 QString LXHFormatDate(const QDateTime &date) {

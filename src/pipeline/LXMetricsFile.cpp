@@ -1,6 +1,7 @@
 #include "pipeline/LXMetricsFile.h"
 
 #include "platform/Files.h"
+#include "platform/Json.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
@@ -39,34 +40,6 @@ std::optional<QJsonArray> readRows(const QString &path, bool *damaged) {
     return document.array();
 }
 
-// JSON has no room for non-finite numbers or values of other kinds (dates, bytes...).
-bool isExpressibleAsJson(const QVariant &value) {
-    switch (value.metaType().id()) {
-    case QMetaType::UnknownType:
-    case QMetaType::Nullptr:
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::QString:
-        return true;
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return std::isfinite(value.toDouble());
-    case QMetaType::QVariantList: {
-        const QVariantList list = value.toList();
-        return std::all_of(list.cbegin(), list.cend(), isExpressibleAsJson);
-    }
-    case QMetaType::QVariantMap: {
-        const QVariantMap map = value.toMap();
-        return std::all_of(map.cbegin(), map.cend(), isExpressibleAsJson);
-    }
-    default:
-        return false;
-    }
-}
-
 // A damaged metrics file may be the only copy of the user's speed records: it is moved
 // aside, never overwritten.
 void keepDamagedFileAside(const QString &path) {
@@ -102,7 +75,8 @@ QVariantList LXLoadMetricsRecords() {
 }
 
 void LXSaveMetricsRecords(const QVariantList &records) {
-    if (!std::all_of(records.cbegin(), records.cend(), isExpressibleAsJson))
+    if (!std::all_of(records.cbegin(), records.cend(),
+                     [](const QVariant &row) { return platform::json::canRepresent(row); }))
         return;
     const QByteArray bytes =
         QJsonDocument(QJsonArray::fromVariantList(records)).toJson(QJsonDocument::Indented);

@@ -1,5 +1,6 @@
 #include "platform/AacM4aWriter.h"
 
+#include "platform/FfmpegError.h"
 #include "platform/Files.h"
 
 #include <QFile>
@@ -21,12 +22,6 @@ namespace {
 const QString kDomain = QStringLiteral("com.quolmar.brindlecove.media-encoder");
 constexpr int kSampleRate = 16000;
 constexpr int kBitRate = 24000;
-
-Error ffmpegError(const QString &what, int status) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(status, text, sizeof text);
-    return Error(kDomain, status, QStringLiteral("%1: %2").arg(what, QString::fromUtf8(text)));
-}
 
 } // namespace
 
@@ -116,7 +111,8 @@ std::unique_ptr<AacM4aWriter> AacM4aWriter::create(const QString &path, Step *fa
     if (status >= 0)
         status = avio_open(&state->format->pb, QFile::encodeName(path).constData(), AVIO_FLAG_WRITE);
     if (status < 0)
-        return fail(Step::CreateFile, ffmpegError(QStringLiteral("cannot create %1").arg(path), status));
+        return fail(Step::CreateFile,
+                    ffmpegError(kDomain, QStringLiteral("cannot create %1").arg(path), status));
 
     const AVCodec *encoder = avcodec_find_encoder_by_name("aac");
     state->codec = encoder ? avcodec_alloc_context3(encoder) : nullptr;
@@ -149,11 +145,11 @@ std::unique_ptr<AacM4aWriter> AacM4aWriter::create(const QString &path, Step *fa
         status = av_frame_get_buffer(state->frame, 0);
     if (status < 0)
         return fail(Step::CreateEncoder,
-                    ffmpegError(QStringLiteral("cannot set up the AAC encoder"), status));
+                    ffmpegError(kDomain, QStringLiteral("cannot set up the AAC encoder"), status));
 
     status = avformat_write_header(state->format, nullptr);
     if (status < 0)
-        return fail(Step::Start, ffmpegError(QStringLiteral("cannot start %1").arg(path), status));
+        return fail(Step::Start, ffmpegError(kDomain, QStringLiteral("cannot start %1").arg(path), status));
     if (failedStep)
         *failedStep = Step::None;
     return std::unique_ptr<AacM4aWriter>(new AacM4aWriter(std::move(state)));
@@ -169,7 +165,7 @@ bool AacM4aWriter::appendPCM16(const QByteArray &pcm, Error *error) {
     while (state_->pending.size() >= frameBytes) {
         const int status = state_->encodeFrame(state_->codec->frame_size);
         if (status < 0) {
-            setError(error, ffmpegError(QStringLiteral("cannot encode AAC"), status));
+            setError(error, ffmpegError(kDomain, QStringLiteral("cannot encode AAC"), status));
             return false;
         }
     }
@@ -193,7 +189,7 @@ bool AacM4aWriter::finish(Error *error) {
     if (status >= 0)
         status = avio_closep(&state.format->pb);
     if (status < 0) {
-        setError(error, ffmpegError(QStringLiteral("cannot complete %1").arg(state.path), status));
+        setError(error, ffmpegError(kDomain, QStringLiteral("cannot complete %1").arg(state.path), status));
         return false;
     }
     state.finished = true;

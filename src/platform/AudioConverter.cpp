@@ -1,5 +1,7 @@
 #include "platform/AudioConverter.h"
 
+#include "platform/FfmpegError.h"
+
 extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/error.h>
@@ -13,12 +15,6 @@ namespace platform {
 namespace {
 
 const QString kDomain = QStringLiteral("com.quolmar.brindlecove.audio-converter");
-
-Error ffmpegError(const QString &what, int status) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(status, text, sizeof text);
-    return Error(kDomain, status, QStringLiteral("%1: %2").arg(what, QString::fromUtf8(text)));
-}
 
 } // namespace
 
@@ -35,7 +31,8 @@ std::unique_ptr<MonoResampler> MonoResampler::create(double inputRate, double ou
         status = swr_init(context);
     if (status < 0) {
         swr_free(&context);
-        setError(error, ffmpegError(QStringLiteral("cannot create the sample-rate converter"), status));
+        setError(error,
+                 ffmpegError(kDomain, QStringLiteral("cannot create the sample-rate converter"), status));
         return nullptr;
     }
     return std::unique_ptr<MonoResampler>(new MonoResampler(context));
@@ -60,7 +57,7 @@ qint64 MonoResampler::convert(const float *input, qint64 frames, qint16 *output,
     const int produced =
         swr_convert(context_, &out, static_cast<int>(capacity), &in, static_cast<int>(frames));
     if (produced < 0) {
-        setError(error, ffmpegError(QStringLiteral("sample-rate conversion failed"), produced));
+        setError(error, ffmpegError(kDomain, QStringLiteral("sample-rate conversion failed"), produced));
         return -1;
     }
     return produced;

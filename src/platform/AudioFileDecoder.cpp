@@ -1,5 +1,7 @@
 #include "platform/AudioFileDecoder.h"
 
+#include "platform/FfmpegError.h"
+
 #include <QFile>
 
 extern "C" {
@@ -17,12 +19,6 @@ namespace {
 
 const QString kDomain = QStringLiteral("com.quolmar.brindlecove.media-decoder");
 constexpr int kOutputRate = 16000;
-
-Error ffmpegError(const QString &what, int status) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(status, text, sizeof text);
-    return Error(kDomain, status, QStringLiteral("%1: %2").arg(what, QString::fromUtf8(text)));
-}
 
 } // namespace
 
@@ -54,7 +50,8 @@ struct AudioFileDecoder::State {
             if (status >= 0)
                 status = swr_init(resampler);
             if (status < 0) {
-                setError(error, ffmpegError(QStringLiteral("cannot convert the audio track"), status));
+                setError(error,
+                         ffmpegError(kDomain, QStringLiteral("cannot convert the audio track"), status));
                 return false;
             }
         }
@@ -69,7 +66,7 @@ struct AudioFileDecoder::State {
                         source ? const_cast<const uint8_t **>(source->extended_data) : nullptr, inputFrames);
         if (produced < 0) {
             chunk.resize(start);
-            setError(error, ffmpegError(QStringLiteral("cannot convert the audio track"), produced));
+            setError(error, ffmpegError(kDomain, QStringLiteral("cannot convert the audio track"), produced));
             return false;
         }
         chunk.resize(start + qsizetype(produced) * 2);
@@ -90,11 +87,11 @@ std::unique_ptr<AudioFileDecoder> AudioFileDecoder::open(const QString &path, Op
     int status = avformat_open_input(&state->format, QFile::encodeName(path).constData(), nullptr, nullptr);
     if (status < 0)
         return report(OpenFailure::Unreadable,
-                      ffmpegError(QStringLiteral("cannot open %1").arg(path), status));
+                      ffmpegError(kDomain, QStringLiteral("cannot open %1").arg(path), status));
     status = avformat_find_stream_info(state->format, nullptr);
     if (status < 0)
         return report(OpenFailure::Unreadable,
-                      ffmpegError(QStringLiteral("cannot read %1").arg(path), status));
+                      ffmpegError(kDomain, QStringLiteral("cannot read %1").arg(path), status));
     for (unsigned i = 0; i < state->format->nb_streams; ++i) {
         if (state->format->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
             state->streamIndex = static_cast<int>(i);
@@ -119,7 +116,7 @@ std::unique_ptr<AudioFileDecoder> AudioFileDecoder::open(const QString &path, Op
         status = AVERROR(ENOMEM);
     if (status < 0)
         return report(OpenFailure::Unreadable,
-                      ffmpegError(QStringLiteral("cannot decode %1").arg(path), status));
+                      ffmpegError(kDomain, QStringLiteral("cannot decode %1").arg(path), status));
     if (failure)
         *failure = OpenFailure::None;
     return std::unique_ptr<AudioFileDecoder>(new AudioFileDecoder(std::move(state)));
@@ -152,7 +149,7 @@ bool AudioFileDecoder::readChunk(QByteArray &chunk, Error *error) {
             continue;
         }
         if (received != AVERROR(EAGAIN)) {
-            setError(error, ffmpegError(QStringLiteral("cannot decode the audio track"), received));
+            setError(error, ffmpegError(kDomain, QStringLiteral("cannot decode the audio track"), received));
             return false;
         }
         if (s.inputEnded) {
@@ -166,13 +163,13 @@ bool AudioFileDecoder::readChunk(QByteArray &chunk, Error *error) {
             continue;
         }
         if (read < 0) {
-            setError(error, ffmpegError(QStringLiteral("cannot read the audio track"), read));
+            setError(error, ffmpegError(kDomain, QStringLiteral("cannot read the audio track"), read));
             return false;
         }
         const int sent = s.packet->stream_index == s.streamIndex ? avcodec_send_packet(s.codec, s.packet) : 0;
         av_packet_unref(s.packet);
         if (sent < 0 && sent != AVERROR(EAGAIN)) {
-            setError(error, ffmpegError(QStringLiteral("cannot decode the audio track"), sent));
+            setError(error, ffmpegError(kDomain, QStringLiteral("cannot decode the audio track"), sent));
             return false;
         }
     }

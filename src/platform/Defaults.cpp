@@ -30,19 +30,6 @@ std::map<QString, std::unique_ptr<Defaults>> &registry() {
     return domains;
 }
 
-bool isNumber(const QVariant &value) {
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-        return true;
-    default:
-        return false;
-    }
-}
-
 QString numberText(const QVariant &value) {
     if (value.typeId() == QMetaType::Double)
         return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
@@ -81,28 +68,6 @@ bool textReadsAsYes(const QString &text) {
     const QChar c = t[i];
     return c == QLatin1Char('Y') || c == QLatin1Char('y') || c == QLatin1Char('T') || c == QLatin1Char('t') ||
            (c >= QLatin1Char('1') && c <= QLatin1Char('9'));
-}
-
-bool isJsonCompatible(const QVariant &value) {
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::QString:
-        return true;
-    case QMetaType::QVariantList:
-        for (const QVariant &element : value.toList())
-            if (!isJsonCompatible(element))
-                return false;
-        return true;
-    case QMetaType::QStringList:
-        return true;
-    case QMetaType::QVariantMap:
-        for (const QVariant &element : value.toMap())
-            if (!isJsonCompatible(element))
-                return false;
-        return true;
-    default:
-        return isNumber(value) || value.isNull();
-    }
 }
 
 } // namespace
@@ -193,7 +158,7 @@ QString Defaults::string(const QString &key) const {
     const QVariant value = object(key);
     if (value.typeId() == QMetaType::QString)
         return value.toString();
-    if (isNumber(value))
+    if (json::isNumber(value))
         return numberText(value);
     return {};
 }
@@ -202,7 +167,7 @@ std::optional<bool> Defaults::boolean(const QString &key) const {
     const QVariant value = object(key);
     if (value.typeId() == QMetaType::Bool)
         return value.toBool();
-    if (isNumber(value))
+    if (json::isNumber(value))
         return value.toDouble() != 0.0;
     if (value.typeId() == QMetaType::QString)
         return textReadsAsYes(value.toString());
@@ -219,7 +184,7 @@ std::optional<qint64> Defaults::integer(const QString &key) const {
             return std::nullopt;
         return static_cast<qint64>(d);
     }
-    if (isNumber(value))
+    if (json::isNumber(value))
         return value.toLongLong();
     if (value.typeId() == QMetaType::QString)
         return leadingInteger(value.toString());
@@ -230,7 +195,7 @@ std::optional<double> Defaults::number(const QString &key) const {
     const QVariant value = object(key);
     if (value.typeId() == QMetaType::Bool)
         return value.toBool() ? 1.0 : 0.0;
-    if (isNumber(value))
+    if (json::isNumber(value))
         return value.toDouble();
     if (value.typeId() == QMetaType::QString) {
         bool ok = false;
@@ -272,9 +237,9 @@ void Defaults::set(const QString &key, const QVariant &value) {
         remove(key);
         return;
     }
-    if (!isJsonCompatible(value)) {
-        log(QStringLiteral("Brindlecove settings refused a value of type %1 for key %2")
-                .arg(QString::fromLatin1(value.typeName()), key));
+    QString problem;
+    if (!json::canRepresent(value, &problem)) {
+        log(QStringLiteral("Brindlecove settings refused the value for key %1: %2").arg(key, problem));
         return;
     }
     {

@@ -3,6 +3,8 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
+#include <cmath>
+
 namespace platform::json {
 
 std::optional<bool> boolean(const QJsonValue &value) {
@@ -35,6 +37,60 @@ std::optional<QString> string(const QJsonValue &value) {
     if (!value.isString())
         return std::nullopt;
     return value.toString();
+}
+
+bool isNumber(const QVariant &value) {
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool canRepresent(const QVariant &value, QString *problem) {
+    switch (value.typeId()) {
+    case QMetaType::UnknownType:
+    case QMetaType::Nullptr:
+    case QMetaType::Bool:
+    case QMetaType::QString:
+    case QMetaType::QStringList:
+        return true;
+    case QMetaType::QVariantList:
+        for (const QVariant &item : value.toList())
+            if (!canRepresent(item, problem))
+                return false;
+        return true;
+    case QMetaType::QVariantMap: {
+        const QVariantMap map = value.toMap();
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            if (!canRepresent(it.value(), problem)) {
+                if (problem)
+                    *problem = QStringLiteral("member \"%1\": %2").arg(it.key(), *problem);
+                return false;
+            }
+        }
+        return true;
+    }
+    default:
+        if (isNumber(value) && std::isfinite(value.toDouble()))
+            return true;
+        if (problem)
+            *problem = isNumber(value)
+                           ? QStringLiteral("a number that is not finite cannot be written as JSON")
+                           : QStringLiteral("value of type %1 cannot be written as JSON")
+                                 .arg(QString::fromLatin1(value.typeName()));
+        return false;
+    }
 }
 
 std::optional<QJsonObject> parseObject(const QByteArray &bytes, QString *reason) {

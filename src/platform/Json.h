@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
+#include <QVariant>
 
 #include <limits>
 #include <optional>
@@ -18,6 +19,14 @@ std::optional<double> number(const QJsonValue &value);
 std::optional<qint64> integer(const QJsonValue &value, qint64 min = std::numeric_limits<qint64>::min(),
                               qint64 max = std::numeric_limits<qint64>::max());
 std::optional<QString> string(const QJsonValue &value);
+
+// Whether a QVariant holds a number of any width (a boolean is not a number).
+bool isNumber(const QVariant &value);
+
+// Whether JSON can hold the value as it is: null, booleans, finite numbers, text, and
+// lists and maps of those. A date or a byte buffer would come back as something else;
+// `problem` then names what cannot be written.
+bool canRepresent(const QVariant &value, QString *problem = nullptr);
 
 // The top-level object of a JSON document; nullopt (and a reason) for damaged text or
 // another top-level kind.

@@ -138,15 +138,9 @@ public:
     KeychainResult read(const QString &service, const QString &account,
                         KeychainInteraction interaction) override {
         Connection connection;
-        if (auto refusal = open(connection, interaction))
-            return *refusal;
-        if (connection.collection.empty())
-            return KeychainResult::failure(KeychainItemNotFound);
         std::vector<std::string> items;
-        if (auto refusal = find(connection, service, account, items))
+        if (auto refusal = locate(connection, service, account, interaction, items))
             return *refusal;
-        if (items.empty())
-            return KeychainResult::failure(KeychainItemNotFound);
         Deadline deadline(timeouts_.call);
         GErrorHolder error;
         std::unique_ptr<SecretValue, SecretValueUnref> value(secret_service_get_secret_for_dbus_path_sync(
@@ -198,15 +192,9 @@ public:
     KeychainResult remove(const QString &service, const QString &account,
                           KeychainInteraction interaction) override {
         Connection connection;
-        if (auto refusal = open(connection, interaction))
-            return *refusal;
-        if (connection.collection.empty())
-            return KeychainResult::failure(KeychainItemNotFound);
         std::vector<std::string> items;
-        if (auto refusal = find(connection, service, account, items))
+        if (auto refusal = locate(connection, service, account, interaction, items))
             return *refusal;
-        if (items.empty())
-            return KeychainResult::failure(KeychainItemNotFound);
         for (const std::string &item : items) {
             Deadline deadline(timeouts_.call);
             GErrorHolder error;
@@ -225,6 +213,22 @@ private:
 
     // Connects, finds the default collection and makes sure it is unlocked, prompting only
     // when the caller allows it.
+    // Opens the service and finds the items stored under service and account: a refusal,
+    // or "not found" when there are none.
+    std::optional<KeychainResult> locate(Connection &connection, const QString &service,
+                                         const QString &account, KeychainInteraction interaction,
+                                         std::vector<std::string> &items) const {
+        if (auto refusal = open(connection, interaction))
+            return refusal;
+        if (connection.collection.empty())
+            return KeychainResult::failure(KeychainItemNotFound);
+        if (auto refusal = find(connection, service, account, items))
+            return refusal;
+        if (items.empty())
+            return KeychainResult::failure(KeychainItemNotFound);
+        return std::nullopt;
+    }
+
     std::optional<KeychainResult> open(Connection &connection, KeychainInteraction interaction) const {
         {
             Deadline deadline(timeouts_.call);

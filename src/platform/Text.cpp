@@ -12,6 +12,16 @@ bool isBlank(const QString &text) {
     return text.trimmed().isEmpty();
 }
 
+QString strippedOf(const QString &text, QChar c) {
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text[begin] == c)
+        ++begin;
+    while (end > begin && text[end - 1] == c)
+        --end;
+    return text.mid(begin, end - begin);
+}
+
 QString prefixUtf16(const QString &text, qsizetype maxUnits) {
     if (maxUnits <= 0)
         return text.isNull() ? QString() : QStringLiteral("");

@@ -11,6 +11,9 @@ QString trimmed(const QString &text);
 // True when the text is absent, empty or made only of the characters trimmed() removes.
 bool isBlank(const QString &text);
 
+// The text without any leading or trailing `c` ("//a/b//" without '/' gives "a/b").
+QString strippedOf(const QString &text, QChar c);
+
 // The first (last) at most `maxUnits` UTF-16 code units, one unit fewer where the cut
 // would split a surrogate pair, so the result is always valid text.
 QString prefixUtf16(const QString &text, qsizetype maxUnits);

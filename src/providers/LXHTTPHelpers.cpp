@@ -1,5 +1,6 @@
 #include "providers/LXHTTPHelpers.h"
 
+#include "platform/Text.h"
 #include "providers/LXProviderErrors.h"
 
 #include <QStringDecoder>
@@ -7,16 +8,6 @@
 namespace {
 
 constexpr int kLocalEngineAPort = 8765;
-
-QString strippedOfSlashes(const QString &text) {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin] == u'/')
-        ++begin;
-    while (end > begin && text[end - 1] == u'/')
-        --end;
-    return text.mid(begin, end - begin);
-}
 
 bool isHTTPSuccess(int status) {
     return status >= 200 && status <= 299;
@@ -37,7 +28,7 @@ bool isLocalEngineARefusal(const QUrl &url, const platform::Error &transportErro
 } // namespace
 
 QUrl LXEndpointURL(const QString &baseURL, const QString &path) {
-    const QString base = strippedOfSlashes(baseURL);
+    const QString base = platform::strippedOf(baseURL, u'/');
     QString endpoint = path.isNull() ? QStringLiteral("") : path;
     if (base.endsWith(QLatin1String("/v1")) && endpoint.startsWith(QLatin1String("/v1/")))
         endpoint.remove(0, 3);

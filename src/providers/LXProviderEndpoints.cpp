@@ -21,16 +21,6 @@ bool isWebSocketText(const QString &text) {
     return text.startsWith(QLatin1String("wss://")) || text.startsWith(QLatin1String("ws://"));
 }
 
-QString strippedOfSlashes(const QString &text) {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin] == u'/')
-        ++begin;
-    while (end > begin && text[end - 1] == u'/')
-        --end;
-    return text.mid(begin, end - begin);
-}
-
 QString webSocketScheme(const QUrl &url) {
     return url.scheme().toLower() == QLatin1String("http") ? QStringLiteral("ws") : QStringLiteral("wss");
 }
@@ -73,7 +63,7 @@ QString LXVolcengineWebSocketURLString(const QString &baseURL) {
         LXProviderBaseURL(QStringLiteral("volcengine-doubao"), QStringLiteral("transcribe"));
     const QString text = LXAliyunTrimmedBaseURL(baseURL, builtInBase);
     if (isWebSocketText(text)) {
-        const QString stripped = strippedOfSlashes(text);
+        const QString stripped = platform::strippedOf(text, u'/');
         return stripped.contains(QLatin1String("/api/v3/sauc/")) ? stripped : stripped + kVolcenginePath;
     }
     if (const auto url = parsedWithHost(text))
@@ -93,7 +83,7 @@ QString LXAliyunWebSocketURLString(const QString &baseURL) {
             endpointBase = url->toString();
         }
     }
-    const QString stripped = strippedOfSlashes(endpointBase);
+    const QString stripped = platform::strippedOf(endpointBase, u'/');
     return stripped.contains(kAliyunPath) ? stripped : stripped + kAliyunPath;
 }
 

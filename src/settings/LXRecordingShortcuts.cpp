@@ -1,6 +1,7 @@
 #include "settings/LXRecordingShortcuts.h"
 
 #include "platform/Defaults.h"
+#include "platform/Json.h"
 
 #include <QHash>
 #include <QSet>
@@ -36,21 +37,8 @@ const QHash<quint16, QString> &keyTitles() {
 // (a boolean, a fraction, a negative or out-of-range number) would name another key once
 // converted, so such a record is dropped.
 std::optional<quint32> storedUnsigned32(const QVariant &value) {
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        break;
-    default:
+    if (!platform::json::isNumber(value))
         return std::nullopt;
-    }
     const double number = value.toDouble();
     if (!std::isfinite(number) || number < 0 || number > 4294967295.0 || std::floor(number) != number)
         return std::nullopt;

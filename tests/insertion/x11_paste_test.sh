@@ -56,8 +56,8 @@ wait_for 5000 test -s "$W/bus.addr"
 export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$W/bus.addr")
 
 has_owner() {
-    dbus-send --bus="$1" --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-        org.freedesktop.DBus.NameHasOwner "string:$2" | grep -q 'boolean true'
+    grep -q 'boolean true' <<<"$(dbus-send --bus="$1" --print-reply --dest=org.freedesktop.DBus \
+        /org/freedesktop/DBus org.freedesktop.DBus.NameHasOwner "string:$2")"
 }
 /usr/libexec/at-spi-bus-launcher --launch-immediately >"$W/atspi-bus.log" 2>&1 &
 PIDS+=($!)
@@ -71,7 +71,9 @@ openbox --sm-disable >"$W/wm.log" 2>&1 &
 PIDS+=($!)
 wait_for 5000 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
 
-window_shown() { xwininfo -root -tree | grep -q "\"$1\""; }
+# Not a pipe into grep -q: under pipefail, xwininfo killed by SIGPIPE once grep has seen
+# the title would count as "not shown" whenever the window tree is long.
+window_shown() { grep -q "\"$1\"" <<<"$(xwininfo -root -tree)"; }
 last_text() { grep '^TEXT:' "$1" | tail -n1 | cut -c6-; }
 
 # paste_case NAME ACCESSIBLE(yes|no) TEXT EXPECTED_DELIVERY
