@@ -54,6 +54,12 @@ LXAudioCaptureProcessor::create(const platform::AudioFormat &inputFormat, bool a
     return processor;
 }
 
+std::unique_ptr<LXAudioCaptureProcessor>
+LXAudioCaptureProcessor::create(const platform::AudioFormat &inputFormat, bool archiveEnabled,
+                                const QVariantMap &metadata, platform::Error *error) {
+    return create(inputFormat, archiveEnabled, 0, metadata, error);
+}
+
 LXAudioCaptureProcessor::LXAudioCaptureProcessor(const platform::AudioFormat &inputFormat,
                                                  std::unique_ptr<platform::MonoResampler> resampler,
                                                  bool archiveEnabled, double startSoundSuppressionDuration)
@@ -72,12 +78,12 @@ LXAudioCaptureProcessor::~LXAudioCaptureProcessor() {
 void LXAudioCaptureProcessor::openLiveArchive(const QVariantMap &metadata) {
     platform::Error lastError;
     opusEncoder_ = LXOpusStreamEncoder::create(metadata, &lastError);
-    const QString root = platform::privateTemporaryRoot(opusEncoder_ ? &lastError : nullptr);
+    const QString root = platform::privateTemporaryRoot(&lastError);
     bool fileOpen = false;
     if (!root.isEmpty()) {
         const QString path = root + QStringLiteral("/brindlecove-live-%1.ogg")
                                         .arg(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
-        fileOpen = platform::createFileExclusively(path, opusFile_, opusEncoder_ ? &lastError : nullptr);
+        fileOpen = platform::createFileExclusively(path, opusFile_, &lastError);
         if (fileOpen)
             streamingArchivePath_ = path;
     }

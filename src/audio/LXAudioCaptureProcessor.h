@@ -40,6 +40,10 @@ public:
                                                            double startSoundSuppressionDuration,
                                                            const QVariantMap &metadata,
                                                            platform::Error *error = nullptr);
+    // The same with no start-cue suppression.
+    static std::unique_ptr<LXAudioCaptureProcessor> create(const platform::AudioFormat &inputFormat,
+                                                           bool archiveEnabled, const QVariantMap &metadata,
+                                                           platform::Error *error = nullptr);
     // An unfinished recording is cancelled: no live file is left behind.
     ~LXAudioCaptureProcessor();
     LXAudioCaptureProcessor(const LXAudioCaptureProcessor &) = delete;

@@ -100,15 +100,15 @@ LXRecordingProtectionAction LXRecordingProtection::processAudio(double rms, doub
         speechDetectionZeroCrossingRate_ = zeroCrossingRate;
         speechDetectionThreshold_ = threshold;
     }
-    return confirmSpeechLocked(time);
+    return confirmSpeechAtTimeLocked(time);
 }
 
 LXRecordingProtectionAction LXRecordingProtection::confirmSpeechAtTime(double time) {
     std::lock_guard lock(mutex_);
-    return confirmSpeechLocked(time);
+    return confirmSpeechAtTimeLocked(time);
 }
 
-LXRecordingProtectionAction LXRecordingProtection::confirmSpeechLocked(double time) {
+LXRecordingProtectionAction LXRecordingProtection::confirmSpeechAtTimeLocked(double time) {
     if (ignoresLocked(time))
         return LXRecordingProtectionActionNone;
     const bool hadSpeech = hasDetectedSpeech_;

@@ -67,7 +67,7 @@ public:
     double startTime() const { return startTime_; }
 
 private:
-    LXRecordingProtectionAction confirmSpeechLocked(double time);
+    LXRecordingProtectionAction confirmSpeechAtTimeLocked(double time);
     bool ignoresLocked(double time) const { return terminal_ || time < startTime_; }
 
     const QString sessionIdentifier_;

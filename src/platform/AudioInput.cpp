@@ -118,6 +118,8 @@ std::unique_ptr<SignalAudioInput> SignalAudioInput::fromFile(const QString &path
 bool SignalAudioInput::start(BufferHandler handler, Error *) {
     stopped_ = false;
     const qint64 channels = format_.channelCount;
+    if (channels <= 0)
+        return true; // a signal without channels has no frames to deliver
     const bool isInt16 = format_.sampleType == AudioFormat::SampleType::Int16;
     const qint64 totalFrames = qint64(isInt16 ? int16Samples_.size() : floatSamples_.size()) / channels;
     for (qint64 frame = 0; frame < totalFrames && !stopped_; frame += kFramesPerBuffer) {

@@ -4,6 +4,7 @@
 #include "platform/AudioInput.h"
 #include "platform/Paths.h"
 
+#include "FileSizeLimit.h"
 #include "Signals.h"
 
 #include <QDir>
@@ -31,7 +32,7 @@ std::vector<float> interleave(const std::vector<float> &mono, int channels) {
 std::unique_ptr<LXAudioCaptureProcessor> makeProcessor(const AudioFormat &format, bool archive = false) {
     platform::Error error;
     auto processor = LXAudioCaptureProcessor::create(
-        format, archive, 0, {{QStringLiteral("PROVIDER"), QStringLiteral("openai")}}, &error);
+        format, archive, {{QStringLiteral("PROVIDER"), QStringLiteral("openai")}}, &error);
     EXPECT_TRUE(processor) << error.description().toStdString();
     return processor;
 }
@@ -260,6 +261,43 @@ TEST(CaptureProcessor, ArchiveThatCannotOpenFallsBackWithoutStoppingCapture) {
     EXPECT_FALSE(d.value("fallbackReason").toString().isEmpty());
     EXPECT_TRUE(processor->streamingArchivePath().isEmpty());
     EXPECT_TRUE(QDir(elsewhere).isEmpty());
+}
+
+// A live file the disk cannot hold whole must not be kept as the recording's archive: the
+// archive then falls back to the WAV, and capture goes on.
+TEST(CaptureProcessor, LiveFileThatCannotBeWrittenWholeFallsBackToTheWAV) {
+    struct Case {
+        const char *name;
+        double seconds;
+        bool limitAtStop;
+    };
+    const Case cases[] = {
+        {"refused while capturing", 20.0, false},
+        {"refused when the last pages are flushed at the stop", 3.0, true},
+    };
+    const QString root = platform::privateTemporaryRoot();
+    for (const Case &c : cases) {
+        auto processor = makeProcessor(kStereo48k, true);
+        platform::SignalAudioInput input(interleave(testsignal::tone(440, c.seconds, 0.3, 48000), 2), 2,
+                                         48000);
+        const QUrl wav = QUrl::fromLocalFile(testsignal::pathInHome("c.wav"));
+        {
+            ScopedFileSizeLimit limit(5000);
+            EXPECT_FALSE(feed(*processor, input).isEmpty()) << c.name;
+            if (c.limitAtStop)
+                processor->finalizeToWAV(wav);
+        }
+        if (!c.limitAtStop) {
+            EXPECT_TRUE(processor->finalizeToWAV(wav)) << c.name;
+        }
+
+        const QVariantMap d = processor->diagnostics();
+        EXPECT_EQ(d.value("archiveFormat"), QStringLiteral("pending_fallback")) << c.name;
+        EXPECT_EQ(d.value("fallbackUsed").toInt(), 1) << c.name;
+        EXPECT_FALSE(d.value("fallbackReason").toString().isEmpty()) << c.name;
+        EXPECT_TRUE(processor->streamingArchivePath().isEmpty()) << c.name;
+        EXPECT_TRUE(liveFilesIn(root).isEmpty()) << c.name;
+    }
 }
 
 TEST(CaptureProcessor, NonFileTargetFailsAfterTheArchiveIsFinished) {

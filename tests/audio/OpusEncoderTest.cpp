@@ -3,6 +3,7 @@
 #include "audio/LXPCM16WAV.h"
 #include "platform/AudioFileDecoder.h"
 
+#include "FileSizeLimit.h"
 #include "Signals.h"
 
 #include <QFile>
@@ -101,6 +102,51 @@ TEST(OpusEncoder, UnreadableSourceFailsAndLeavesNoDestination) {
     EXPECT_FALSE(LXOpusEncoder::encodeAudio(source, destination, {}, nullptr, &error));
     EXPECT_FALSE(error.message.isEmpty());
     EXPECT_FALSE(QFile::exists(destination));
+}
+
+TEST(OpusEncoder, SourceWithoutAudioTrackFailsWithBadArgument) {
+    // A one-pixel grey image: a media file FFmpeg opens, with a video stream and no audio.
+    const QString source = testsignal::pathInHome(QStringLiteral("picture.pgm"));
+    writeFile(source, QByteArray("P5 1 1 255\n", 11) + QByteArray(1, '\x80'));
+    const QString destination = testsignal::pathInHome(QStringLiteral("picture.ogg"));
+    writeFile(destination, "previous");
+
+    platform::Error error;
+    EXPECT_FALSE(LXOpusEncoder::encodeAudio(source, destination, {}, nullptr, &error));
+    EXPECT_TRUE(error.is(LXOpusEncoderErrorDomain, -11)) << error.description().toStdString();
+    EXPECT_EQ(error.message, QStringLiteral("原始录音中没有可编码的音轨。"));
+    EXPECT_FALSE(QFile::exists(destination));
+}
+
+// A destination that cannot take the whole stream (the file-size limit stands in for a full
+// disk) must fail: a cut-off file would still pass the validity test, which reads only the
+// first pages.
+TEST(OpusEncoder, DestinationThatCannotTakeTheWholeStreamFails) {
+    struct Case {
+        const char *name;
+        double seconds;
+        qint64 code;
+    };
+    const Case cases[] = {
+        {"refused while the pages are written", 20.0, -34},
+        {"refused only when the last pages are flushed", 3.0, -35},
+    };
+    for (const Case &c : cases) {
+        const QString source = writeToneWAV(QStringLiteral("long.wav"), c.seconds);
+        const QString destination = testsignal::pathInHome(QStringLiteral("long.ogg"));
+
+        platform::Error error;
+        bool encoded;
+        {
+            ScopedFileSizeLimit limit(5000);
+            encoded = LXOpusEncoder::encodeAudio(source, destination, {}, nullptr, &error);
+        }
+
+        EXPECT_FALSE(encoded) << c.name;
+        EXPECT_TRUE(error.is(LXOpusEncoderErrorDomain, c.code)) << c.name;
+        EXPECT_TRUE(error.message.startsWith(QStringLiteral("Ogg/Opus 编码失败："))) << c.name;
+        EXPECT_FALSE(QFile::exists(destination)) << c.name;
+    }
 }
 
 TEST(OpusEncoder, CommentTagsAreFilteredAndDefaulted) {
