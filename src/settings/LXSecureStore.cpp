@@ -38,7 +38,10 @@ QString LXSecureStore::stringForAccount(const QString &account, platform::Error 
     const std::optional<QByteArray> data = dataForAccount(account, error);
     if (!data)
         return {};
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    // A leading byte-order mark belongs to the secret: without ConvertInitialBom the decoder
+    // would drop it and hand back a different text than the one stored.
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString text = decoder.decode(*data);
     if (decoder.hasError()) {
         platform::setError(error, platform::Error(LXSecureStoreErrorDomain, platform::KeychainDecode,

@@ -112,6 +112,21 @@ TEST_F(SecureStoreTest, OtherKeychainFailuresCarryTheirStatusAndOperation) {
     }
 }
 
+TEST_F(SecureStoreTest, TextReadsBackExactlyAsStored) {
+    const QString texts[] = {
+        QStringLiteral("\uFEFFtoken"), // a leading byte-order mark is part of the secret
+        QStringLiteral("token\uFEFF"),
+        QString::fromUtf16(u"a\0b", 3),
+        QString::fromUcs4(U"\U0001F511-令牌", 4),
+    };
+    for (const QString &text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        ASSERT_TRUE(store.setStringForAccount(text, kAccount));
+        EXPECT_EQ(stored(), text.toUtf8());
+        EXPECT_EQ(store.stringForAccount(kAccount), text);
+    }
+}
+
 TEST_F(SecureStoreTest, TextThatIsNotUtf8FailsBothWays) {
     keychain->setItem(kService, kAccount, QByteArray("\xff\xfe", 2));
     platform::Error readError;
