@@ -50,10 +50,16 @@ std::optional<QString> keyText(const QVariant &key) {
 }
 
 // The integer reading of a stored number or text: numbers are truncated, texts read by
-// their leading integer. Booleans have none: a JSON true is not a version.
+// their leading integer. Booleans have none: a JSON true is not a version, and neither is
+// a number beyond the 64-bit range (converting it would be undefined).
 std::optional<qint64> integerReading(const QJsonValue &value) {
-    if (value.isDouble())
-        return qint64(std::trunc(value.toDouble()));
+    if (value.isDouble()) {
+        const double number = std::trunc(value.toDouble());
+        constexpr double kLimit = 9007199254740992.0; // 2^53: every integer below is exact
+        if (!(std::fabs(number) <= kLimit))
+            return std::nullopt;
+        return qint64(number);
+    }
     if (!value.isString())
         return std::nullopt;
     const QString text = value.toString().trimmed();

@@ -82,6 +82,8 @@ TEST(CredentialStorePayload, DecodesOnlyWellFormedItems) {
         {R"({"credentials":{},"version":2})", 3, "Keychain 中的 Provider 凭据版本不受支持。"},
         {R"({"credentials":{},"version":[1]})", 3, "Keychain 中的 Provider 凭据版本不受支持。"},
         {R"({"credentials":{},"version":true})", 3, "Keychain 中的 Provider 凭据版本不受支持。"},
+        {R"({"credentials":{},"version":1e300})", 3, "Keychain 中的 Provider 凭据版本不受支持。"},
+        {R"({"credentials":{},"version":-1e300})", 3, "Keychain 中的 Provider 凭据版本不受支持。"},
         {R"({"version":2})", 3, "Keychain 中的 Provider 凭据版本不受支持。"},
         {R"({"version":1})", 2, "Keychain 中的 Provider 凭据缺少 credentials 字段。"},
         {R"({"credentials":[],"version":1})", 2, "Keychain 中的 Provider 凭据缺少 credentials 字段。"},
