@@ -62,8 +62,9 @@ const QHash<quint32, quint16> &keysymTable() {
     return table;
 }
 
+// The whole keypad block, which ends with KP_Equal after the digits.
 bool isKeypadKeysym(quint32 keysym) {
-    return keysym >= XK_KP_Space && keysym <= XK_KP_9;
+    return keysym >= XK_KP_Space && keysym <= XK_KP_Equal;
 }
 
 } // namespace

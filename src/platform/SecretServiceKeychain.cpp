@@ -211,8 +211,6 @@ private:
         std::string collection; // the default collection's object path; empty when there is none
     };
 
-    // Connects, finds the default collection and makes sure it is unlocked, prompting only
-    // when the caller allows it.
     // Opens the service and finds the items stored under service and account: a refusal,
     // or "not found" when there are none.
     std::optional<KeychainResult> locate(Connection &connection, const QString &service,
@@ -229,6 +227,8 @@ private:
         return std::nullopt;
     }
 
+    // Connects, finds the default collection and makes sure it is unlocked, prompting only
+    // when the caller allows it.
     std::optional<KeychainResult> open(Connection &connection, KeychainInteraction interaction) const {
         {
             Deadline deadline(timeouts_.call);

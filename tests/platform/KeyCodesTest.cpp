@@ -50,6 +50,8 @@ TEST(KeyCodes, StateBitsBecomeModifierFlags) {
         // NumLock, Mod3 and AltGr carry no shortcut meaning.
         {Mod2Mask | Mod3Mask | Mod5Mask, XK_k, 0},
         {Mod2Mask, XK_KP_1, keyflags::NumericPad},
+        {ControlMask, XK_KP_Equal, keyflags::Control | keyflags::NumericPad},
+        {0, XK_KP_Enter, keyflags::NumericPad},
         {Button1Mask | ControlMask, XK_k, keyflags::Control},
     };
     for (const Row &row : rows) {
