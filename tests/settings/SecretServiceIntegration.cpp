@@ -99,6 +99,10 @@ TEST_F(SecretService, SecureStoreKeepsTextsPerAccount) {
         store.setStringForAccount(QStringLiteral("tok"), QStringLiteral("membership-access-token"), &error));
     EXPECT_EQ(store.stringForAccount(QStringLiteral("membership-device-id"), &error),
               QStringLiteral("设备-1"));
+    ASSERT_TRUE(store.setStringForAccount(QStringLiteral(""), QStringLiteral("membership-device-id"), &error))
+        << error.description().toStdString();
+    const QString empty = store.stringForAccount(QStringLiteral("membership-device-id"), &error);
+    EXPECT_TRUE(empty.isEmpty() && !empty.isNull()) << "an empty secret is stored, not dropped";
     EXPECT_TRUE(store.removeAccount(QStringLiteral("membership-access-token"), &error));
     EXPECT_TRUE(store.stringForAccount(QStringLiteral("membership-access-token"), &error).isNull());
     EXPECT_TRUE(error.domain.isEmpty());
