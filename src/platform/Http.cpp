@@ -81,8 +81,47 @@ qint64 transportCode(QNetworkReply::NetworkError error, bool timedOut) {
     }
 }
 
+// These errors reach the capsule as they are, so they speak the user's language; Qt's own
+// English text stays in the user info for diagnostics.
+QString transportMessage(qint64 code) {
+    switch (code) {
+    case kCancelled:
+        return QStringLiteral("网络请求已取消。");
+    case kBadRequest:
+        return QStringLiteral("请求头含有无效字符，请求未发送。");
+    case kTimedOut:
+        return QStringLiteral("请求超时。");
+    case kUnsupportedURL:
+        return QStringLiteral("不支持的网址。");
+    case kCannotFindHost:
+        return QStringLiteral("未能找到使用指定主机名的服务器。");
+    case kCannotConnectToHost:
+        return QStringLiteral("未能连接到服务器。");
+    case kNetworkConnectionLost:
+        return QStringLiteral("网络连接已中断。");
+    case kNotConnectedToInternet:
+        return QStringLiteral("似乎已断开与互联网的连接。");
+    case kBadServerResponse:
+        return QStringLiteral("服务器的响应无效。");
+    case kSecureConnectionFailed:
+        return QStringLiteral("无法建立与该服务器的安全连接。");
+    default:
+        return QStringLiteral("网络请求失败。");
+    }
+}
+
 Error transportError(qint64 code, const QString &detail) {
-    return Error(transportErrorDomain(), code, detail);
+    return Error(transportErrorDomain(), code, transportMessage(code), {{QStringLiteral("detail"), detail}});
+}
+
+// Qt can report a status and still fail the transfer: the connection broke off before the
+// promised body arrived. Such a body is incomplete and must not pass for a reply. Errors of
+// the network and proxy layers mean exactly that; a refused redirect comes with the
+// redirect reply itself, which stays a reply.
+bool transferBrokeOff(QNetworkReply::NetworkError error) {
+    if (error == QNetworkReply::TooManyRedirectsError || error == QNetworkReply::InsecureRedirectError)
+        return false;
+    return error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
 }
 
 } // namespace
@@ -113,7 +152,7 @@ std::optional<Response> send(const Request &request, const QByteArray &body, Err
     for (const auto &[name, value] : request.headers) {
         if (hasControlCharacter(name) || hasControlCharacter(value)) {
             setError(error, transportError(kBadRequest, QStringLiteral("A request header holds a control "
-                                                                       "character and was not sent.")));
+                                                                       "character.")));
             return std::nullopt;
         }
     }
@@ -144,7 +183,7 @@ std::optional<Response> send(const Request &request, const QByteArray &body, Err
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     std::optional<Response> result;
-    if (!timedOut && status.isValid()) {
+    if (!timedOut && status.isValid() && !transferBrokeOff(reply->error())) {
         result = Response{status.toInt(), reply->readAll()};
     } else {
         const QString detail = timedOut ? QStringLiteral("The request timed out.") : reply->errorString();

@@ -98,9 +98,11 @@ QByteArray reasonPhrase(int status) {
 }
 
 void writeResponse(QTcpSocket *socket, const FakeResponse &response) {
-    QByteArray bytes = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' +
-                       reasonPhrase(response.status) + "\r\nContent-Type: " + response.contentType +
-                       "\r\nContent-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    QByteArray bytes =
+        "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) +
+        "\r\nContent-Type: " + response.contentType +
+        "\r\nContent-Length: " + QByteArray::number(response.declaredLength.value_or(response.body.size())) +
+        "\r\n";
     for (const auto &[name, value] : response.extraHeaders)
         bytes += name + ": " + value + "\r\n";
     bytes += "Connection: close\r\n\r\n" + response.body;

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace fakes {
@@ -35,6 +36,9 @@ struct FakeResponse {
     int delayMilliseconds = 0;
     // Close the connection without any reply.
     bool dropConnection = false;
+    // Announced as "Content-Length" in place of the body's size: a larger value makes the
+    // reply end short of what it promised.
+    std::optional<qsizetype> declaredLength;
 };
 
 inline FakeResponse respond(int status, const QByteArray &body) {

@@ -59,17 +59,26 @@ TEST_F(HttpTest, TransferFailuresCarryTheirURLLoadingCodes) {
         response.dropConnection = true;
         return response;
     });
+    // A status line and half of the promised body: the partial body must not pass for a reply.
+    FakeHttpServer cutShort([](const fakes::FakeRequest &) {
+        FakeResponse response = fakes::respond(200, R"({"text":"hal)");
+        response.declaredLength = 100;
+        return response;
+    });
+    // The message is what the capsule shows; Qt's own text stays in the user info.
     struct Case {
         const char *name;
         QString url;
         qint64 code;
+        QString message;
     };
     const Case cases[] = {
-        {"timed out", slow.baseURL() + "/slow", http::kTimedOut},
+        {"timed out", slow.baseURL() + "/slow", http::kTimedOut, "请求超时。"},
         {"refused", QStringLiteral("http://127.0.0.1:%1/x").arg(fakes::unusedLoopbackPort()),
-         http::kCannotConnectToHost},
-        {"dropped", dropping.baseURL() + "/drop", http::kNetworkConnectionLost},
-        {"bare path", QStringLiteral("/v1/chat/completions"), http::kUnsupportedURL},
+         http::kCannotConnectToHost, "未能连接到服务器。"},
+        {"dropped", dropping.baseURL() + "/drop", http::kNetworkConnectionLost, "网络连接已中断。"},
+        {"cut short", cutShort.baseURL() + "/short", http::kNetworkConnectionLost, "网络连接已中断。"},
+        {"bare path", QStringLiteral("/v1/chat/completions"), http::kUnsupportedURL, "不支持的网址。"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -82,6 +91,8 @@ TEST_F(HttpTest, TransferFailuresCarryTheirURLLoadingCodes) {
         EXPECT_LT(clock.elapsed(), 2500);
         EXPECT_EQ(error.domain, http::transportErrorDomain());
         EXPECT_EQ(error.code, c.code) << error.message.toStdString();
+        EXPECT_EQ(error.message, c.message);
+        EXPECT_FALSE(error.userInfo.value("detail").toString().isEmpty());
     }
 }
 
