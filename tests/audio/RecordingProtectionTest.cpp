@@ -13,7 +13,7 @@ namespace {
 constexpr double kRate = 16000;
 constexpr qint64 kFrame = 341; // what one 1024-frame tap buffer at 48 kHz becomes
 
-enum class Sound { Quiet, Voice, Click };
+enum class Sound { Quiet, Voice, Click, Rush };
 
 // One generated segment of a recording.
 struct Segment {
@@ -27,7 +27,8 @@ struct Event {
 };
 
 // Room noise at about -66 dBFS, a voiced 220 Hz tone with a 3 kHz overtone at about -20 dBFS,
-// or sparse loud clicks (peaky, far too high a crest ratio to be speech).
+// sparse loud clicks (peaky, far too high a crest ratio to be speech), or a loud rush of
+// white noise at about -20 dBFS (crossing zero far too often to be speech).
 qint16 sampleOf(Sound sound, qint64 index, std::minstd_rand &noise) {
     const double t = double(index) / kRate;
     std::uniform_real_distribution<double> hiss(-0.0008, 0.0008);
@@ -37,6 +38,8 @@ qint16 sampleOf(Sound sound, qint64 index, std::minstd_rand &noise) {
             0.1 * std::sin(2 * std::numbers::pi * 220 * t) + 0.02 * std::sin(2 * std::numbers::pi * 3000 * t);
     if (sound == Sound::Click && index % 800 == 0)
         x += 0.9;
+    if (sound == Sound::Rush)
+        x += std::uniform_real_distribution<double>(-0.17, 0.17)(noise);
     return static_cast<qint16>(std::lround(x * 32767));
 }
 
@@ -94,6 +97,10 @@ TEST(RecordingProtection, ScenariosFromGeneratedSignals) {
          defaults,
          {{1, 0.75 + 0.16}}},
         {"speech after quiet", {{Sound::Quiet, 2}, {Sound::Voice, 1}}, defaults, {{1, 2.16}}},
+        {"a loud rush before speech does not lift the threshold abruptly",
+         {{Sound::Quiet, 1}, {Sound::Rush, 1}, {Sound::Voice, 1}},
+         defaults,
+         {{1, 2.16}}},
         {"speech too short to confirm",
          {{Sound::Quiet, 2}, {Sound::Voice, 0.1}, {Sound::Quiet, 6}},
          defaults,
