@@ -3,12 +3,25 @@
 #include <QSet>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
 constexpr qint64 kMaximumRetentionDays = 3650;
 constexpr qint64 kMaximumEntries = 5000;
 constexpr qint64 kDefaultMaxEntries = 200;
+constexpr qint64 kMillisecondsPerDay = 24 * 60 * 60 * 1000;
+
+// The oldest moment a record may have; an age limit reaching beyond every representable
+// date keeps everything.
+qint64 cutoffMilliseconds(qint64 days, const QDateTime &reference) {
+    qint64 span = 0;
+    qint64 cutoff = 0;
+    if (__builtin_mul_overflow(days, kMillisecondsPerDay, &span) ||
+        __builtin_sub_overflow(reference.toMSecsSinceEpoch(), span, &cutoff))
+        return std::numeric_limits<qint64>::min();
+    return cutoff;
+}
 
 } // namespace
 
@@ -32,7 +45,7 @@ QList<LXHistoryRecord> LXHistoryCleanedRecords(QList<LXHistoryRecord> records, q
                                                const QDateTime &reference) {
     std::sort(records.begin(), records.end(), LXHistoryRecordPrecedes);
     const bool hasCutoff = days >= 1;
-    const qint64 cutoff = reference.toMSecsSinceEpoch() - days * 24 * 60 * 60 * 1000;
+    const qint64 cutoff = hasCutoff ? cutoffMilliseconds(days, reference) : 0;
     QSet<QString> keptIdentifiers, keptSessions;
     QList<LXHistoryRecord> kept;
     kept.reserve(records.size());

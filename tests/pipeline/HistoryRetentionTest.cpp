@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 const QDateTime kNow(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC);
@@ -38,6 +40,11 @@ TEST(HistoryRetention, CleaningKeepsTheNewestOfEachEntryWithinTheLimits) {
          0,
          {"edge"}},
         {"no age limit", {record("a", "S1", 400 * day), record("b", "S2", 0)}, 0, 0, {"b", "a"}},
+        {"an age limit beyond every date keeps all",
+         {record("a", "S1", 400 * day), record("b", "S2", 0)},
+         std::numeric_limits<qint64>::max(),
+         0,
+         {"b", "a"}},
         {"maximum 1 keeps the newest",
          {record("a", "S1", 5), record("b", "S2", 1), record("c", "S3", 9)},
          0,
