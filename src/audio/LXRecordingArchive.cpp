@@ -26,7 +26,9 @@ bool usesChosenFolder() {
 
 // Exactly the names the archive gives: a safe id and one of its three extensions.
 bool isRecordingName(const QString &name) {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_-]+\\.(ogg|m4a|wav)$"));
+    // Anchored as a whole: a plain "$" would also accept a name ending in a line break.
+    static const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9_-]+\\.(ogg|m4a|wav)")));
     return pattern.match(name).hasMatch();
 }
 

@@ -206,8 +206,8 @@ TEST_F(RecordingArchiveTest, OnlyFilesNamedLikeRecordingsAreListedCountedOrClear
     QDir().mkpath(chosen + QStringLiteral("/sub.ogg"));
     ::chmod(QFile::encodeName(chosen).constData(), 0755);
     qputenv("BRINDLECOVE_RECORDINGS_DIRECTORY", chosen.toLocal8Bit());
-    for (const char *name :
-         {"song.mp3", "notes.txt", ".hidden.ogg", "a.b.ogg", "Upper.OGG", "abc_-1.wav", "S-2.m4a"})
+    for (const char *name : {"song.mp3", "notes.txt", ".hidden.ogg", "a.b.ogg", "Upper.OGG", "abc_-1.wav",
+                             "S-2.m4a", "S-3.ogg\n"})
         writeFile(chosen + QLatin1Char('/') + QLatin1String(name), "12345");
     ASSERT_TRUE(LXRecordingArchive::ensureRecordingsDirectory());
     EXPECT_EQ(modeOf(chosen), 0755u); // a folder the user chose keeps its mode
@@ -219,7 +219,7 @@ TEST_F(RecordingArchiveTest, OnlyFilesNamedLikeRecordingsAreListedCountedOrClear
     ASSERT_TRUE(LXRecordingArchive::clearAllRecordings(&count, &bytes));
     EXPECT_EQ(count, 2u);
     EXPECT_EQ(bytes, 10u);
-    EXPECT_EQ(QDir(chosen).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 6);
+    EXPECT_EQ(QDir(chosen).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 7);
 
     ASSERT_TRUE(LXRecordingArchive::clearAllRecordings(&count, &bytes));
     EXPECT_EQ(count, 0u);
