@@ -49,7 +49,9 @@ int copyContents(int from, int to) {
 bool copyFileExclusively(const QString &source, const QString &destination, Error *error, mode_t mode) {
     const QByteArray from = QFile::encodeName(source);
     const QByteArray to = QFile::encodeName(destination);
-    const int input = ::open(from.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // Non-blocking, so that a pipe in the source's place is refused below instead of
+    // waiting for a writer that never comes; regular files read the same either way.
+    const int input = ::open(from.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (input < 0)
         return fail(error, QStringLiteral("cannot open"), source, errno);
     struct stat status {};

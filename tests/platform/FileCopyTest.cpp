@@ -50,6 +50,7 @@ TEST(FileCopy, RefusesWhatCouldLeadOutsideItsTwoFiles) {
     ::symlink(QFile::encodeName(pathIn(QStringLiteral("source"))).constData(),
               QFile::encodeName(pathIn(QStringLiteral("link"))).constData());
     QDir(testsupport::homeDirectory()).mkdir(QStringLiteral("folder"));
+    ::mkfifo(QFile::encodeName(pathIn(QStringLiteral("pipe"))).constData(), 0600);
 
     struct Case {
         const char *source;
@@ -61,6 +62,7 @@ TEST(FileCopy, RefusesWhatCouldLeadOutsideItsTwoFiles) {
         {"link", "fresh-1"},   // a linked source is not followed
         {"folder", "fresh-2"}, // only regular files are copied
         {"missing", "fresh-3"},
+        {"pipe", "fresh-4"}, // nor pipes, which must not hang the copy waiting for a writer
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.source);
@@ -72,4 +74,5 @@ TEST(FileCopy, RefusesWhatCouldLeadOutsideItsTwoFiles) {
     EXPECT_EQ(readAll(pathIn(QStringLiteral("taken"))), "someone else's");
     EXPECT_FALSE(QFile::exists(pathIn(QStringLiteral("fresh-1"))));
     EXPECT_FALSE(QFile::exists(pathIn(QStringLiteral("fresh-2"))));
+    EXPECT_FALSE(QFile::exists(pathIn(QStringLiteral("fresh-4"))));
 }
