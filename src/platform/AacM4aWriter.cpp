@@ -109,7 +109,9 @@ std::unique_ptr<AacM4aWriter> AacM4aWriter::create(const QString &path, Step *fa
     file.close();
     int status = avformat_alloc_output_context2(&state->format, nullptr, "ipod", nullptr);
     if (status >= 0)
-        status = avio_open(&state->format->pb, QFile::encodeName(path).constData(), AVIO_FLAG_WRITE);
+        // Always the file protocol: a relative path such as "a:b.m4a" must not name another.
+        status =
+            avio_open(&state->format->pb, ("file:" + QFile::encodeName(path)).constData(), AVIO_FLAG_WRITE);
     if (status < 0)
         return fail(Step::CreateFile,
                     ffmpegError(kDomain, QStringLiteral("cannot create %1").arg(path), status));

@@ -3,7 +3,9 @@
 
 #include "support/TestEnvironment.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -83,4 +85,17 @@ TEST(AacM4aWriter, NeverWritesOverAnExistingFile) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), "keep me");
+}
+
+TEST(AacM4aWriter, APathIsAlwaysAFileNeverAProtocol) {
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(testsupport::homeDirectory()));
+    platform::AacM4aWriter::Step step = platform::AacM4aWriter::Step::None;
+    platform::Error error;
+    auto writer = platform::AacM4aWriter::create(QStringLiteral("take:1.m4a"), &step, &error);
+    const bool finished = writer && writer->appendPCM16(sinePCM16(2048, 440.0)) && writer->finish(&error);
+    writer.reset();
+    QDir::setCurrent(previous);
+    EXPECT_TRUE(finished) << error.description().toStdString();
+    EXPECT_GT(QFileInfo(testsupport::homeDirectory() + QStringLiteral("/take:1.m4a")).size(), 100);
 }
