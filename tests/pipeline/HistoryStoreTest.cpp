@@ -103,6 +103,22 @@ TEST_F(HistoryStoreTest, CleanOrMissingFilesLoadWithoutAWrite) {
     EXPECT_EQ(deliveredReasons(), QStringList{QStringLiteral("reload")});
 }
 
+TEST_F(HistoryStoreTest, AReloadOfADamagedFileEmptiesTheHistoryAndSaysSo) {
+    auto store = makeStore();
+    ASSERT_TRUE(store->appendRecord(record(QStringLiteral("A"), QStringLiteral("SA"))));
+    writeHistory("{\"schemaVersion\": 1, \"records\": [");
+
+    platform::Error error;
+    EXPECT_FALSE(store->reload(&error));
+    EXPECT_TRUE(error.is(LXHistoryStoreErrorDomain, 2));
+    EXPECT_TRUE(store->lastLoadError() && store->lastLoadError()->is(LXHistoryStoreErrorDomain, 2));
+    EXPECT_TRUE(store->records().isEmpty());
+    EXPECT_EQ(quarantinedFiles(folder()).size(), 1);
+    EXPECT_EQ(deliveredReasons(),
+              QStringList({QStringLiteral("append"), QStringLiteral("recovered-corruption")}));
+    EXPECT_EQ(counts.last(), 0u);
+}
+
 TEST_F(HistoryStoreTest, LoadingRewritesAnUncleanFileAndDeletesOnlyExpiredRecordings) {
     // Out of order, two records of one session, one older than the 7-day default.
     writeHistory(historyBytes({
