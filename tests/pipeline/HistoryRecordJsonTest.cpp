@@ -149,3 +149,27 @@ TEST(LXHistoryRecordJson, WritesRecordsWithEmojiCutAtTheirCaps) {
     ASSERT_TRUE(reread);
     EXPECT_EQ(reread->errorMessage(), QString(499, QLatin1Char('x')));
 }
+
+TEST(LXHistoryRecordJson, PrefersTheCurrentDiagnosticsKeyUnlessItIsNull) {
+    const QJsonObject older{{QStringLiteral("retryCount"), 1}};
+    const QJsonObject current{{QStringLiteral("reconnectCount"), 2}};
+    struct Row {
+        const char *name;
+        QJsonValue developerDiagnostics;
+        QVariantMap expected;
+    };
+    const Row rows[] = {
+        {"both present", current, {{QStringLiteral("reconnectCount"), 2}}},
+        {"current one empty", QJsonObject{}, {}},
+        {"current one null", QJsonValue::Null, {{QStringLiteral("retryCount"), 1}}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        QJsonObject object = storedRecord();
+        object.insert(QStringLiteral("audioMetrics"), older);
+        object.insert(QStringLiteral("developerDiagnostics"), row.developerDiagnostics);
+        const auto record = LXHistoryRecordFromDictionary(object);
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->developerDiagnostics(), row.expected);
+    }
+}

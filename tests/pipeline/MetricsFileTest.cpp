@@ -58,7 +58,10 @@ TEST(LXMetricsFile, LivesInThePrivateSupportFolder) {
     EXPECT_EQ(LXMetricsFileURL(), folder + QStringLiteral("/metrics.json"));
     EXPECT_TRUE(QFileInfo(folder).isDir());
     EXPECT_EQ(QFileInfo(folder).permissions() & 0x0077, 0);
+    QDir(folder).removeRecursively();
     EXPECT_EQ(LXRecordingDiagnosticsFileURL(), folder + QStringLiteral("/recording-protection-metrics.json"));
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_EQ(QFileInfo(folder).permissions() & 0x0077, 0);
 }
 
 TEST(LXMetricsFile, LoadsOnlyAnArrayOfRows) {

@@ -1,4 +1,5 @@
 #include "pipeline/LXPipelineCoordinator.h"
+#include "pipeline/LXPipelineHistoryRecordBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -429,4 +430,63 @@ TEST(LXPipelineCoordinator, RunsHandlersAfterReleasingTheLock) {
     EXPECT_TRUE(otherThreadAnswered);
     EXPECT_FALSE(startedFromHandler.isNull());
     EXPECT_TRUE(c.isCurrentSession(startedFromHandler));
+}
+
+TEST(LXPipelineBuildHistoryRecord, ChoosesStatusAndMessageByHowTheSessionEnded) {
+    const QString advice = QStringLiteral("处理失败，请检查服务配置或网络后重试。");
+    struct Row {
+        const char *name;
+        bool completed;
+        QString error; // null: no error object
+        QString statusOverride;
+        bool fallbackUsed;
+        QString fallbackMessage;
+        QString finalText;
+        QString status; // null: no record expected
+        QString message;
+        QString outcomeStage;
+        int emptyResult;
+    };
+    const Row rows[] = {
+        {"completed", true, QString(), QString(), false, QString(), QStringLiteral("好"),
+         LXHistoryStatusCompleted, QString(), QStringLiteral("completed"), 0},
+        {"polish fell back to the raw text", true, QString(), QString(), true, QStringLiteral("超时\n细节"),
+         QStringLiteral("好"), LXHistoryStatusPartialSuccess, QStringLiteral("润色失败，已使用原文：超时"),
+         QStringLiteral("completed"), 0},
+        {"fallback reason naming a credential", true, QString(), QString(), true,
+         QStringLiteral("Bearer sk-1"), QStringLiteral("好"), LXHistoryStatusPartialSuccess,
+         QStringLiteral("润色失败，已使用原文：") + advice, QStringLiteral("completed"), 0},
+        {"fallback without a reason", true, QString(), QString(), true, QString(), QStringLiteral("好"),
+         LXHistoryStatusPartialSuccess, QStringLiteral("润色失败，已使用原文：处理失败"),
+         QStringLiteral("completed"), 0},
+        {"fallback flag ignored for a failure", false, QStringLiteral("网络超时"), QString(), true,
+         QStringLiteral("x"), QStringLiteral("好"), LXHistoryStatusFailed, QStringLiteral("网络超时"),
+         QStringLiteral("pipeline_failed"), 0},
+        {"completed with nothing to show", true, QString(), QString(), false, QString(), QStringLiteral(""),
+         QString(), QString(), QString(), 0},
+        {"no speech keeps a record of an empty text", false, QString(), LXHistoryStatusNoSpeech, false,
+         QString(), QStringLiteral(""), LXHistoryStatusNoSpeech, QString(), QStringLiteral("no_text"), 1},
+    };
+    LXPipelineCoordinator coordinator;
+    const LXPipelineSession session = coordinator.beginRecordingInRawMode(false);
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        auto context = makeContext(row.finalText);
+        context->polishFallbackUsed = row.fallbackUsed;
+        context->polishFallbackErrorMessage = row.fallbackMessage;
+        const platform::Error error(QStringLiteral("Brindlecove"), 1, row.error);
+        const auto record = LXPipelineBuildHistoryRecord(
+            session, context.get(), QString(),
+            {row.completed, row.error.isNull() ? nullptr : &error, row.statusOverride});
+        ASSERT_EQ(record.has_value(), !row.status.isNull());
+        if (!record)
+            continue;
+        EXPECT_EQ(record->status(), row.status);
+        EXPECT_EQ(record->errorMessage(), row.message);
+        EXPECT_EQ(record->errorMessage().isNull(), row.message.isNull());
+        const QVariantMap d = record->developerDiagnostics();
+        EXPECT_EQ(d.value(QStringLiteral("outcomeStage")), row.outcomeStage);
+        EXPECT_EQ(d.value(QStringLiteral("emptyResult")), row.emptyResult);
+        EXPECT_EQ(d.contains(QStringLiteral("failureCategory")), !row.statusOverride.isEmpty());
+    }
 }
