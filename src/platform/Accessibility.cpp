@@ -207,7 +207,9 @@ private:
         const gint characters = atspi_text_get_character_count(text.get(), err.out());
         if (err.failed())
             return element;
-        const bool password = role == ATSPI_ROLE_PASSWORD_TEXT;
+        // An element whose role could not be read may be a password field: its text is
+        // left unread as well.
+        const bool password = !element.role || role == ATSPI_ROLE_PASSWORD_TEXT;
         QString content;
         if (password) {
             // The length is enough to see a paste arrive; the secret itself is never read.

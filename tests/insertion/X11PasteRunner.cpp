@@ -1,7 +1,10 @@
 // Pastes one text through the real inserter into a running target process (real clipboard,
 // real XTest, AT-SPI where it runs) and checks the delivery and the clipboard restore.
-// Usage: insertion_x11_paste_runner PID TEXT verified|delivered-unverified
+// With "password", the field is a password field: its text must never be read, only its
+// length, which is what confirms the paste there.
+// Usage: insertion_x11_paste_runner PID TEXT verified|delivered-unverified [password]
 #include "insertion/LXPasteDiagnostics.h"
+#include "insertion/LXPasteVerification.h"
 #include "insertion/LXTextInserter.h"
 
 #include <QClipboard>
@@ -24,12 +27,15 @@ int fail(const QString &why) {
 } // namespace
 
 int main(int argc, char **argv) {
+    // Every line reaches the test log even when the runner is killed by its time limit.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QGuiApplication app(argc, argv);
-    if (argc != 4)
-        return fail("usage: PID TEXT verified|delivered-unverified");
+    if (argc != 4 && argc != 5)
+        return fail("usage: PID TEXT verified|delivered-unverified [password]");
     const qint32 pid = QByteArray(argv[1]).toInt();
     const QString text = QString::fromUtf8(argv[2]);
     const QString expectedDelivery = QString::fromUtf8(argv[3]);
+    const bool passwordField = argc == 5 && QByteArray(argv[4]) == "password";
 
     // What the user had copied: two types, both of which must come back.
     auto *previous = new QMimeData;
@@ -80,6 +86,15 @@ int main(int argc, char **argv) {
     if (!now || now->text() != QStringLiteral("the user's clipboard ✓") ||
         now->data(QStringLiteral("application/x-brindlecove-test")) != QByteArray("\x01\x02 raw", 6))
         failures += fail("the previous clipboard was not restored with both of its types");
+
+    if (passwordField) {
+        const LXPasteFocusSnapshot snapshot = LXCapturePasteFocusSnapshot(pid);
+        if (snapshot.contains(LXPrivatePasteValueKey))
+            failures += fail("the text of the password field was read");
+        if (snapshot.value("valueLength").toLongLong() != text.size())
+            failures +=
+                fail("the password field's length was not read: " + snapshot.value("valueLength").toString());
+    }
 
     LXPasteDiagnosticsQueue().waitUntilIdle();
     QFile log(LXPasteDiagnosticsURL());

@@ -76,12 +76,12 @@ wait_for 5000 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
 window_shown() { grep -q "\"$1\"" <<<"$(xwininfo -root -tree)"; }
 last_text() { grep '^TEXT:' "$1" | tail -n1 | cut -c6-; }
 
-# paste_case NAME ACCESSIBLE(yes|no) TEXT EXPECTED_DELIVERY
+# paste_case NAME ACCESSIBLE(yes|no) TEXT EXPECTED_DELIVERY [password]
 paste_case() {
-    local name=$1 accessible=$2 text=$3 expected=$4 target decoy
+    local name=$1 accessible=$2 text=$3 expected=$4 field=${5:-} target decoy
     local env_a11y=()
     [ "$accessible" = yes ] && env_a11y=(QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1)
-    env "${env_a11y[@]}" "$TARGET" "target-$name" >"$W/$name.target" 2>"$W/$name.target.err" &
+    env "${env_a11y[@]}" "$TARGET" "target-$name" $field >"$W/$name.target" 2>"$W/$name.target.err" &
     target=$!
     PIDS+=($target)
     wait_for 30000 window_shown "target-$name" || { tail -n5 "$W/$name.target.err"; return 1; }
@@ -91,7 +91,7 @@ paste_case() {
     PIDS+=($decoy)
     wait_for 30000 window_shown "decoy-$name" || { tail -n5 "$W/$name.decoy.err"; return 1; }
     sleep 0.3
-    timeout 40 "$RUNNER" "$target" "$text" "$expected" || return 1
+    timeout 40 "$RUNNER" "$target" "$text" "$expected" $field || return 1
     sleep 0.2
     [ "$(last_text "$W/$name.target")" = "$text" ] || { echo "target shows: $(last_text "$W/$name.target")"; return 1; }
     ! grep -q '^TEXT:' "$W/$name.decoy" || { echo "the decoy received text"; return 1; }
@@ -108,6 +108,7 @@ check() {
 
 check "verified through AT-SPI" paste_case atspi yes "Grüße, 世界 ✓ dictated" verified
 check "unverified without the target on AT-SPI" paste_case plain no "second line of text" delivered-unverified
+check "password field confirmed by its length alone" paste_case secret yes "s3cret words" verified password
 
 echo "$PASS passed, $FAIL failed"
 [ "$FAIL" -eq 0 ]
