@@ -94,7 +94,7 @@ std::optional<QByteArray> LXRunRequest(const platform::http::Request &request, c
     return std::nullopt;
 }
 
-bool LXSetBearerAuthorization(platform::http::Request &request, const QString &key, platform::Error *error) {
+bool LXAPIKeyIsUsableInHeader(const QString &key, platform::Error *error) {
     for (const QChar c : key) {
         if (c.category() == QChar::Other_Control) {
             platform::setError(
@@ -103,6 +103,12 @@ bool LXSetBearerAuthorization(platform::http::Request &request, const QString &k
             return false;
         }
     }
+    return true;
+}
+
+bool LXSetBearerAuthorization(platform::http::Request &request, const QString &key, platform::Error *error) {
+    if (!LXAPIKeyIsUsableInHeader(key, error))
+        return false;
     request.setHeader("Authorization", "Bearer " + key.toUtf8());
     return true;
 }

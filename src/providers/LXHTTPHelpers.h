@@ -30,9 +30,11 @@ std::optional<QByteArray> LXRunRequest(const platform::http::Request &request, c
 // The reason that LXRunRequest gives for a status outside 2xx.
 QString LXHTTPStatusReason(int status);
 
-// Sets "Authorization: Bearer <key>". A key holding a control character (a pasted line
-// break, for one) is refused with a 400 error and the request is left unchanged: a header
-// must never be split by a stored value.
+// False with a 400 error when the key holds a control character (a pasted line break, for
+// one): a header must never be split by a stored value.
+bool LXAPIKeyIsUsableInHeader(const QString &key, platform::Error *error);
+// Sets "Authorization: Bearer <key>"; a key that LXAPIKeyIsUsableInHeader refuses leaves the
+// request unchanged.
 bool LXSetBearerAuthorization(platform::http::Request &request, const QString &key, platform::Error *error);
 
 // True when the identifier, lower-cased but not trimmed, is "aliyun-qwen".

@@ -8,6 +8,7 @@
 #include "providers/LXProviderErrors.h"
 
 #include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUuid>
@@ -81,6 +82,13 @@ QString transcriptFromReply(const QByteArray &body, platform::Error *error) {
 
 QString LXUploadForTranscription(const QString &audioPath, const LXTranscriptionUploadForm &form,
                                  platform::Error *error) {
+    // An unreadable recording would go out as an empty file part, and a service answering
+    // it with an empty text would make a lost recording look like silence.
+    if (QFile file(audioPath); !file.open(QIODevice::ReadOnly)) {
+        platform::setError(error, LXBrindlecoveError(LXProviderErrorMissingItem,
+                                                     QStringLiteral("录音文件不存在或无法读取。")));
+        return {};
+    }
     const LXAudioTransportPlan plan =
         LXAudioStrategy::plan(form.provider, form.model, false, LXOpusEncoder::isAvailable());
     QString uploadPath = audioPath;

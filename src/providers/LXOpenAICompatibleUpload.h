@@ -20,6 +20,7 @@ struct LXTranscriptionUploadForm {
 // one more upload of the WAV and puts the provider and model into the Opus cool-down.
 // Records the transport diagnostics. Returns the trimmed "text" of the reply (empty: no
 // speech), or null with an error. A 2xx reply that is not a JSON object with a text "text"
-// is a protocol error (502): a broken gateway must not pass for silence.
+// is a protocol error (502): a broken gateway must not pass for silence. A recording that
+// cannot be read is a 404 error and nothing is sent.
 QString LXUploadForTranscription(const QString &audioPath, const LXTranscriptionUploadForm &form,
                                  platform::Error *error);

@@ -73,6 +73,9 @@ QString LXTranscribe(const QString &audioPath, const QString &sceneLabel, platfo
     }
     if (LXProviderIsLocalB(provider))
         return transports.localEngineB(audioPath, model, sceneLabel, error);
+    // Every other recognizer carries the key in a header, the streaming ones included.
+    if (!LXAPIKeyIsUsableInHeader(key, error))
+        return {};
     if (LXProviderIsAliyunQwen(provider)) {
         const QString base =
             LXAliyunTrimmedBaseURL(baseURL, LXProviderBaseURL(provider, QStringLiteral("transcribe")));

@@ -13,6 +13,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <cmath>
 
@@ -57,6 +60,18 @@ protected:
         QFile file(wavPath);
         file.open(QIODevice::ReadOnly);
         return file.readAll();
+    }
+    // The transport events of the dispatcher, oldest first.
+    static QList<QVariantMap> transportEvents() {
+        QFile file(LXAudioStrategy::diagnosticsFilePath());
+        file.open(QIODevice::ReadOnly);
+        QList<QVariantMap> events;
+        for (const QJsonValue &entry : QJsonDocument::fromJson(file.readAll()).array()) {
+            const QVariantMap event = entry.toObject().toVariantMap();
+            if (event.value("event").toString().contains("transport"))
+                events.append(event);
+        }
+        return events;
     }
     void expectClean() const {
         EXPECT_TRUE(service.problems().isEmpty()) << service.problems().join("; ").toStdString();
@@ -150,6 +165,104 @@ TEST_F(Transcribe, OggRejectedWith415IsRetriedOnceAsWAV) {
     EXPECT_TRUE(transcribe(&error).isNull());
     EXPECT_EQ(error.code, 415);
     EXPECT_EQ(service.uploads().size(), 3);
+}
+
+TEST_F(Transcribe, FallbackEventsSayWhyTheWAVWasSent) {
+    struct Case {
+        const char *name;
+        bool recordingIsNotAudio; // the encoder cannot read it
+        int oggStatus;
+        QVariantMap fallback; // the fields the fallback event must hold
+    };
+    const QVariantMap common = {{"event", "transcribe_transport_fallback"},
+                                {"provider", "openai"},
+                                {"requestedTransport", "ogg_opus"},
+                                {"actualTransport", "pcm_wav"},
+                                {"fallbackUsed", true}};
+    const Case cases[] = {
+        {"encoder failed", true, 200, {{"fallbackReason", "opus_encoder_failed"}}},
+        {"provider rejected Ogg",
+         false,
+         415,
+         {{"fallbackReason", "provider_rejected_opus"},
+          {"fallbackStage", "transcribe_transport"},
+          {"httpStatus", 415},
+          {"transportAttemptCount", 2}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LXAudioStrategy::resetAllOpusCooling();
+        QFile::remove(LXAudioStrategy::diagnosticsFilePath());
+        ASSERT_TRUE(LXWritePCM16WAV(toneSamples(), QUrl::fromLocalFile(wavPath)));
+        if (c.recordingIsNotAudio) {
+            QFile file(wavPath);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write("not a recording");
+        }
+        const int oggStatus = c.oggStatus;
+        service.setHandler([oggStatus](const TranscriptionUpload &upload) {
+            return upload.part("file")->contentType == "audio/ogg" ? fakes::respond(oggStatus, "{}")
+                                                                   : fakes::respond(200, R"({"text":"wav"})");
+        });
+        platform::Error error;
+        EXPECT_EQ(transcribe(&error), "wav") << error.description().toStdString();
+        EXPECT_EQ(service.uploads().back().part("file")->data, wavBytes());
+
+        const QList<QVariantMap> events = transportEvents();
+        ASSERT_EQ(events.size(), 2);
+        QVariantMap expected = common;
+        expected.insert(c.fallback);
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+            EXPECT_EQ(events[0].value(it.key()), it.value()) << it.key().toStdString();
+        EXPECT_EQ(events[0].contains("errorCode"), c.recordingIsNotAudio);
+        if (c.recordingIsNotAudio) {
+            EXPECT_NE(events[0].value("errorCode").toInt(), 0);
+        }
+        EXPECT_EQ(events[1].value("event").toString(), "audio_transport_complete");
+        EXPECT_EQ(events[1].value("actualTransport").toString(), "pcm_wav");
+        EXPECT_EQ(events[1].value("fallbackUsed").toInt(), 1);
+        EXPECT_EQ(events[1].value("fallbackReason"), c.fallback.value("fallbackReason"));
+        EXPECT_NE(events[1].value("tempCleanupResult").toMap().value("result").toString(), "not_created");
+    }
+    expectClean();
+}
+
+TEST_F(Transcribe, AMissingRecordingIsReportedNotUploaded) {
+    ASSERT_TRUE(QFile::remove(wavPath));
+    platform::Error error;
+    EXPECT_TRUE(transcribe(&error).isNull());
+    EXPECT_EQ(error.domain, "Brindlecove");
+    EXPECT_EQ(error.code, 404);
+    EXPECT_TRUE(service.requests().isEmpty());
+}
+
+TEST_F(Transcribe, KeysWithControlCharactersNeverLeaveTheProgram) {
+    int replays = 0;
+    LXTranscriptionTransports transports;
+    transports.aliyunFileTranscription = [&](const QString &, const QString &, const QString &,
+                                             const QString &, platform::Error *) {
+        ++replays;
+        return QStringLiteral("文件");
+    };
+    transports.volcengineReplay = [&](const QString &, const QString &, const QString &, const QString &,
+                                      const QString &, const QStringList &, const QMap<QString, QString> &,
+                                      platform::Error *) {
+        ++replays;
+        return QStringLiteral("豆包");
+    };
+    LXInstallTranscriptionTransports(transports);
+    defaults().set("transcribeModel", "fun-asr");
+    defaults().set("transcribeProvider.volcengine-doubao.appID", "app-1");
+    for (const char *provider : {"openai", "aliyun-qwen", "volcengine-doubao"}) {
+        SCOPED_TRACE(provider);
+        defaults().set("transcribeProvider", provider);
+        setKey(provider, LXProviderCredentialPurposeTranscribe, "sk-a\r\nX-Injected: 1");
+        platform::Error error;
+        EXPECT_TRUE(transcribe(&error).isNull());
+        EXPECT_EQ(error.code, 400);
+    }
+    EXPECT_EQ(replays, 0);
+    EXPECT_TRUE(service.requests().isEmpty());
 }
 
 TEST_F(Transcribe, OtherFailuresOfTheOggUploadAreNotRetried) {
