@@ -41,14 +41,16 @@ std::optional<QJsonArray> readRows(const QString &path, bool *damaged) {
 }
 
 // A damaged metrics file may be the only copy of the user's speed records: it is moved
-// aside, never overwritten.
-void keepDamagedFileAside(const QString &path) {
+// aside, never overwritten. False when it could not be moved.
+bool keepDamagedFileAside(const QString &path) {
     const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss"));
     const QString suffix = QUuid::createUuid().toString(QUuid::Id128).left(8);
     const QString asideName = QStringLiteral("metrics-corrupt-%1-%2.json").arg(stamp, suffix);
     const QString asidePath = QFileInfo(path).dir().filePath(asideName);
-    if (QFile::rename(path, asidePath))
-        platform::log(QStringLiteral("Brindlecove metrics file damaged; kept aside as %1").arg(asideName));
+    if (!QFile::rename(path, asidePath))
+        return false;
+    platform::log(QStringLiteral("Brindlecove metrics file damaged; kept aside as %1").arg(asideName));
+    return true;
 }
 
 void announceChange() {
@@ -83,8 +85,8 @@ void LXSaveMetricsRecords(const QVariantList &records) {
     const QString path = LXMetricsFileURL();
     bool damaged = false;
     readRows(path, &damaged);
-    if (damaged)
-        keepDamagedFileAside(path);
+    if (damaged && !keepDamagedFileAside(path))
+        return;
     if (!platform::writeFileAtomically(path, bytes))
         return;
     announceChange();

@@ -18,7 +18,7 @@ QVariantList LXLoadMetricsRecords();
 // Replaces metrics.json with exactly these rows (pretty-printed, written atomically,
 // 0600) and announces the change. Nothing happens when a row cannot be expressed as JSON
 // or the write fails. A file that does not read as an array of rows is kept aside under
-// a new name first, never overwritten.
+// a new name first, never overwritten: when it cannot be moved, nothing is written.
 void LXSaveMetricsRecords(const QVariantList &records);
 
 // One CSV cell: quoted, with its double quotes doubled, when it holds a comma, a double
