@@ -8,6 +8,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/dict.h>
 #include <libavutil/error.h>
 #include <libavutil/log.h>
 #include <libswresample/swresample.h>
@@ -84,7 +85,13 @@ std::unique_ptr<AudioFileDecoder> AudioFileDecoder::open(const QString &path, Op
     };
     av_log_set_level(AV_LOG_ERROR); // the library's warnings would otherwise go to stderr
     auto state = std::make_unique<State>();
-    int status = avformat_open_input(&state->format, QFile::encodeName(path).constData(), nullptr, nullptr);
+    // Only ever the file itself: a relative path such as "http:clip.wav" must not name another
+    // protocol, and a playlist inside the file must not reach beyond the disk.
+    AVDictionary *options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    int status = avformat_open_input(&state->format, ("file:" + QFile::encodeName(path)).constData(), nullptr,
+                                     &options);
+    av_dict_free(&options);
     if (status < 0)
         return report(OpenFailure::Unreadable,
                       ffmpegError(kDomain, QStringLiteral("cannot open %1").arg(path), status));

@@ -1,6 +1,6 @@
-# The default-microphone lookup when PulseAudio is absent or silent.
+# The default-microphone lookup when PulseAudio is absent or silent; the file decoder.
 brindlecove_add_test(NAME platform_audio_tests
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/PulseDefaultSourceTest.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/PulseDefaultSourceTest.cpp ${CMAKE_CURRENT_LIST_DIR}/AudioFileDecoderTest.cpp
   LIBS platform)
 
 # The user's default microphone recorded through a throwaway PulseAudio server.
