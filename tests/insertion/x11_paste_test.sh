@@ -3,9 +3,9 @@
 # registry, openbox, a Qt target with a text field and a decoy window in front of it. The
 # runner pastes through the inserter and checks the verdict and the clipboard restore; this
 # script checks the text through the target's own output and that the decoy got nothing.
-# Usage: x11_paste_test.sh RUNNER TARGET LSAN_SUPPRESSIONS
+# Usage: x11_paste_test.sh RUNNER TARGET LSAN_SUPPRESSIONS HELD_MODIFIER_CHECK
 set -euo pipefail
-RUNNER=$1 TARGET=$2 SUPPRESSIONS=$3
+RUNNER=$1 TARGET=$2 SUPPRESSIONS=$3 HELD_MODIFIER_CHECK=$4
 W=$(mktemp -d)
 PIDS=()
 PASS=0 FAIL=0
@@ -109,6 +109,7 @@ check() {
 check "verified through AT-SPI" paste_case atspi yes "Grüße, 世界 ✓ dictated" verified
 check "unverified without the target on AT-SPI" paste_case plain no "second line of text" delivered-unverified
 check "password field confirmed by its length alone" paste_case secret yes "s3cret words" verified password
+check "the paste chord waits for a held modifier" timeout 20 "$HELD_MODIFIER_CHECK"
 
 echo "$PASS passed, $FAIL failed"
 [ "$FAIL" -eq 0 ]
