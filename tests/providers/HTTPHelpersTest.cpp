@@ -171,6 +171,13 @@ TEST(MultipartBody, LaysOutFieldsFilesAndTheClosingLineByteForByte) {
     EXPECT_EQ(LXMultipartContentType("B"), "multipart/form-data; boundary=B");
 }
 
+TEST(MultipartBody, AFileThatCannotBeReadIsWrittenWithItsHeadersAndNoBytes) {
+    QByteArray body;
+    ASSERT_TRUE(LXAppendFile(body, "B", "file", "/nonexistent/folder/take.OPUS", nullptr));
+    EXPECT_EQ(body, "--B\r\nContent-Disposition: form-data; name=\"file\"; filename=\"take.OPUS\"\r\n"
+                    "Content-Type: audio/ogg\r\n\r\n\r\n");
+}
+
 TEST(MultipartBody, RefusesNamesThatWouldBreakOutOfTheirHeaderLine) {
     for (const QString &bad : {QString("a\r\nX: y"), QString("a\nb"), QString("a\"; filename=\"x")}) {
         QByteArray body = "kept";

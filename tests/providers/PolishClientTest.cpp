@@ -58,6 +58,19 @@ TEST_F(PolishClient, SendsOneRequestWithTheWrappedTranscriptAndReturnsTheReply) 
     EXPECT_FALSE(body.contains("enable_thinking"));
 }
 
+TEST_F(PolishClient, TheRequestCarriesTheStoredStyleTheSceneAndTheDictionary) {
+    defaults().set("polishLevel", 7);
+    defaults().set("personalDictionary", "吉特 -> Git\n");
+    defaults().set("transcribeProvider", "apple-speech");
+    EXPECT_EQ(polish("用吉特提交", "Figma", nullptr), "ok");
+    EXPECT_EQ(systemMessage(), LXPolishSystemPrompt(2, "Figma"));
+    EXPECT_TRUE(systemMessage().contains("吉特 -> Git"));
+    EXPECT_TRUE(systemMessage().endsWith("Only rewrite the transcript itself."));
+
+    EXPECT_EQ(polish("用吉特提交", QString(), nullptr), "ok");
+    EXPECT_EQ(systemMessage(), LXPolishSystemPrompt(2, "通用"));
+}
+
 TEST_F(PolishClient, WithoutAKeyFailsAtOnceAndSendsNothing) {
     defaults().set("chatProvider", "deepseek");
     platform::Error error;
