@@ -108,9 +108,6 @@ public:
     // Posts the change notification on the main thread with the current record count.
     void postChangeNotification(const QString &reason = QString()) const;
 
-    // For tests: runs between writing the temporary file and renaming it over history.json.
-    static void setWriteInterruptionForTesting(std::function<void()> hook);
-
 private:
     // Why writes are refused: a damaged file that could not be moved aside still lies at
     // the history path, or the cleaned rewrite at load failed and the file on disk holds

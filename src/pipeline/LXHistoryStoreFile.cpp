@@ -19,11 +19,6 @@ namespace {
 
 const QString kFilesDomain = QStringLiteral("com.quolmar.brindlecove.files");
 
-std::function<void()> &writeInterruption() {
-    static std::function<void()> hook;
-    return hook;
-}
-
 platform::Error storeError(qint64 code, const QString &message) {
     return platform::Error(LXHistoryStoreErrorDomain, code, message);
 }
@@ -34,20 +29,6 @@ platform::Error systemError(int errnoValue) {
 
 QString newUuidText() {
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-}
-
-// Writes the bytes to a new private file and makes sure they reached the disk.
-bool writeNewFile(const QString &path, const QByteArray &bytes, platform::Error *error) {
-    QFile file;
-    if (!platform::createFileExclusively(path, file, error))
-        return false;
-    const bool written = file.write(bytes) == bytes.size() && file.flush() && ::fsync(file.handle()) == 0;
-    if (!written)
-        platform::setError(error, platform::Error(kFilesDomain, file.error(), file.errorString()));
-    file.close();
-    if (!written)
-        ::unlink(QFile::encodeName(path).constData());
-    return written;
 }
 
 std::optional<platform::Error> rootProblem(const QJsonObject &root) {
@@ -77,10 +58,6 @@ QList<LXHistoryRecord> merged(const QList<LXHistoryRecord> &newer, const QList<L
 }
 
 } // namespace
-
-void LXHistoryStore::setWriteInterruptionForTesting(std::function<void()> hook) {
-    writeInterruption() = std::move(hook);
-}
 
 bool LXHistoryStore::writeRecordsLocked(const QList<LXHistoryRecord> &records, platform::Error *error) {
     if (writeBlock_ == WriteBlock::UnpreservedCorruptFile) {
@@ -120,24 +97,14 @@ bool LXHistoryStore::writeRecordsLocked(const QList<LXHistoryRecord> &records, p
                            storeError(1, QStringLiteral("无法创建历史记录目录。")).withUnderlying(cause));
         return false;
     }
-    const QString temporary =
-        target.absolutePath() + QStringLiteral("/.%1.tmp-%2").arg(target.fileName(), newUuidText());
-    if (!writeNewFile(temporary, bytes, &cause)) {
-        platform::setError(error,
-                           storeError(1, QStringLiteral("无法写入历史记录临时文件。")).withUnderlying(cause));
+    if (!platform::writeFileAtomically(filePath_, bytes, &cause)) {
+        const bool replacing =
+            cause.userInfo.value(platform::kAtomicWriteStepKey) == platform::kAtomicWriteStepReplace;
+        platform::setError(error, storeError(1, replacing ? QStringLiteral("无法原子替换历史记录文件。")
+                                                          : QStringLiteral("无法写入历史记录临时文件。"))
+                                      .withUnderlying(cause));
         return false;
     }
-    if (writeInterruption())
-        writeInterruption()();
-    if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(filePath_).constData()) != 0) {
-        const int problem = errno;
-        ::unlink(QFile::encodeName(temporary).constData());
-        platform::setError(
-            error,
-            storeError(1, QStringLiteral("无法原子替换历史记录文件。")).withUnderlying(systemError(problem)));
-        return false;
-    }
-    platform::setMode(filePath_, platform::kPrivateFileMode);
     unsavedRecords_.clear();
     serializedRecords_ = std::move(serialized);
     return true;

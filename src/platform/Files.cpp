@@ -65,22 +65,31 @@ bool writeFileAtomically(const QString &path, const QByteArray &data, Error *err
     const QByteArray target = QFile::encodeName(path);
     const QFileInfo info(path);
     QByteArray temporary = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
-                                             QStringLiteral(".XXXXXX"));
+                                             QStringLiteral(".tmp-XXXXXX"));
+    auto failAt = [&](const QString &step, const QString &what, int errnoValue) {
+        fail(error, what, path, errnoValue);
+        if (error)
+            error->userInfo.insert(kAtomicWriteStepKey, step);
+        return false;
+    };
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
-        return fail(error, QStringLiteral("cannot create a temporary file for"), path, errno);
+        return failAt(kAtomicWriteStepWrite, QStringLiteral("cannot create a temporary file for"), errno);
     int problem = 0;
     if (::fchmod(fd, mode) != 0 || !writeAll(fd, data) || ::fsync(fd) != 0)
         problem = errno;
     if (::close(fd) != 0 && problem == 0)
         problem = errno;
-    if (problem == 0 && interruptionHook())
-        interruptionHook()();
-    if (problem == 0 && ::rename(temporary.constData(), target.constData()) != 0)
-        problem = errno;
     if (problem != 0) {
         ::unlink(temporary.constData());
-        return fail(error, QStringLiteral("cannot write"), path, problem);
+        return failAt(kAtomicWriteStepWrite, QStringLiteral("cannot write"), problem);
+    }
+    if (interruptionHook())
+        interruptionHook()();
+    if (::rename(temporary.constData(), target.constData()) != 0) {
+        problem = errno;
+        ::unlink(temporary.constData());
+        return failAt(kAtomicWriteStepReplace, QStringLiteral("cannot replace"), problem);
     }
     syncDirectoryOf(target);
     return true;

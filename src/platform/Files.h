@@ -14,9 +14,14 @@ namespace platform {
 inline constexpr mode_t kPrivateFileMode = 0600;
 inline constexpr mode_t kPrivateDirectoryMode = 0700;
 
-// Writes the bytes to a temporary file beside `path`, flushes them to disk and renames it
-// over `path` in one step: readers see the old file or the new one, never a mix. The new
-// file gets `mode`. The old file is untouched on any failure.
+// Writes the bytes to a temporary file beside `path` (".<name>.tmp-XXXXXX"), flushes them to
+// disk and renames it over `path` in one step: readers see the old file or the new one,
+// never a mix. The new file gets `mode`. The old file is untouched on any failure, and the
+// error's userInfo[kAtomicWriteStepKey] says which step failed.
+inline const QString kAtomicWriteStepKey = QStringLiteral("step");
+inline const QString kAtomicWriteStepWrite = QStringLiteral("write");     // the temporary file
+inline const QString kAtomicWriteStepReplace = QStringLiteral("replace"); // the rename; code is errno
+
 bool writeFileAtomically(const QString &path, const QByteArray &data, Error *error = nullptr,
                          mode_t mode = kPrivateFileMode);
 

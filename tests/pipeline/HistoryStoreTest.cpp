@@ -1,5 +1,7 @@
 #include "HistoryStoreFixture.h"
 
+#include "platform/Files.h"
+
 #include <QThread>
 
 #include <sys/wait.h>
@@ -219,7 +221,7 @@ TEST_F(HistoryStoreTest, AKillBetweenWriteAndRenameLeavesEveryEarlierRecord) {
     }
     const pid_t child = ::fork();
     if (child == 0) {
-        LXHistoryStore::setWriteInterruptionForTesting([] { ::raise(SIGKILL); });
+        platform::setAtomicWriteInterruptionForTesting([] { ::raise(SIGKILL); });
         auto store = makeStore();
         store->appendRecord(record(QStringLiteral("lost"), QStringLiteral("S-lost")));
         ::_exit(0);
