@@ -92,8 +92,10 @@ public:
     bool deleteRecord(const QString &identifier, platform::Error *error = nullptr);
     bool deleteRecordWithSessionIdentifier(const QString &sessionIdentifier,
                                            platform::Error *error = nullptr);
+    enum class RecordingsToo { No, Yes };
     bool deleteRecordsMatching(const std::function<bool(const LXHistoryRecord &)> &predicate,
-                               const QString &reason, platform::Error *error = nullptr);
+                               const QString &reason, platform::Error *error = nullptr,
+                               RecordingsToo recordingsToo = RecordingsToo::No);
     bool clear(platform::Error *error = nullptr);
     bool applyRetentionPolicy(platform::Error *error = nullptr);
     LXHistoryRetentionImpact retentionImpact(qint64 days, qint64 maxEntries) const;

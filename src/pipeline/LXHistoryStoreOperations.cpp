@@ -68,32 +68,8 @@ bool LXHistoryStore::deleteRecordAndRecording(const QString &identifier, platfor
     const QString wanted = platform::trimmed(identifier);
     if (wanted.isEmpty())
         return true;
-    bool succeeded = false;
-    bool removed = false;
-    platform::Error failure;
-    performLocked([&] {
-        QList<LXHistoryRecord> kept = storedRecords_;
-        kept.removeIf([&](const LXHistoryRecord &record) { return record.identifier() == wanted; });
-        if (kept.size() == storedRecords_.size()) {
-            succeeded = true;
-            return;
-        }
-        if (!writeRecordsLocked(kept, &failure))
-            return;
-        if (!deleteRecordingsRemoved(storedRecords_, kept, &failure)) {
-            platform::Error writeBackFailure;
-            if (!writeRecordsLocked(storedRecords_, &writeBackFailure))
-                failure = writeBackFailure;
-            return;
-        }
-        storedRecords_ = kept;
-        succeeded = removed = true;
-    });
-    if (!succeeded)
-        platform::setError(error, failure);
-    if (removed)
-        postChangeNotification(kDeleteReason);
-    return succeeded;
+    return deleteRecordsMatching([&](const LXHistoryRecord &record) { return record.identifier() == wanted; },
+                                 kDeleteReason, error, RecordingsToo::Yes);
 }
 
 bool LXHistoryStore::deleteRecord(const QString &identifier, platform::Error *error) {
@@ -115,7 +91,8 @@ bool LXHistoryStore::deleteRecordWithSessionIdentifier(const QString &sessionIde
 }
 
 bool LXHistoryStore::deleteRecordsMatching(const std::function<bool(const LXHistoryRecord &)> &predicate,
-                                           const QString &reason, platform::Error *error) {
+                                           const QString &reason, platform::Error *error,
+                                           RecordingsToo recordingsToo) {
     bool succeeded = false;
     bool removed = false;
     platform::Error failure;
@@ -128,6 +105,13 @@ bool LXHistoryStore::deleteRecordsMatching(const std::function<bool(const LXHist
         }
         if (!writeRecordsLocked(kept, &failure))
             return;
+        // A recording that cannot be deleted keeps its record, so nothing is left orphaned.
+        if (recordingsToo == RecordingsToo::Yes && !deleteRecordingsRemoved(storedRecords_, kept, &failure)) {
+            platform::Error writeBackFailure;
+            if (!writeRecordsLocked(storedRecords_, &writeBackFailure))
+                failure = writeBackFailure;
+            return;
+        }
         storedRecords_ = kept;
         succeeded = removed = true;
     });
