@@ -3,7 +3,6 @@
 #include <QFile>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,14 +10,6 @@
 namespace platform {
 
 namespace {
-
-bool fail(Error *error, const QString &what, const QString &path, int errnoValue) {
-    setError(error,
-             Error(QStringLiteral("com.quolmar.brindlecove.files"), errnoValue,
-                   QStringLiteral("%1 %2: %3").arg(what, path, QString::fromLocal8Bit(strerror(errnoValue))),
-                   {{QStringLiteral("path"), path}}));
-    return false;
-}
 
 // Copies everything from one descriptor to the other; the errno of the failure, or 0.
 int copyContents(int from, int to) {
@@ -32,15 +23,8 @@ int copyContents(int from, int to) {
                 continue;
             return errno;
         }
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t put = ::write(to, buffer + done, static_cast<size_t>(got - done));
-            if (put < 0) {
-                if (errno == EINTR)
-                    continue;
-                return errno;
-            }
-            done += put;
-        }
+        if (!writeAll(to, buffer, got))
+            return errno;
     }
 }
 
@@ -53,19 +37,19 @@ bool copyFileExclusively(const QString &source, const QString &destination, Erro
     // waiting for a writer that never comes; regular files read the same either way.
     const int input = ::open(from.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (input < 0)
-        return fail(error, QStringLiteral("cannot open"), source, errno);
+        return setFileSystemError(error, QStringLiteral("cannot open"), source, errno);
     struct stat status {};
     const int statProblem = ::fstat(input, &status) != 0 ? errno : (S_ISREG(status.st_mode) ? 0 : EINVAL);
     if (statProblem != 0) {
         const int problem = statProblem;
         ::close(input);
-        return fail(error, QStringLiteral("not a regular file:"), source, problem);
+        return setFileSystemError(error, QStringLiteral("not a regular file:"), source, problem);
     }
     const int output = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (output < 0) {
         const int problem = errno;
         ::close(input);
-        return fail(error, QStringLiteral("cannot create"), destination, problem);
+        return setFileSystemError(error, QStringLiteral("cannot create"), destination, problem);
     }
     int problem = ::fchmod(output, mode) == 0 ? copyContents(input, output) : errno;
     if (::close(output) != 0 && problem == 0)
@@ -73,7 +57,7 @@ bool copyFileExclusively(const QString &source, const QString &destination, Erro
     ::close(input);
     if (problem != 0) {
         ::unlink(to.constData());
-        return fail(error, QStringLiteral("cannot copy to"), destination, problem);
+        return setFileSystemError(error, QStringLiteral("cannot copy to"), destination, problem);
     }
     return true;
 }

@@ -1,10 +1,8 @@
 #pragma once
 
-#include "platform/Error.h"
+#include "platform/Files.h"
 
 #include <QString>
-
-#include <sys/types.h>
 
 namespace platform {
 
@@ -12,6 +10,6 @@ namespace platform {
 // symbolic link is followed at either end. The copy gets `mode`. A partial copy is removed,
 // so the destination either holds the whole file or does not exist.
 bool copyFileExclusively(const QString &source, const QString &destination, Error *error = nullptr,
-                         mode_t mode = 0600);
+                         mode_t mode = kPrivateFileMode);
 
 } // namespace platform

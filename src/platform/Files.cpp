@@ -14,35 +14,9 @@ namespace platform {
 
 namespace {
 
-const QString kDomain = QStringLiteral("com.quolmar.brindlecove.files");
-
 std::function<void()> &interruptionHook() {
     static std::function<void()> hook;
     return hook;
-}
-
-bool fail(Error *error, const QString &what, const QString &path, int errnoValue) {
-    setError(error,
-             Error(kDomain, errnoValue,
-                   QStringLiteral("%1 %2: %3").arg(what, path, QString::fromLocal8Bit(strerror(errnoValue))),
-                   {{QStringLiteral("path"), path}}));
-    return false;
-}
-
-bool writeAll(int fd, const QByteArray &data) {
-    const char *cursor = data.constData();
-    qsizetype left = data.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, cursor, static_cast<size_t>(left));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        cursor += written;
-        left -= written;
-    }
-    return true;
 }
 
 void syncDirectoryOf(const QByteArray &path) {
@@ -61,13 +35,35 @@ int removeEntry(const char *path, const struct stat *, int type, struct FTW *) {
 
 } // namespace
 
+bool setFileSystemError(Error *out, const QString &what, const QString &path, int errnoValue) {
+    setError(out,
+             Error(kFilesErrorDomain, errnoValue,
+                   QStringLiteral("%1 %2: %3").arg(what, path, QString::fromLocal8Bit(strerror(errnoValue))),
+                   {{QStringLiteral("path"), path}}));
+    return false;
+}
+
+bool writeAll(int fd, const char *data, qsizetype size) {
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, static_cast<size_t>(size));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
 bool writeFileAtomically(const QString &path, const QByteArray &data, Error *error, mode_t mode) {
     const QByteArray target = QFile::encodeName(path);
     const QFileInfo info(path);
     QByteArray temporary = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
                                              QStringLiteral(".tmp-XXXXXX"));
     auto failAt = [&](const QString &step, const QString &what, int errnoValue) {
-        fail(error, what, path, errnoValue);
+        setFileSystemError(error, what, path, errnoValue);
         if (error)
             error->userInfo.insert(kAtomicWriteStepKey, step);
         return false;
@@ -76,7 +72,7 @@ bool writeFileAtomically(const QString &path, const QByteArray &data, Error *err
     if (fd < 0)
         return failAt(kAtomicWriteStepWrite, QStringLiteral("cannot create a temporary file for"), errno);
     int problem = 0;
-    if (::fchmod(fd, mode) != 0 || !writeAll(fd, data) || ::fsync(fd) != 0)
+    if (::fchmod(fd, mode) != 0 || !writeAll(fd, data.constData(), data.size()) || ::fsync(fd) != 0)
         problem = errno;
     if (::close(fd) != 0 && problem == 0)
         problem = errno;
@@ -106,10 +102,10 @@ bool makeDirectories(const QString &path, Error *error, mode_t mode) {
             continue;
         }
         if (errno != EEXIST)
-            return fail(error, QStringLiteral("cannot create folder"), built, errno);
+            return setFileSystemError(error, QStringLiteral("cannot create folder"), built, errno);
         struct stat status {};
         if (::stat(encoded.constData(), &status) != 0 || !S_ISDIR(status.st_mode))
-            return fail(error, QStringLiteral("not a folder:"), built, ENOTDIR);
+            return setFileSystemError(error, QStringLiteral("not a folder:"), built, ENOTDIR);
     }
     return true;
 }
@@ -122,11 +118,12 @@ bool setMode(const QString &path, mode_t mode, Error *error) {
     const QByteArray encoded = QFile::encodeName(path);
     struct stat status {};
     if (::lstat(encoded.constData(), &status) != 0)
-        return fail(error, QStringLiteral("cannot read"), path, errno);
+        return setFileSystemError(error, QStringLiteral("cannot read"), path, errno);
     if (S_ISLNK(status.st_mode))
-        return fail(error, QStringLiteral("refusing to follow a symbolic link at"), path, ELOOP);
+        return setFileSystemError(error, QStringLiteral("refusing to follow a symbolic link at"), path,
+                                  ELOOP);
     if ((status.st_mode & 07777) != mode && ::chmod(encoded.constData(), mode) != 0)
-        return fail(error, QStringLiteral("cannot change the mode of"), path, errno);
+        return setFileSystemError(error, QStringLiteral("cannot change the mode of"), path, errno);
     return true;
 }
 
@@ -134,11 +131,11 @@ bool createFileExclusively(const QString &path, QFile &file, Error *error, mode_
     const QByteArray encoded = QFile::encodeName(path);
     const int fd = ::open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0)
-        return fail(error, QStringLiteral("cannot create"), path, errno);
+        return setFileSystemError(error, QStringLiteral("cannot create"), path, errno);
     ::fchmod(fd, mode);
     if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        return fail(error, QStringLiteral("cannot open"), path, EIO);
+        return setFileSystemError(error, QStringLiteral("cannot open"), path, EIO);
     }
     return true;
 }
@@ -147,15 +144,15 @@ bool removeTree(const QString &path, Error *error) {
     const QByteArray encoded = QFile::encodeName(path);
     struct stat status {};
     if (::lstat(encoded.constData(), &status) != 0)
-        return errno == ENOENT ? true : fail(error, QStringLiteral("cannot read"), path, errno);
+        return errno == ENOENT ? true : setFileSystemError(error, QStringLiteral("cannot read"), path, errno);
     if (!S_ISDIR(status.st_mode)) {
         if (::unlink(encoded.constData()) != 0 && errno != ENOENT)
-            return fail(error, QStringLiteral("cannot remove"), path, errno);
+            return setFileSystemError(error, QStringLiteral("cannot remove"), path, errno);
         return true;
     }
     const int result = ::nftw(encoded.constData(), removeEntry, 16, FTW_DEPTH | FTW_PHYS | FTW_MOUNT);
     if (result != 0)
-        return fail(error, QStringLiteral("cannot remove"), path, result > 0 ? result : errno);
+        return setFileSystemError(error, QStringLiteral("cannot remove"), path, result > 0 ? result : errno);
     return true;
 }
 

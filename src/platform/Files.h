@@ -14,6 +14,18 @@ namespace platform {
 inline constexpr mode_t kPrivateFileMode = 0600;
 inline constexpr mode_t kPrivateDirectoryMode = 0700;
 
+// The domain of the errors the file helpers report.
+inline const QString kFilesErrorDomain = QStringLiteral("com.quolmar.brindlecove.files");
+
+// Fills `out` with a failed system call on `path`: code `errnoValue`, message
+// "<what> <path>: <the system's text>", userInfo "path". Answers false, so that a fallible
+// helper can return it.
+bool setFileSystemError(Error *out, const QString &what, const QString &path, int errnoValue);
+
+// Writes every byte to the descriptor, through short writes and interruptions; false with
+// errno set on failure.
+bool writeAll(int fd, const char *data, qsizetype size);
+
 // Writes the bytes to a temporary file beside `path` (".<name>.tmp-XXXXXX"), flushes them to
 // disk and renames it over `path` in one step: readers see the old file or the new one,
 // never a mix. The new file gets `mode`. The old file is untouched on any failure, and the

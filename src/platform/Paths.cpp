@@ -42,15 +42,16 @@ QString privateTemporaryRoot(Error *error) {
                              : runtime + QStringLiteral("/Brindlecove");
     if (!makeDirectories(root, error))
         return {};
-    const QString domain = QStringLiteral("com.quolmar.brindlecove.files");
     struct stat status {};
     if (::lstat(QFile::encodeName(root).constData(), &status) != 0 || S_ISLNK(status.st_mode) ||
         !S_ISDIR(status.st_mode)) {
-        setError(error, Error(domain, 1, QStringLiteral("临时音频目录不可用：%1 不是普通文件夹").arg(root)));
+        setError(error, Error(kFilesErrorDomain, 1,
+                              QStringLiteral("临时音频目录不可用：%1 不是普通文件夹").arg(root)));
         return {};
     }
     if (status.st_uid != ::geteuid()) {
-        setError(error, Error(domain, 2, QStringLiteral("临时音频目录不可用：%1 属于其他用户").arg(root)));
+        setError(error, Error(kFilesErrorDomain, 2,
+                              QStringLiteral("临时音频目录不可用：%1 属于其他用户").arg(root)));
         return {};
     }
     if (!setMode(root, kPrivateDirectoryMode, error))
