@@ -44,20 +44,27 @@ std::byte *AudioBuffer::mutablePlane(int plane) {
     return plane >= 0 && plane < planeCount() ? planes_[plane].data() : nullptr;
 }
 
+namespace {
+
+template <typename Sample>
+AudioBuffer interleavedBuffer(AudioFormat::SampleType type, const Sample *samples, qint64 frames,
+                              int channels, double sampleRate) {
+    AudioBuffer buffer({type, sampleRate, channels, true}, frames);
+    if (frames > 0)
+        std::memcpy(buffer.mutablePlane(0), samples, static_cast<size_t>(frames * channels) * sizeof(Sample));
+    return buffer;
+}
+
+} // namespace
+
 AudioBuffer AudioBuffer::fromInterleavedFloat(const float *samples, qint64 frames, int channels,
                                               double sampleRate) {
-    AudioBuffer buffer({AudioFormat::SampleType::Float32, sampleRate, channels, true}, frames);
-    if (frames > 0)
-        std::memcpy(buffer.mutablePlane(0), samples, static_cast<size_t>(frames * channels) * sizeof(float));
-    return buffer;
+    return interleavedBuffer(AudioFormat::SampleType::Float32, samples, frames, channels, sampleRate);
 }
 
 AudioBuffer AudioBuffer::fromInterleavedInt16(const qint16 *samples, qint64 frames, int channels,
                                               double sampleRate) {
-    AudioBuffer buffer({AudioFormat::SampleType::Int16, sampleRate, channels, true}, frames);
-    if (frames > 0)
-        std::memcpy(buffer.mutablePlane(0), samples, static_cast<size_t>(frames * channels) * sizeof(qint16));
-    return buffer;
+    return interleavedBuffer(AudioFormat::SampleType::Int16, samples, frames, channels, sampleRate);
 }
 
 } // namespace platform
