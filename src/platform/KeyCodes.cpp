@@ -109,8 +109,6 @@ QString charactersForKeysym(quint32 keysym) {
         return QStringLiteral("/");
     case XK_KP_Equal:
         return QStringLiteral("=");
-    case XK_space:
-        return QStringLiteral(" ");
     default:
         break;
     }
