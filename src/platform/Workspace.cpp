@@ -37,11 +37,9 @@ QString processName(qint32 processIdentifier) {
     return QString::fromUtf8(comm.readAll()).trimmed();
 }
 
-struct Reply {
-    template <typename T> using Ptr = std::unique_ptr<T, decltype(&std::free)>;
-};
-template <typename T> Reply::Ptr<T> own(T *reply) {
-    return Reply::Ptr<T>(reply, &std::free);
+// XCB replies and errors are malloc'ed and released with free().
+template <typename T> std::unique_ptr<T, decltype(&std::free)> own(T *reply) {
+    return {reply, &std::free};
 }
 
 // EWMH and ICCCM reads over one XCB connection. XCB reports errors per request, so a
