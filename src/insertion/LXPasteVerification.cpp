@@ -1,31 +1,20 @@
 #include "insertion/LXPasteVerification.h"
 
+#include "platform/Json.h"
+
 #include <QStringList>
 
 namespace {
 
 using platform::AccessibilityError::Failure;
+using platform::json::isNumber;
 
+// Snapshot flags are booleans or the integers 0 and 1, as the paste log records them.
 bool flag(const LXPasteFocusSnapshot &snapshot, const QString &key) {
     const QVariant value = snapshot.value(key);
     if (value.typeId() == QMetaType::Bool)
         return value.toBool();
-    bool isNumber = false;
-    const qint64 number = value.toLongLong(&isNumber);
-    return isNumber && value.typeId() != QMetaType::QString && number != 0;
-}
-
-bool isNumber(const QVariant &value) {
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-        return true;
-    default:
-        return false;
-    }
+    return isNumber(value) && value.toLongLong() != 0;
 }
 
 bool isText(const QVariant &value) {
