@@ -24,6 +24,11 @@ LXTextInsertionStatus statusForRestore(LXClipboardRestoreResult result) {
     return LXTextInsertionStatus::PastedRestoreFailed;
 }
 
+void report(const LXTextInsertionCompletion &completion, LXTextInsertionStatus status) {
+    if (completion)
+        completion(status);
+}
+
 } // namespace
 
 LXTextInserter::LXTextInserter(std::shared_ptr<LXClipboardManager> clipboardManager,
@@ -53,23 +58,19 @@ LXPasteExecutor LXTextInserter::defaultPasteExecutor() {
 void LXTextInserter::performInsertionOfText(const QString &text, bool automaticPaste, bool restoreClipboard,
                                             LXPasteStarter pasteStarter, LXPasteHandoff pasteHandoff,
                                             LXTextInsertionCompletion completion) {
-    const auto report = [completion](LXTextInsertionStatus status) {
-        if (completion)
-            completion(status);
-    };
     if (text.isEmpty()) {
-        report(LXTextInsertionStatus::EmptyText);
+        report(completion, LXTextInsertionStatus::EmptyText);
         return;
     }
     const LXClipboardTransactionRef transaction =
         clipboardManager_->writeTextCapturingPreviousClipboard(text);
     if (!transaction) {
-        report(LXTextInsertionStatus::ClipboardWriteFailed);
+        report(completion, LXTextInsertionStatus::ClipboardWriteFailed);
         return;
     }
     if (!automaticPaste) {
         clipboardManager_->abandonTransaction(transaction);
-        report(LXTextInsertionStatus::CopiedOnly);
+        report(completion, LXTextInsertionStatus::CopiedOnly);
         return;
     }
     std::weak_ptr<LXTextInserter> weak = weak_from_this();
@@ -86,10 +87,6 @@ void LXTextInserter::handlePasteResult(const LXClipboardTransactionRef &transact
                                        const LXTextInsertionCompletion &completion) {
     if (pasteHandoff)
         pasteHandoff(result, verdict.isNull() ? QString("") : verdict);
-    const auto report = [completion](LXTextInsertionStatus status) {
-        if (completion)
-            completion(status);
-    };
     const std::shared_ptr<LXClipboardManager> manager = clipboardManager_;
     const bool delivered =
         result == LXPasteDeliveryResult::Verified || result == LXPasteDeliveryResult::DeliveredUnverified;
@@ -100,16 +97,17 @@ void LXTextInserter::handlePasteResult(const LXClipboardTransactionRef &transact
             });
         else
             manager->abandonTransaction(transaction);
-        report(LXTextInsertionStatus::PasteFailed);
+        report(completion, LXTextInsertionStatus::PasteFailed);
         return;
     }
     if (!restoreClipboard) {
         manager->abandonTransaction(transaction);
-        report(LXTextInsertionStatus::PastedWithoutRestore);
+        report(completion, LXTextInsertionStatus::PastedWithoutRestore);
         return;
     }
-    delayScheduler_(kRestoreDelaySeconds, [manager, transaction, report] {
-        report(statusForRestore(manager->attemptRestoreTransactionIfClipboardIsUnchanged(transaction)));
+    delayScheduler_(kRestoreDelaySeconds, [manager, transaction, completion] {
+        report(completion,
+               statusForRestore(manager->attemptRestoreTransactionIfClipboardIsUnchanged(transaction)));
     });
 }
 
