@@ -8,7 +8,6 @@
 #include "platform/Time.h"
 
 #include <QCoreApplication>
-#include <QUuid>
 
 #include <chrono>
 #include <cmath>
@@ -199,7 +198,7 @@ LXPasteExecutor LXMakeDefaultPasteExecutor(LXPasteExecutorSystem system) {
         attempt->system = system;
         attempt->pid = pid;
         attempt->completion = std::move(completion);
-        attempt->diagnosticID = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        attempt->diagnosticID = LXNewPasteDiagnosticIdentifier();
         if (pid >= 1)
             attempt->applicationAtEntry = system.workspace->runningApplication(pid);
         const bool trusted = system.accessibility->isProcessTrusted();

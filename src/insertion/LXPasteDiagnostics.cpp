@@ -12,7 +12,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QVariantList>
+#include <QUuid>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -59,6 +59,10 @@ platform::WorkQueue &LXPasteDiagnosticsQueue() {
 
 QString LXPasteDiagnosticsURL() {
     return QDir(platform::applicationSupportDirectory()).filePath(QStringLiteral("paste-diagnostics.jsonl"));
+}
+
+QString LXNewPasteDiagnosticIdentifier() {
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
 }
 
 QString LXISO8601Timestamp() {

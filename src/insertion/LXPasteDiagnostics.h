@@ -16,6 +16,8 @@ inline constexpr qint64 LXPasteDiagnosticsRotationBytes = 2097152;
 void LXAppendPasteDiagnostic(const QVariantMap &record);
 // The snapshot without the field's text; empty for an empty snapshot.
 QVariantMap LXPasteDiagnosticSnapshot(const LXPasteFocusSnapshot &snapshot);
+// A fresh "diagnosticID": an upper-case UUID without braces.
+QString LXNewPasteDiagnosticIdentifier();
 // "2024-05-06T07:08:09.123Z", now.
 QString LXISO8601Timestamp();
 QString LXPasteDiagnosticsURL();

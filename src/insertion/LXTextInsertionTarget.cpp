@@ -6,8 +6,6 @@
 #include "platform/Queues.h"
 #include "platform/Time.h"
 
-#include <QUuid>
-
 #include <cmath>
 
 namespace {
@@ -21,10 +19,6 @@ void runOnMainThread(std::function<void()> work) {
         work();
     else
         platform::MainQueue::async(std::move(work));
-}
-
-QString newDiagnosticIdentifier() {
-    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
 }
 
 } // namespace
@@ -198,7 +192,7 @@ void LXTextInsertionTarget::completePreparationReady(bool ready) {
                           .arg(application_.processIdentifier)
                           .arg(frontmost ? "YES" : "NO"));
         LXAppendPasteDiagnostic({
-            {"diagnosticID", newDiagnosticIdentifier()},
+            {"diagnosticID", LXNewPasteDiagnosticIdentifier()},
             {"phase", QStringLiteral("target-preparation")},
             {"verdict", QStringLiteral("target-preparation-failed")},
             {"targetPID", application_.processIdentifier},
