@@ -1,5 +1,6 @@
 #include "platform/Accessibility.h"
 
+#include "platform/GLibPointers.h"
 #include "platform/Workspace.h"
 
 #include <QDir>
@@ -19,28 +20,8 @@ constexpr int kMaximumNodes = 4000;
 // paste for long; the bridge's own default is 25 s.
 constexpr int kCallTimeoutMs = 800;
 
-template <typename T> struct Unref {
-    void operator()(T *object) const {
-        if (object)
-            g_object_unref(object);
-    }
-};
-template <typename T> using Ref = std::unique_ptr<T, Unref<T>>;
-
-struct ErrorSlot {
-    GError *error = nullptr;
-    ~ErrorSlot() { clear(); }
-    GError **out() {
-        clear();
-        return &error;
-    }
-    bool failed() const { return error != nullptr; }
-    void clear() {
-        if (error)
-            g_error_free(error);
-        error = nullptr;
-    }
-};
+using glib::ErrorSlot;
+using glib::Ref;
 
 QString takeString(gchar *text) {
     QString result = text ? QString::fromUtf8(text) : QString();

@@ -1,6 +1,8 @@
 // Built with QT_NO_KEYWORDS: GLib's headers use "signals" as a field name.
 #include "platform/Keychain.h"
 
+#include "platform/GLibPointers.h"
+
 #include <libsecret/secret.h>
 
 #include <atomic>
@@ -26,9 +28,6 @@ const SecretSchema *itemSchema() {
     return &schema;
 }
 
-struct GObjectUnref {
-    void operator()(gpointer object) const { g_object_unref(object); }
-};
 struct GFree {
     void operator()(gpointer memory) const { g_free(memory); }
 };
@@ -40,19 +39,6 @@ struct GHashTableUnref {
 };
 struct SecretValueUnref {
     void operator()(SecretValue *value) const { secret_value_unref(value); }
-};
-
-class GErrorHolder {
-public:
-    GErrorHolder() = default;
-    GErrorHolder(const GErrorHolder &) = delete;
-    GErrorHolder &operator=(const GErrorHolder &) = delete;
-    ~GErrorHolder() { g_clear_error(&error_); }
-    GError **out() { return &error_; }
-    const GError *get() const { return error_; }
-
-private:
-    GError *error_ = nullptr;
 };
 
 // Cancels the calls that use its cancellable once the time limit runs out, so a keyring
@@ -82,7 +68,7 @@ public:
     bool expired() const { return expired_; }
 
 private:
-    std::unique_ptr<GCancellable, GObjectUnref> cancellable_;
+    glib::Ref<GCancellable> cancellable_;
     std::mutex mutex_;
     std::condition_variable finished_changed_;
     bool finished_ = false;
@@ -142,7 +128,7 @@ public:
         if (auto refusal = locate(connection, service, account, interaction, items))
             return *refusal;
         Deadline deadline(timeouts_.call);
-        GErrorHolder error;
+        glib::ErrorSlot error;
         std::unique_ptr<SecretValue, SecretValueUnref> value(secret_service_get_secret_for_dbus_path_sync(
             connection.service.get(), items.front().c_str(), deadline.cancellable(), error.out()));
         if (!value)
@@ -180,7 +166,7 @@ public:
 
         // Replacing by attributes swaps the secret of the existing item in one step.
         Deadline deadline(timeouts_.call);
-        GErrorHolder error;
+        glib::ErrorSlot error;
         std::unique_ptr<gchar, GFree> created(secret_service_create_item_dbus_path_sync(
             connection.service.get(), connection.collection.c_str(), properties.get(), value.get(),
             SECRET_ITEM_CREATE_REPLACE, deadline.cancellable(), error.out()));
@@ -197,7 +183,7 @@ public:
             return *refusal;
         for (const std::string &item : items) {
             Deadline deadline(timeouts_.call);
-            GErrorHolder error;
+            glib::ErrorSlot error;
             if (!secret_service_delete_item_dbus_path_sync(connection.service.get(), item.c_str(),
                                                            deadline.cancellable(), error.out()))
                 return failureFor(error.get(), deadline, KeychainNotAvailable);
@@ -207,7 +193,7 @@ public:
 
 private:
     struct Connection {
-        std::unique_ptr<SecretService, GObjectUnref> service;
+        glib::Ref<SecretService> service;
         std::string collection; // the default collection's object path; empty when there is none
     };
 
@@ -232,7 +218,7 @@ private:
     std::optional<KeychainResult> open(Connection &connection, KeychainInteraction interaction) const {
         {
             Deadline deadline(timeouts_.call);
-            GErrorHolder error;
+            glib::ErrorSlot error;
             connection.service.reset(
                 secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, deadline.cancellable(), error.out()));
             if (!connection.service)
@@ -254,7 +240,7 @@ private:
             return KeychainResult::failure(KeychainInteractionNotAllowed);
 
         Deadline deadline(timeouts_.unlockPrompt);
-        GErrorHolder error;
+        glib::ErrorSlot error;
         const gchar *paths[] = {connection.collection.c_str(), nullptr};
         const gint unlocked = secret_service_unlock_dbus_paths_sync(
             connection.service.get(), paths, deadline.cancellable(), nullptr, error.out());
@@ -268,7 +254,7 @@ private:
     // Asked of the service each time: a cached property could be stale.
     std::optional<KeychainResult> readCollectionLocked(const Connection &connection, bool &locked) const {
         Deadline deadline(timeouts_.call);
-        GErrorHolder error;
+        glib::ErrorSlot error;
         GDBusProxy *proxy = G_DBUS_PROXY(connection.service.get());
         GVariant *reply = g_dbus_connection_call_sync(
             g_dbus_proxy_get_connection(proxy), g_dbus_proxy_get_name(proxy), connection.collection.c_str(),
@@ -296,7 +282,7 @@ private:
         const QByteArray accountText = account.toUtf8();
         std::unique_ptr<GHashTable, GHashTableUnref> attributes(newAttributes(serviceText, accountText));
         Deadline deadline(timeouts_.call);
-        GErrorHolder error;
+        glib::ErrorSlot error;
         gchar **unlockedPaths = nullptr;
         gchar **lockedPaths = nullptr;
         const bool found = secret_service_search_for_dbus_paths_sync(
