@@ -38,14 +38,10 @@ LXTextInsertionTarget::~LXTextInsertionTarget() {
     invalidate();
 }
 
-bool LXTextInsertionTarget::isUsableLocked() const {
-    return !invalidated_ && application_.processIdentifier > 0 &&
-           !workspace_.isTerminated(application_.processIdentifier);
-}
-
 bool LXTextInsertionTarget::isUsable() {
     std::lock_guard lock(mutex_);
-    return isUsableLocked();
+    return !invalidated_ && application_.processIdentifier > 0 &&
+           !workspace_.isTerminated(application_.processIdentifier);
 }
 
 bool LXTextInsertionTarget::isInvalidated() const {

@@ -44,7 +44,6 @@ private:
     void schedulePreparationCheckAfterDelay(double delaySeconds);
     void runPreparationCheck();
     void completePreparationReady(bool ready);
-    bool isUsableLocked() const;
 
     const platform::RunningApplication application_;
     platform::Workspace &workspace_;
