@@ -7,6 +7,7 @@
 #include "platform/Time.h"
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -172,10 +173,8 @@ void LXTextInsertionTarget::completePreparationReady(bool ready) {
     std::optional<platform::Workspace::ObserverToken> observer;
     {
         std::lock_guard lock(mutex_);
-        completion = std::move(pendingPreparationCompletion_);
-        pendingPreparationCompletion_ = nullptr;
-        observer = activationObserver_;
-        activationObserver_.reset();
+        completion = std::exchange(pendingPreparationCompletion_, nullptr);
+        observer = std::exchange(activationObserver_, std::nullopt);
     }
     if (!completion)
         return;
@@ -212,10 +211,8 @@ void LXTextInsertionTarget::invalidate() {
         if (invalidated_)
             return;
         invalidated_ = true;
-        completion = std::move(pendingPreparationCompletion_);
-        pendingPreparationCompletion_ = nullptr;
-        observer = activationObserver_;
-        activationObserver_.reset();
+        completion = std::exchange(pendingPreparationCompletion_, nullptr);
+        observer = std::exchange(activationObserver_, std::nullopt);
         preparationCheckScheduled_ = false;
         consecutiveFrontmostChecks_ = 0;
     }
