@@ -176,46 +176,25 @@ QByteArray LXCredentialStore::dataForCredentials(const QMap<QString, QString> &c
     return QJsonDocument(document).toJson(QJsonDocument::Compact);
 }
 
-bool LXCredentialStore::loadProcessCacheLocked(platform::Error *error) {
-    if (processCache_)
-        return true;
-    platform::Error readError;
-    const std::optional<QByteArray> data =
-        backingStore_->dataForAccount(LXCredentialStoreAccount, &readError);
-    if (data) {
-        std::optional<LXCredentialPayload> payload = payloadFromData(*data, error);
-        if (!payload)
-            return false;
-        processCache_ = payload->credentials;
-        processTombstones_ = payload->tombstones;
-        return true;
-    }
-    if (!readError.domain.isEmpty()) {
-        platform::setError(
-            error,
-            storeError(4,
-                       QStringLiteral("无法读取 Provider API Key。请允许 Brindlecove 访问登录钥匙串后重试。"),
-                       readError));
-        return false;
-    }
-    processCache_ = QMap<QString, QString>();
-    processTombstones_.clear();
-    return true;
-}
-
-std::optional<LXCredentialPayload> LXCredentialStore::readPersistedPayloadDirectly(platform::Error *error) {
+std::optional<LXCredentialPayload> LXCredentialStore::readPersistedPayload(const QString &unreadableMessage,
+                                                                           platform::Error *error) {
     platform::Error readError;
     const std::optional<QByteArray> data =
         backingStore_->dataForAccount(LXCredentialStoreAccount, &readError);
     if (data)
         return payloadFromData(*data, error);
     if (!readError.domain.isEmpty()) {
-        platform::setError(
-            error,
-            storeError(4, QStringLiteral("无法读回并校验 Provider API Key。旧设置已保留。"), readError));
+        platform::setError(error, storeError(4, unreadableMessage, readError));
         return std::nullopt;
     }
     return LXCredentialPayload{};
+}
+
+bool LXCredentialStore::loadProcessCacheLocked(platform::Error *error) {
+    if (!processCache_)
+        processCache_ = readPersistedPayload(
+            QStringLiteral("无法读取 Provider API Key。请允许 Brindlecove 访问登录钥匙串后重试。"), error);
+    return processCache_.has_value();
 }
 
 bool LXCredentialStore::persistAndVerifyCredentialsLocked(const QMap<QString, QString> &credentials,
@@ -235,7 +214,8 @@ bool LXCredentialStore::persistAndVerifyCredentialsLocked(const QMap<QString, QS
         return false;
     }
     platform::Error readBackError;
-    const std::optional<LXCredentialPayload> readBack = readPersistedPayloadDirectly(&readBackError);
+    const std::optional<LXCredentialPayload> readBack = readPersistedPayload(
+        QStringLiteral("无法读回并校验 Provider API Key。旧设置已保留。"), &readBackError);
     if (!readBack || readBack->credentials != credentials || readBack->tombstones != tombstones) {
         std::optional<platform::Error> underlying;
         if (!readBack)
@@ -246,8 +226,7 @@ bool LXCredentialStore::persistAndVerifyCredentialsLocked(const QMap<QString, QS
                        underlying));
         return false;
     }
-    processCache_ = readBack->credentials;
-    processTombstones_ = readBack->tombstones;
+    processCache_ = readBack;
     return true;
 }
 
@@ -284,13 +263,13 @@ bool LXCredentialStore::migrateLegacyCredentialsIfNeeded(platform::Error *error)
                        loadError));
         return false;
     }
-    QMap<QString, QString> merged = *processCache_;
+    QMap<QString, QString> merged = processCache_->credentials;
     for (auto entry = scan.credentials.begin(); entry != scan.credentials.end(); ++entry)
-        if (merged.value(entry.key()).isEmpty() && !processTombstones_.contains(entry.key()))
+        if (merged.value(entry.key()).isEmpty() && !processCache_->tombstones.contains(entry.key()))
             merged.insert(entry.key(), entry.value());
-    if (merged != *processCache_) {
+    if (merged != processCache_->credentials) {
         platform::Error persistError;
-        if (!persistAndVerifyCredentialsLocked(merged, processTombstones_, &persistError)) {
+        if (!persistAndVerifyCredentialsLocked(merged, processCache_->tombstones, &persistError)) {
             volatileLegacyFallback_ = scan.credentials;
             platform::setError(
                 error,
@@ -308,14 +287,10 @@ bool LXCredentialStore::migrateLegacyCredentialsIfNeeded(platform::Error *error)
     return true;
 }
 
-QString LXCredentialStore::volatileFallback(const QString &key) const {
-    const QString value = volatileLegacyFallback_.value(key);
-    return value.isEmpty() ? QString() : value;
-}
-
+// Legacy keys whose migration failed keep answering from memory, behind what the item holds.
 QString LXCredentialStore::cachedOrVolatile(const QString &key) const {
-    const QString cached = processCache_ ? processCache_->value(key) : QString();
-    return cached.isEmpty() ? volatileFallback(key) : cached;
+    const QString cached = processCache_ ? processCache_->credentials.value(key) : QString();
+    return cached.isEmpty() ? volatileLegacyFallback_.value(key) : cached;
 }
 
 QString LXCredentialStore::credentialForProvider(const QString &provider, LXProviderCredentialPurpose purpose,
@@ -330,28 +305,17 @@ QString LXCredentialStore::credentialForProvider(const QString &provider, LXProv
     }
     std::lock_guard lock(mutex_);
     platform::Error loadError;
-    if (loadProcessCacheLocked(&loadError)) {
-        if (processTombstones_.contains(key))
-            return {};
-        if (QString value = cachedOrVolatile(key); !value.isEmpty())
-            return value;
-        if (custom)
-            return {};
-        if (QString value = cachedOrVolatile(purposeRoot); !value.isEmpty())
-            return value;
-        return cachedOrVolatile(kRootKey);
-    }
-    if (QString value = volatileFallback(key); !value.isEmpty())
-        return value;
-    if (!custom) {
-        QString value = volatileFallback(purposeRoot);
-        if (value.isEmpty())
-            value = volatileFallback(kRootKey);
-        if (!value.isEmpty())
-            return value;
-    }
-    platform::setError(error, loadError);
-    return {};
+    const bool loaded = loadProcessCacheLocked(&loadError);
+    if (loaded && processCache_->tombstones.contains(key))
+        return {};
+    QString value = cachedOrVolatile(key);
+    if (value.isEmpty() && !custom)
+        value = cachedOrVolatile(purposeRoot);
+    if (value.isEmpty() && !custom)
+        value = cachedOrVolatile(kRootKey);
+    if (!loaded && value.isEmpty())
+        platform::setError(error, loadError);
+    return value;
 }
 
 bool LXCredentialStore::setCredentialForProvider(const QString &credential, const QString &provider,
@@ -382,10 +346,9 @@ QString LXCredentialStore::credentialForKey(const QString &key, platform::Error 
     }
     std::lock_guard lock(mutex_);
     platform::Error loadError;
-    if (loadProcessCacheLocked(&loadError))
-        return cachedOrVolatile(key);
-    const QString value = volatileFallback(key);
-    if (value.isEmpty())
+    const bool loaded = loadProcessCacheLocked(&loadError);
+    const QString value = cachedOrVolatile(key);
+    if (!loaded && value.isEmpty())
         platform::setError(error, loadError);
     return value;
 }
@@ -402,9 +365,9 @@ bool LXCredentialStore::setCredentialForKey(const QString &credential, const QSt
     std::lock_guard lock(mutex_);
     if (!loadProcessCacheLocked(error))
         return false;
-    QMap<QString, QString> credentials = *processCache_;
+    QMap<QString, QString> credentials = processCache_->credentials;
     credentials.insert(key, value);
-    QSet<QString> tombstones = processTombstones_;
+    QSet<QString> tombstones = processCache_->tombstones;
     tombstones.remove(key);
     if (!persistAndVerifyCredentialsLocked(credentials, tombstones, error))
         return false;
@@ -424,14 +387,14 @@ bool LXCredentialStore::removeCredentialForKey(const QString &key, platform::Err
 bool LXCredentialStore::removeKeyLocked(const QString &key, bool leaveTombstone, platform::Error *error) {
     if (!loadProcessCacheLocked(error))
         return false;
-    QMap<QString, QString> credentials = *processCache_;
+    QMap<QString, QString> credentials = processCache_->credentials;
     credentials.remove(key);
-    QSet<QString> tombstones = processTombstones_;
+    QSet<QString> tombstones = processCache_->tombstones;
     if (leaveTombstone)
         tombstones.insert(key);
     else
         tombstones.remove(key);
-    if ((credentials != *processCache_ || tombstones != processTombstones_) &&
+    if ((credentials != processCache_->credentials || tombstones != processCache_->tombstones) &&
         !persistAndVerifyCredentialsLocked(credentials, tombstones, error))
         return false;
     volatileLegacyFallback_.remove(key);
@@ -441,7 +404,6 @@ bool LXCredentialStore::removeKeyLocked(const QString &key, bool leaveTombstone,
 void LXCredentialStore::clearProcessCache() {
     std::lock_guard lock(mutex_);
     processCache_.reset();
-    processTombstones_.clear();
     volatileLegacyFallback_.clear();
 }
 

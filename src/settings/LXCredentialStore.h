@@ -90,19 +90,19 @@ private:
     };
 
     bool loadProcessCacheLocked(platform::Error *error);
-    std::optional<LXCredentialPayload> readPersistedPayloadDirectly(platform::Error *error);
+    // The item as stored now, bypassing the cache; an empty payload when there is no item.
+    std::optional<LXCredentialPayload> readPersistedPayload(const QString &unreadableMessage,
+                                                            platform::Error *error);
     bool persistAndVerifyCredentialsLocked(const QMap<QString, QString> &credentials,
                                            const QSet<QString> &tombstones, platform::Error *error);
     LegacyScan legacyCredentialsAndKeys() const;
     bool removeKeyLocked(const QString &key, bool leaveTombstone, platform::Error *error);
-    QString volatileFallback(const QString &key) const;
     QString cachedOrVolatile(const QString &key) const;
 
     std::shared_ptr<LXCredentialBackingStore> backingStore_;
     platform::Defaults &userDefaults_;
     mutable std::mutex mutex_;
-    std::optional<QMap<QString, QString>> processCache_;
-    QSet<QString> processTombstones_;
+    std::optional<LXCredentialPayload> processCache_;
     QMap<QString, QString> volatileLegacyFallback_;
 };
 
