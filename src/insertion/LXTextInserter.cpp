@@ -85,6 +85,7 @@ void LXTextInserter::handlePasteResult(const LXClipboardTransactionRef &transact
                                        LXPasteDeliveryResult result, const QString &verdict,
                                        const LXPasteHandoff &pasteHandoff,
                                        const LXTextInsertionCompletion &completion) {
+    // Callers get the empty string, never a null one, for an executor that gave no verdict.
     if (pasteHandoff)
         pasteHandoff(result, verdict.isNull() ? QString("") : verdict);
     const std::shared_ptr<LXClipboardManager> manager = clipboardManager_;
@@ -175,7 +176,7 @@ void LXTextInserter::insertText(const QString &text, std::shared_ptr<LXTextInser
                     target->processIdentifier(),
                     [target, pasteCompletion](LXPasteDeliveryResult result, const QString &verdict) {
                         target->invalidate();
-                        pasteCompletion(result, verdict.isNull() ? QString("") : verdict);
+                        pasteCompletion(result, verdict);
                     });
             });
     };
