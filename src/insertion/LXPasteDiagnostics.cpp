@@ -38,11 +38,13 @@ void appendLine(const QString &path, const QByteArray &line) {
 void writeLine(const QByteArray &line) {
     const QString path = LXPasteDiagnosticsURL();
     const QFileInfo info(path);
-    if (info.exists() && info.size() >= LXPasteDiagnosticsRotationBytes) {
+    if (info.size() >= LXPasteDiagnosticsRotationBytes) {
         const QString previous = info.dir().filePath(QStringLiteral("paste-diagnostics.previous.jsonl"));
         QFile::remove(previous);
         QFile::rename(path, previous);
     }
+    // A link at the log path, even a dangling one, is neither replaced nor followed (the
+    // append refuses it), so nobody can point the log at another file.
     if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
         platform::writeFileAtomically(path, line);
     else
