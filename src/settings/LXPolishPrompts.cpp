@@ -2,6 +2,7 @@
 
 #include "platform/BuildInfo.h"
 #include "platform/Defaults.h"
+#include "settings/LXCustomPolishStyles.h"
 #include "settings/LXPolishLevelRules.h"
 
 #include <QStringList>
@@ -255,29 +256,16 @@ QString LXCustomSystemPromptWithExamples(const QString &stylePrompt, const QVari
         return LXSystemPrompt(QStringLiteral("flow"), 1);
 
     QString body = QStringLiteral("# 用户自定义风格要求\n") + prompt;
-    QString exampleBlocks;
-    qulonglong number = 0;
-    if (examples.typeId() == QMetaType::QVariantList || examples.typeId() == QMetaType::QStringList) {
-        for (const QVariant &element : examples.toList()) {
-            if (element.typeId() != QMetaType::QVariantMap)
-                continue;
-            const QVariantMap example = element.toMap();
-            const QVariant raw = example.value(QStringLiteral("rawText"));
-            const QVariant expected = example.value(QStringLiteral("expectedOutput"));
-            if (raw.typeId() != QMetaType::QString || expected.typeId() != QMetaType::QString)
-                continue;
-            const QString rawText = raw.toString().trimmed();
-            const QString expectedOutput = expected.toString().trimmed();
-            if (rawText.isEmpty() || expectedOutput.isEmpty())
-                continue;
-            ++number;
-            exampleBlocks += QStringLiteral("\n\n## 案例 ") + QString::number(number) +
-                             QStringLiteral("\n原始文字：\n") + rawText + QStringLiteral("\n\n期望输出：\n") +
-                             expectedOutput;
-        }
+    // Only examples with both texts: a half example would teach the model a wrong reply.
+    const QVariantList cleanedExamples = LXSanitizedPolishExamples(examples);
+    if (!cleanedExamples.isEmpty())
+        body += QStringLiteral("\n\n# 用户自定义案例");
+    for (qsizetype i = 0; i < cleanedExamples.size(); ++i) {
+        const QVariantMap example = cleanedExamples.at(i).toMap();
+        body += QStringLiteral("\n\n## 案例 ") + QString::number(i + 1) + QStringLiteral("\n原始文字：\n") +
+                example.value(QStringLiteral("rawText")).toString() + QStringLiteral("\n\n期望输出：\n") +
+                example.value(QStringLiteral("expectedOutput")).toString();
     }
-    if (number > 0)
-        body += QStringLiteral("\n\n# 用户自定义案例") + exampleBlocks;
     body += customStyleClosingBlock();
     return LXFastPolishSystemPrompt(body);
 }
