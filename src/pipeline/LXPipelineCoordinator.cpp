@@ -39,9 +39,8 @@ bool LXPipelineCoordinator::isCurrentSession(const LXPipelineSession &session) c
 }
 
 bool LXPipelineCoordinator::isCurrentLocked(const LXPipelineSession &session) const {
-    return !session.isNull() && !currentSession_.isNull() &&
-           session.identifier() == currentSession_.identifier() && session.generation() == generation_ &&
-           session.generation() == currentSession_.generation();
+    // A current session always carries the latest generation: comparing with it is enough.
+    return !session.isNull() && session == currentSession_;
 }
 
 void LXPipelineCoordinator::setStateChangeHandler(StateChangeHandler handler) {
@@ -65,12 +64,7 @@ LXPipelineSession LXPipelineCoordinator::beginRecordingInRawMode(bool rawMode) {
         Lock lock(mutex_);
         if (isBusy(state_))
             return {};
-        ++generation_;
-        session = LXPipelineSession(QUuid::createUuid(), generation_, rawMode);
-        currentSession_ = session;
-        currentTranscript_ = QString();
-        currentHistoryContext_.reset();
-        state_ = LXPipelineState::Recording;
+        session = startSessionLocked(QUuid::createUuid(), rawMode, LXPipelineState::Recording, nullptr);
     }
     notifyStateChange(session, LXPipelineState::Recording);
     return session;
@@ -93,16 +87,21 @@ LXPipelineCoordinator::beginRecovery(const QString &sessionIdentifier, bool rawM
             sessionIdentifier.size() == 36 ? QUuid::fromString(sessionIdentifier) : QUuid();
         if (identifier.isNull())
             return {};
-        ++generation_;
-        session = LXPipelineSession(identifier, generation_, rawMode);
-        currentSession_ = session;
-        currentTranscript_ =
-            historyContext->rawTranscript.isEmpty() ? QString() : historyContext->rawTranscript;
-        currentHistoryContext_ = historyContext;
-        state_ = startingState;
+        session = startSessionLocked(identifier, rawMode, startingState, historyContext);
     }
     notifyStateChange(session, startingState);
     return session;
+}
+
+LXPipelineSession
+LXPipelineCoordinator::startSessionLocked(const QUuid &identifier, bool rawMode, LXPipelineState state,
+                                          const std::shared_ptr<LXPipelineHistoryContext> &historyContext) {
+    ++generation_;
+    currentSession_ = LXPipelineSession(identifier, generation_, rawMode);
+    currentTranscript_ = historyContext ? historyContext->rawTranscript : QString();
+    currentHistoryContext_ = historyContext;
+    state_ = state;
+    return currentSession_;
 }
 
 bool LXPipelineCoordinator::attachHistoryContext(const std::shared_ptr<LXPipelineHistoryContext> &context,

@@ -60,6 +60,9 @@ private:
     enum class Ending { Completed, Failed, Cancelled };
 
     bool isCurrentLocked(const LXPipelineSession &session) const;
+    // A new generation and session in `state`; a recovery brings its history context.
+    LXPipelineSession startSessionLocked(const QUuid &identifier, bool rawMode, LXPipelineState state,
+                                         const std::shared_ptr<LXPipelineHistoryContext> &historyContext);
     bool moveLocked(const LXPipelineSession &session, LXPipelineState newState);
     bool move(const LXPipelineSession &session, LXPipelineState newState);
     bool end(const LXPipelineSession &session, Ending ending, const platform::Error *error,
