@@ -11,6 +11,19 @@ const QString kClearReason = QStringLiteral("clear");
 const QString kRetentionReason = QStringLiteral("retention");
 const QString kPreferencesReason = QStringLiteral("preferences");
 
+// Deletes the records of which `field` equals the trimmed value; a blank value names no
+// record, so nothing is deleted and the call succeeds.
+bool deleteRecordsWhere(LXHistoryStore &store, const QString &(LXHistoryRecord::*field)() const,
+                        const QString &value, platform::Error *error,
+                        LXHistoryStore::RecordingsToo recordingsToo) {
+    const QString wanted = platform::trimmed(value);
+    if (wanted.isEmpty())
+        return true;
+    return store.deleteRecordsMatching(
+        [&](const LXHistoryRecord &record) { return (record.*field)() == wanted; }, kDeleteReason, error,
+        recordingsToo);
+}
+
 } // namespace
 
 bool LXHistoryStore::appendRecord(const std::optional<LXHistoryRecord> &record, platform::Error *error) {
@@ -65,29 +78,17 @@ bool LXHistoryStore::appendRecord(const std::optional<LXHistoryRecord> &record, 
 }
 
 bool LXHistoryStore::deleteRecordAndRecording(const QString &identifier, platform::Error *error) {
-    const QString wanted = platform::trimmed(identifier);
-    if (wanted.isEmpty())
-        return true;
-    return deleteRecordsMatching([&](const LXHistoryRecord &record) { return record.identifier() == wanted; },
-                                 kDeleteReason, error, RecordingsToo::Yes);
+    return deleteRecordsWhere(*this, &LXHistoryRecord::identifier, identifier, error, RecordingsToo::Yes);
 }
 
 bool LXHistoryStore::deleteRecord(const QString &identifier, platform::Error *error) {
-    const QString wanted = platform::trimmed(identifier);
-    if (wanted.isEmpty())
-        return true;
-    return deleteRecordsMatching([&](const LXHistoryRecord &record) { return record.identifier() == wanted; },
-                                 kDeleteReason, error);
+    return deleteRecordsWhere(*this, &LXHistoryRecord::identifier, identifier, error, RecordingsToo::No);
 }
 
 bool LXHistoryStore::deleteRecordWithSessionIdentifier(const QString &sessionIdentifier,
                                                        platform::Error *error) {
-    const QString wanted = platform::trimmed(sessionIdentifier);
-    if (wanted.isEmpty())
-        return true;
-    return deleteRecordsMatching(
-        [&](const LXHistoryRecord &record) { return record.sessionIdentifier() == wanted; }, kDeleteReason,
-        error);
+    return deleteRecordsWhere(*this, &LXHistoryRecord::sessionIdentifier, sessionIdentifier, error,
+                              RecordingsToo::No);
 }
 
 bool LXHistoryStore::deleteRecordsMatching(const std::function<bool(const LXHistoryRecord &)> &predicate,
