@@ -185,7 +185,6 @@ bool LXHistoryStore::recoverFromCorruptFileLocked(const std::optional<platform::
                             QStringLiteral("历史记录文件已损坏，已隔离并从空记录继续。"), userInfo);
     if (underlying)
         failure = failure.withUnderlying(*underlying);
-    setLastLoadError(failure);
     platform::setError(error, failure);
     return false;
 }
