@@ -97,6 +97,5 @@ std::optional<LXHistoryRecord> LXPipelineBuildHistoryRecord(const LXPipelineSess
     fields.targetApp = context->targetApp;
     if (LXDeveloperDiagnosticsEnabled())
         fields.audioMetrics = diagnostics(*context, ending, rawText, finalText, statusOverride);
-    platform::Error ignored;
-    return LXHistoryRecord::make(fields, &ignored);
+    return LXHistoryRecord::make(fields);
 }

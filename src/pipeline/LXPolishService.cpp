@@ -36,9 +36,7 @@ void LXPolishService::performForSession(const LXPipelineSession &session, const 
         else if (!operation)
             early = serviceError(4, QStringLiteral("润色任务无效。"));
         if (early) {
-            if (coordinator->isCurrentSession(session))
-                LXPipelineServiceSupport::deliver(coordinator, session, QString(), early,
-                                                  std::move(completion));
+            LXPipelineServiceSupport::deliver(coordinator, session, QString(), early, std::move(completion));
             return;
         }
         std::optional<platform::Error> error;
