@@ -16,10 +16,6 @@
 
 namespace {
 
-void removeFile(const QString &path) {
-    ::unlink(QFile::encodeName(path).constData());
-}
-
 // Where one attempt writes, and the name the file takes once it is complete.
 struct Target {
     QString temporary;
@@ -40,7 +36,7 @@ bool install(const Target &target, const QString &previous, const QString &failu
     if (::rename(QFile::encodeName(target.temporary).constData(),
                  QFile::encodeName(target.final).constData()) != 0) {
         const int problem = errno;
-        removeFile(target.temporary);
+        platform::removeTree(target.temporary);
         platform::setError(
             error,
             LXRAError(failureMessage, platform::Error(QStringLiteral("com.quolmar.brindlecove.files"),
@@ -48,7 +44,7 @@ bool install(const Target &target, const QString &previous, const QString &failu
         return false;
     }
     if (!previous.isNull() && previous != target.final)
-        removeFile(previous);
+        platform::removeTree(previous);
     return true;
 }
 
@@ -126,7 +122,7 @@ QString LXRecordingArchive::archiveRecording(const QString &source, const QStrin
             QStringLiteral("BrindlecoveAudioPlan requested=ogg_opus archive=ogg_opus fallback=false"),
             diagnostics);
     }
-    removeFile(ogg.temporary);
+    platform::removeTree(ogg.temporary);
 
     const Target m4a = targetFor(safeIdentifier, QStringLiteral("m4a"));
     platform::Error m4aError;
@@ -141,7 +137,7 @@ QString LXRecordingArchive::archiveRecording(const QString &source, const QStrin
                                      "reason=ogg_archive_encode_failed"),
                       diagnostics);
     }
-    removeFile(m4a.temporary);
+    platform::removeTree(m4a.temporary);
 
     const Target wav = targetFor(safeIdentifier, QStringLiteral("wav"));
     platform::Error wavError;
@@ -149,7 +145,7 @@ QString LXRecordingArchive::archiveRecording(const QString &source, const QStrin
                                 ? platform::copyFileExclusively(source, wav.temporary, &wavError)
                                 : encoders.transcodeWAV(source, wav.temporary, &wavError);
     if (!wavWritten) {
-        removeFile(wav.temporary);
+        platform::removeTree(wav.temporary);
         const platform::Error &cause =
             !wavError.domain.isEmpty() ? wavError : (!m4aError.domain.isEmpty() ? m4aError : oggError);
         platform::setError(error, LXRAError(QStringLiteral("Ogg、M4A 和 WAV 历史录音均无法保存。"),

@@ -3,21 +3,16 @@
 #include "audio/LXRecordingArchive.h"
 #include "platform/AacM4aWriter.h"
 #include "platform/AudioFileDecoder.h"
+#include "platform/Files.h"
 
-#include <QFile>
 #include <QUrl>
 
 #include <memory>
-#include <unistd.h>
 
 namespace {
 
 using platform::AacM4aWriter;
 using platform::AudioFileDecoder;
-
-void removeFile(const QString &path) {
-    ::unlink(QFile::encodeName(path).constData());
-}
 
 // Opens the source's first audio track; a missing track has its own message, any other
 // failure the caller's.
@@ -63,7 +58,7 @@ bool LXRecordingArchive::transcodeRecordingToM4A(const QString &source, const QS
     for (;;) {
         if (!decoder->readChunk(chunk, &cause) || (!chunk.isEmpty() && !writer->appendPCM16(chunk, &cause))) {
             writer.reset();
-            removeFile(destination);
+            platform::removeTree(destination);
             platform::setError(error, LXRAError(QStringLiteral("压缩历史录音失败。"), cause));
             return false;
         }
@@ -72,7 +67,7 @@ bool LXRecordingArchive::transcodeRecordingToM4A(const QString &source, const QS
     }
     if (!writer->finish(&cause)) {
         writer.reset();
-        removeFile(destination);
+        platform::removeTree(destination);
         platform::setError(error, LXRAError(QStringLiteral("完成 M4A 历史录音失败。"), cause));
         return false;
     }
@@ -94,7 +89,7 @@ bool LXRecordingArchive::transcodeRecordingToWAV(const QString &source, const QS
         pcm.append(chunk);
     } while (!chunk.isEmpty());
     if (!LXWritePCM16WAV(pcm, QUrl::fromLocalFile(destination), &cause)) {
-        removeFile(destination);
+        platform::removeTree(destination);
         platform::setError(error, LXRAError(QStringLiteral("完成 WAV 历史录音失败。"), cause));
         return false;
     }
