@@ -28,6 +28,11 @@ LXRecordingProtectionConfiguration detectorConfiguration(double suppression) {
     return configuration;
 }
 
+// The archive failure reason: the error's own message, else a fixed name of the step.
+QString reasonOf(const platform::Error &error, const QString &stepName) {
+    return error.message.isEmpty() ? stepName : error.message;
+}
+
 double millis(double seconds) {
     return seconds * 1000.0;
 }
@@ -95,24 +100,27 @@ void LXAudioCaptureProcessor::openLiveArchive(const QVariantMap &metadata) {
             failArchive(opusFile_.errorString());
         return;
     }
-    failArchive(lastError.message.isEmpty() ? QStringLiteral("streaming_opus_init_failed")
-                                            : lastError.message);
+    failArchive(reasonOf(lastError, QStringLiteral("streaming_opus_init_failed")));
 }
 
 // The live archive is given up for this recording; the archive step will encode the WAV.
 void LXAudioCaptureProcessor::failArchive(const QString &reason) {
     archiveFailed_ = true;
     archiveFailureReason_ = reason;
-    closeLiveFile();
-    opusEncoder_.reset();
-    if (!streamingArchivePath_.isEmpty())
-        platform::removeTree(streamingArchivePath_);
-    streamingArchivePath_.clear();
+    discardLiveArchive();
 }
 
 void LXAudioCaptureProcessor::closeLiveFile() {
     if (opusFile_.isOpen())
         opusFile_.close();
+}
+
+void LXAudioCaptureProcessor::discardLiveArchive() {
+    closeLiveFile();
+    opusEncoder_.reset();
+    if (!streamingArchivePath_.isEmpty())
+        platform::removeTree(streamingArchivePath_);
+    streamingArchivePath_.clear();
 }
 
 qint64 LXAudioCaptureProcessor::outputCapacityForFrames(qint64 frames) const {
@@ -204,7 +212,7 @@ bool LXAudioCaptureProcessor::appendToArchive(const QByteArray &chunk) {
     const std::optional<QByteArray> pages = opusEncoder_->appendPCM16(chunk, &error);
     opusEncodeSeconds_ += platform::monotonicSeconds() - started;
     if (!pages) {
-        failArchive(error.message.isEmpty() ? QStringLiteral("streaming_opus_encode_failed") : error.message);
+        failArchive(reasonOf(error, QStringLiteral("streaming_opus_encode_failed")));
         return false;
     }
     if (!pages->isEmpty() && opusFile_.write(*pages) != pages->size()) {
@@ -252,8 +260,7 @@ bool LXAudioCaptureProcessor::finalizeToWAV(const QUrl &url, platform::Error *er
         const std::optional<QByteArray> tail = opusEncoder_->finish(&finishError);
         opusEncodeSeconds_ += platform::monotonicSeconds() - waitStarted;
         if (!tail)
-            failArchive(finishError.message.isEmpty() ? QStringLiteral("streaming_opus_finalize_failed")
-                                                      : finishError.message);
+            failArchive(reasonOf(finishError, QStringLiteral("streaming_opus_finalize_failed")));
         else if (!tail->isEmpty() && opusFile_.write(*tail) != tail->size())
             failArchive(opusFile_.errorString());
         opusExtraWaitSeconds_ = platform::monotonicSeconds() - waitStarted;
@@ -278,11 +285,7 @@ bool LXAudioCaptureProcessor::finalizeToWAV(const QUrl &url, platform::Error *er
 }
 
 void LXAudioCaptureProcessor::cancel() {
-    closeLiveFile();
-    opusEncoder_.reset();
-    if (!streamingArchivePath_.isEmpty())
-        platform::removeTree(streamingArchivePath_);
-    streamingArchivePath_.clear();
+    discardLiveArchive();
     finalized_ = true;
 }
 
@@ -318,8 +321,7 @@ QVariantMap LXAudioCaptureProcessor::buildDiagnostics(quint64 archivedSamples) c
         {QStringLiteral("archiveFinalizeMs"), millis(archiveFinalizeSeconds_)},
         {QStringLiteral("archiveFormat"), archiveFormat},
         {QStringLiteral("fallbackUsed"), archiveEnabled_ && archiveFailed_ ? 1 : 0},
-        {QStringLiteral("fallbackReason"),
-         archiveFailureReason_.isNull() ? QStringLiteral("") : archiveFailureReason_},
+        {QStringLiteral("fallbackReason"), archiveFailureReason_},
     };
     d.insert(LXDefaultInputDeviceDiagnostics());
     return d;

@@ -83,6 +83,8 @@ private:
     bool chunkContainsSpeech(const QByteArray &chunk);
     bool appendToArchive(const QByteArray &chunk);
     void closeLiveFile();
+    // Closes and deletes the live file and drops its encoder.
+    void discardLiveArchive();
     QVariantMap buildDiagnostics(quint64 archivedSamples) const;
 
     platform::AudioFormat inputFormat_;
