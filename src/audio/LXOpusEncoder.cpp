@@ -10,9 +10,6 @@
 
 #include <opus/opusenc.h>
 
-#include <cstring>
-#include <vector>
-
 namespace {
 
 // The encoder writes through these so that the destination is created by us: new,
@@ -99,7 +96,6 @@ bool LXOpusEncoder::encodeAudio(const QString &source, const QString &destinatio
     bool readerFailed = false;
     status = OPE_OK;
     QByteArray chunk;
-    std::vector<opus_int16> samples;
     for (;;) {
         if (!decoder->readChunk(chunk, &readerError)) {
             good = false;
@@ -113,9 +109,7 @@ bool LXOpusEncoder::encodeAudio(const QString &source, const QString &destinatio
             status = OPE_BAD_ARG;
             break;
         }
-        samples.resize(static_cast<size_t>(chunk.size() / 2));
-        std::memcpy(samples.data(), chunk.constData(), static_cast<size_t>(chunk.size()));
-        status = ope_encoder_write(encoder, samples.data(), static_cast<int>(samples.size()));
+        status = LXOpusWritePCM16(encoder, chunk.constData(), chunk.size());
         if (status != OPE_OK) {
             good = false;
             break;

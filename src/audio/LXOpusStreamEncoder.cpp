@@ -3,9 +3,7 @@
 
 #include <opus/opusenc.h>
 
-#include <cstring>
 #include <limits>
-#include <vector>
 
 std::unique_ptr<LXOpusStreamEncoder> LXOpusStreamEncoder::create(const QVariantMap &metadata,
                                                                  platform::Error *error) {
@@ -56,17 +54,7 @@ std::optional<QByteArray> LXOpusStreamEncoder::appendPCM16(const char *pcm, qsiz
         platform::setError(error, LXOpusError(QStringLiteral("实时 PCM 数据长度无效。"), OPE_BAD_ARG));
         return std::nullopt;
     }
-    // The bytes are little-endian 16-bit samples, which is the host order here; the buffer
-    // may be unaligned, so the encoder gets an aligned view only when it already is one.
-    const int samples = static_cast<int>(bytes / 2);
-    int status;
-    if (reinterpret_cast<quintptr>(pcm) % alignof(opus_int16) == 0) {
-        status = ope_encoder_write(encoder_, reinterpret_cast<const opus_int16 *>(pcm), samples);
-    } else {
-        std::vector<opus_int16> aligned(static_cast<size_t>(samples));
-        std::memcpy(aligned.data(), pcm, static_cast<size_t>(bytes));
-        status = ope_encoder_write(encoder_, aligned.data(), samples);
-    }
+    const int status = LXOpusWritePCM16(encoder_, pcm, bytes);
     if (status != OPE_OK) {
         platform::setError(error, LXOpusError(QStringLiteral("实时 Opus 编码失败。"), status));
         return std::nullopt;

@@ -6,6 +6,8 @@
 #include <opus/opusenc.h>
 
 #include <array>
+#include <cstring>
+#include <vector>
 
 const QString LXOpusEncoderErrorDomain = QStringLiteral("com.quolmar.brindlecove.opus-encoder");
 
@@ -67,6 +69,17 @@ bool LXOpusConfigureEncoder(OggOpusEnc *encoder, platform::Error *error) {
         return false;
     }
     return true;
+}
+
+int LXOpusWritePCM16(OggOpusEnc *encoder, const char *pcm, qsizetype bytes) {
+    // The bytes are little-endian 16-bit samples, which is the host order here; the buffer
+    // may be unaligned, so the encoder gets an aligned view only when it already is one.
+    const int samples = static_cast<int>(bytes / 2);
+    if (reinterpret_cast<quintptr>(pcm) % alignof(opus_int16) == 0)
+        return ope_encoder_write(encoder, reinterpret_cast<const opus_int16 *>(pcm), samples);
+    std::vector<opus_int16> aligned(static_cast<size_t>(samples));
+    std::memcpy(aligned.data(), pcm, static_cast<size_t>(bytes));
+    return ope_encoder_write(encoder, aligned.data(), samples);
 }
 
 QByteArray LXOpusDrainPages(OggOpusEnc *encoder, bool flush) {

@@ -20,5 +20,8 @@ QVariantMap LXOpusEffectiveTags(const QVariantMap &metadata);
 bool LXOpusConfigureEncoder(OggOpusEnc *encoder, platform::Error *error);
 // Every page the encoder can hand out now; `flush` closes the page under construction.
 QByteArray LXOpusDrainPages(OggOpusEnc *encoder, bool flush);
+// Hands `bytes` of normalized PCM16 (a whole number of samples) to the encoder; the
+// library's status.
+int LXOpusWritePCM16(OggOpusEnc *encoder, const char *pcm, qsizetype bytes);
 // The library's text for a status.
 QString LXOpusStatusText(int status);
