@@ -75,6 +75,8 @@ LXRecordingProtectionAction LXRecordingProtection::processAudio(double rms, doub
     if (calibrating || suppressed)
         noiseFloorRMS_ = 0.8 * noiseFloorRMS_ + 0.2 * std::min(rms, kCalibrationLevelCap);
 
+    if (time - lastSpeechCandidateTime_ > kCandidateGap)
+        speechCandidateDuration_ = 0;
     const bool candidate = !calibrating && !suppressed && rms >= threshold &&
                            peak >= configuration_.minimumSpeechPeak && speechShaped;
     if (!candidate) {
@@ -82,13 +84,9 @@ LXRecordingProtectionAction LXRecordingProtection::processAudio(double rms, doub
         // threshold abruptly.
         const double cap = std::max(2 * noiseFloorRMS_, 0.002);
         noiseFloorRMS_ = 0.96 * noiseFloorRMS_ + 0.04 * std::min(rms, cap);
-        if (time - lastSpeechCandidateTime_ > kCandidateGap)
-            speechCandidateDuration_ = 0;
         return LXRecordingProtectionActionNone;
     }
 
-    if (time - lastSpeechCandidateTime_ > kCandidateGap)
-        speechCandidateDuration_ = 0;
     speechCandidateDuration_ += duration;
     lastSpeechCandidateTime_ = time;
 

@@ -85,7 +85,7 @@ private:
     double lastSpeechCandidateTime_;
     double analyzedAudioDuration_ = 0;
     double speechSuppressionEndTime_;
-    double noiseFloorRMS_ = 0.0015;
+    double noiseFloorRMS_;
     quint64 analyzedFrameCount_ = 0;
     double speechDetectionRMS_ = 0;
     double speechDetectionPeak_ = 0;
