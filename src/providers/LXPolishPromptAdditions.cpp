@@ -1,6 +1,7 @@
 #include "providers/LXPolishPromptAdditions.h"
 
 #include "platform/Text.h"
+#include "settings/LXPersonalDictionary.h"
 #include "settings/LXSettingsAccess.h"
 
 #include <QRegularExpression>
@@ -11,31 +12,13 @@ constexpr qsizetype kMaxLineLength = 160;
 constexpr qsizetype kMaxBlockLength = 6000;
 constexpr qsizetype kMaxLines = 180;
 
-bool isLineBreak(QChar c) {
-    return c == u'\n' || c == u'\r' || c == u'\u000B' || c == u'\u000C' || c == u'\u0085' || c == u'\u2028' ||
-           c == u'\u2029';
-}
-
-QStringList splitAtLineBreaks(const QString &text) {
-    QStringList pieces;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (isLineBreak(text[i])) {
-            pieces.append(text.mid(start, i - start));
-            start = i + 1;
-        }
-    }
-    pieces.append(text.mid(start));
-    return pieces;
-}
-
 } // namespace
 
 QStringList LXPersonalDictionaryLines() {
     QStringList lines;
     qsizetype total = 0;
     for (const QString &piece :
-         splitAtLineBreaks(LXDefault(QStringLiteral("personalDictionary"), QString()))) {
+         LXPersonalDictionaryTextLines(LXDefault(LXPersonalDictionaryKey, QString()))) {
         QString line = platform::trimmed(piece);
         if (line.isEmpty() || line.startsWith(u'#') || line.startsWith(QLatin1String("//")))
             continue;

@@ -17,18 +17,6 @@ bool isLineBreak(QChar c) {
     return (u >= 0x000A && u <= 0x000D) || u == 0x0085 || u == 0x2028 || u == 0x2029;
 }
 
-QStringList dictionaryLines(const QString &text) {
-    QStringList lines;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i <= text.size(); ++i) {
-        if (i == text.size() || isLineBreak(text.at(i))) {
-            lines.append(text.mid(start, i - start));
-            start = i + 1;
-        }
-    }
-    return lines;
-}
-
 struct PreparedState {
     std::mutex mutex;
     QString preparedDictionary;
@@ -43,6 +31,18 @@ PreparedState &preparedState() {
 }
 
 } // namespace
+
+QStringList LXPersonalDictionaryTextLines(const QString &text) {
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || isLineBreak(text.at(i))) {
+            lines.append(text.mid(start, i - start));
+            start = i + 1;
+        }
+    }
+    return lines;
+}
 
 QString LXRecognitionTrimmedString(const QString &text) {
     const QString t = text.trimmed();
@@ -103,7 +103,7 @@ LXRecognitionDictionarySnapshotRef LXRecognitionBuildSnapshot(const QString &dic
     QSet<QString> seenWrongForms;
     QStringList patterns;
 
-    for (const QString &rawLine : dictionaryLines(dictionary)) {
+    for (const QString &rawLine : LXPersonalDictionaryTextLines(dictionary)) {
         const QString trimmedLine = LXRecognitionTrimmedString(rawLine);
         if (trimmedLine.isEmpty() || trimmedLine.startsWith(QLatin1Char('#')) ||
             trimmedLine.startsWith(QLatin1String("//")))

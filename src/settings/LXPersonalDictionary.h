@@ -4,6 +4,7 @@
 #include <QMap>
 #include <QRegularExpression>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -51,6 +52,9 @@ QString LXApplyPreparedExplicitRecognitionCorrections(const QString &text);
 QString LXApplyExplicitRecognitionCorrections(const QString &text, const QString &dictionary);
 
 // Helpers of the parser.
+// The text cut at every line break (U+000A to U+000D, U+0085, U+2028, U+2029); "\r\n"
+// leaves an empty line between its two breaks.
+QStringList LXPersonalDictionaryTextLines(const QString &text);
 QString LXRecognitionTrimmedString(const QString &text);
 // The whole text when it fits, else the first `maxUnits` units widened to whole graphemes.
 QString LXRecognitionComposedPrefix(const QString &text, qsizetype maxUnits);
