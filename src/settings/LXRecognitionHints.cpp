@@ -180,6 +180,6 @@ QString LXLocalBPreparedRecognitionPrompt(const QString &sceneLabel) {
 }
 
 QString LXLocalBRecognitionPrompt(const QString &dictionary, const QString &sceneLabel) {
-    return LXLocalBRecognitionPromptFromHints(LXBuildRecognitionHintsFromSnapshot(
-        LXRecognitionSnapshot(dictionary), sceneLabel, true, true, kLocalBMaxTerms, kLocalBMaxCharacters));
+    return LXLocalBRecognitionPromptFromHints(
+        LXBuildRecognitionHints(dictionary, sceneLabel, kLocalBMaxTerms, kLocalBMaxCharacters));
 }
