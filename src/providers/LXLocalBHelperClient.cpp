@@ -1,11 +1,11 @@
 #include "providers/LXLocalBHelperClient.h"
 
-#include "platform/Defaults.h"
 #include "platform/Text.h"
 #include "providers/LXHTTPHelpers.h"
 #include "providers/LXMultipartBody.h"
 #include "settings/LXPersonalDictionary.h"
 #include "settings/LXRecognitionHints.h"
+#include "settings/LXSettingsAccess.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -20,10 +20,6 @@ constexpr double kTimeoutSeconds = 180;
 
 platform::Error engineBError(qint64 code, const QString &message) {
     return platform::Error(QStringLiteral("BrindlecoveEngineB"), code, message);
-}
-
-bool switchEnabled(const QString &key) {
-    return platform::Defaults::standard().boolean(key).value_or(true);
 }
 
 } // namespace
@@ -50,9 +46,11 @@ QString LXLocalBTranscriptFromHelperResponseData(const QByteArray &data) {
 QString LXLocalBTranscribe(const QString &audioPath, const QString &model, const QString &sceneLabel,
                            platform::Error *error) {
     Q_UNUSED(model) // the resident server serves the model it was started with
-    const bool includeDictionary = switchEnabled(QStringLiteral("localBSendPersonalDictionaryEnabled"));
+    const bool includeDictionary =
+        LXDefaultSwitchEnabled(QStringLiteral("localBSendPersonalDictionaryEnabled"));
     const QString prompt = LXLocalBPreparedRecognitionPromptWithOptions(
-        sceneLabel, switchEnabled(QStringLiteral("localBSendSceneContextEnabled")), includeDictionary);
+        sceneLabel, LXDefaultSwitchEnabled(QStringLiteral("localBSendSceneContextEnabled")),
+        includeDictionary);
 
     QFile file(audioPath);
     if (!file.open(QIODevice::ReadOnly)) {

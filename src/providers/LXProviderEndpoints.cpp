@@ -4,6 +4,7 @@
 #include "platform/Text.h"
 #include "settings/LXPersonalDictionary.h"
 #include "settings/LXProviderTable.h"
+#include "settings/LXSettingsAccess.h"
 
 #include <QSet>
 #include <QUrl>
@@ -12,10 +13,6 @@ namespace {
 
 const QString kVolcenginePath = QStringLiteral("/api/v3/sauc/bigmodel_async");
 const QString kAliyunPath = QStringLiteral("/api-ws/v1/inference");
-
-bool switchEnabled(const QString &key) {
-    return platform::Defaults::standard().boolean(key).value_or(true);
-}
 
 bool isWebSocketText(const QString &text) {
     return text.startsWith(QLatin1String("wss://")) || text.startsWith(QLatin1String("ws://"));
@@ -120,8 +117,8 @@ QString LXAliyunRealtimeRecognitionContextWithOptions(const QString &sceneLabel,
 
 QString LXAliyunRealtimeRecognitionContext(const QString &sceneLabel) {
     return LXAliyunRealtimeRecognitionContextWithOptions(
-        sceneLabel, switchEnabled(QStringLiteral("aliyunSendSceneContextEnabled")),
-        switchEnabled(QStringLiteral("aliyunSendPersonalDictionaryEnabled")));
+        sceneLabel, LXDefaultSwitchEnabled(QStringLiteral("aliyunSendSceneContextEnabled")),
+        LXDefaultSwitchEnabled(QStringLiteral("aliyunSendPersonalDictionaryEnabled")));
 }
 
 LXRecognitionHints LXVolcengineRealtimeRecognitionHintsWithOptions(const QString &sceneLabel,
@@ -133,8 +130,8 @@ LXRecognitionHints LXVolcengineRealtimeRecognitionHintsWithOptions(const QString
 
 LXRecognitionHints LXVolcengineRealtimeRecognitionHints(const QString &sceneLabel) {
     return LXVolcengineRealtimeRecognitionHintsWithOptions(
-        sceneLabel, switchEnabled(QStringLiteral("volcengineSendSceneContextEnabled")),
-        switchEnabled(QStringLiteral("volcengineSendPersonalDictionaryEnabled")));
+        sceneLabel, LXDefaultSwitchEnabled(QStringLiteral("volcengineSendSceneContextEnabled")),
+        LXDefaultSwitchEnabled(QStringLiteral("volcengineSendPersonalDictionaryEnabled")));
 }
 
 QString LXTextLimitedToComposedLength(const QString &text, qsizetype limit) {

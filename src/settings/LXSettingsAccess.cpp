@@ -7,6 +7,10 @@ QString LXDefault(const QString &key, const QString &fallback) {
     return stored.isEmpty() ? fallback : stored;
 }
 
+bool LXDefaultSwitchEnabled(const QString &key) {
+    return platform::Defaults::standard().boolean(key).value_or(true);
+}
+
 bool LXDeveloperDiagnosticsEnabled() {
     return true;
 }

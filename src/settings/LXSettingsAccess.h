@@ -6,6 +6,8 @@
 // spaces is returned as stored), a stored number as its text, else the fallback (absent
 // when the fallback is absent).
 QString LXDefault(const QString &key, const QString &fallback = QString());
+// A stored on/off setting; on when unset or not readable as one.
+bool LXDefaultSwitchEnabled(const QString &key);
 
 // Build switches, fixed for a build.
 bool LXDeveloperDiagnosticsEnabled();
