@@ -1,6 +1,5 @@
 #include "providers/LXProviderEndpoints.h"
 
-#include "platform/Defaults.h"
 #include "platform/Text.h"
 #include "settings/LXPersonalDictionary.h"
 #include "settings/LXProviderTable.h"
@@ -48,7 +47,7 @@ QString LXAliyunTrimmedBaseURL(const QString &value, const QString &fallback) {
 
 QString LXDefaultCascade(const QStringList &keys, const QString &fallback) {
     for (const QString &key : keys) {
-        const QString stored = platform::Defaults::standard().string(key);
+        const QString stored = LXDefault(key);
         if (!stored.isEmpty())
             return stored;
     }
