@@ -148,18 +148,15 @@ std::optional<LXCustomPolishStyle> LXSelectedCustomPolishStyle() {
 }
 
 QString LXSelectedCustomPolishPrompt() {
-    const std::optional<LXCustomPolishStyle> style = LXSelectedCustomPolishStyle();
-    if (style) {
-        const QString prompt = textOrEmpty(style->value(QStringLiteral("prompt")));
-        if (!prompt.isEmpty())
-            return prompt;
-    }
+    // Styles come back cleaned, so a selected one always has a prompt.
+    if (const std::optional<LXCustomPolishStyle> style = LXSelectedCustomPolishStyle())
+        return style->value(QStringLiteral("prompt")).toString();
     return orEmpty(defaults().string(kCustomPromptKey));
 }
 
 QVariantList LXSelectedCustomPolishExamples() {
     const std::optional<LXCustomPolishStyle> style = LXSelectedCustomPolishStyle();
-    return style ? LXSanitizedPolishExamples(style->value(QStringLiteral("examples"))) : QVariantList();
+    return style ? style->value(QStringLiteral("examples")).toList() : QVariantList();
 }
 
 QString LXCurrentPolishStyleTitle() {
@@ -211,7 +208,7 @@ LXCustomPolishStyle LXUpsertCustomPolishStyleWithExamples(const QString &styleID
         if (examples.isValid()) {
             keptExamples = LXSanitizedPolishExamples(examples);
         } else if (const std::optional<LXCustomPolishStyle> existing = styleWithIdentifier(styles, id)) {
-            keptExamples = LXSanitizedPolishExamples(existing->value(QStringLiteral("examples")));
+            keptExamples = existing->value(QStringLiteral("examples")).toList();
         }
         record = {
             {QStringLiteral("id"), id},
