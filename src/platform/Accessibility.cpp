@@ -1,6 +1,7 @@
 #include "platform/Accessibility.h"
 
 #include "platform/GLibPointers.h"
+#include "platform/Queues.h"
 #include "platform/Workspace.h"
 
 #include <QDir>
@@ -8,8 +9,6 @@
 #include <QHash>
 
 #include <atspi/atspi.h>
-
-#include <mutex>
 
 namespace platform {
 namespace {
@@ -48,16 +47,20 @@ class AtspiAccessibility final : public Accessibility {
 public:
     bool isProcessTrusted() override { return !qEnvironmentVariableIsEmpty("DISPLAY"); }
 
+    // libatspi attaches every application's connection to GLib's default main context, which
+    // Qt's event loop dispatches on the main thread. Its calls therefore run there too: made
+    // from a paste worker beside that dispatch, they corrupted libdbus's state and crashed.
     std::optional<FocusedElement> focusedElementOfApplication(qint32 processIdentifier, int *error) override {
-        std::lock_guard lock(mutex_);
         int code = AccessibilityError::NoValue;
         std::optional<FocusedElement> element;
-        if (processIdentifier <= 0)
-            code = AccessibilityError::IllegalArgument;
-        else if (!connectLocked())
-            code = AccessibilityError::APIDisabled;
-        else
-            element = focusedElementLocked(processIdentifier, &code);
+        MainQueue::sync([&] {
+            if (processIdentifier <= 0)
+                code = AccessibilityError::IllegalArgument;
+            else if (!connect())
+                code = AccessibilityError::APIDisabled;
+            else
+                element = focusedElement(processIdentifier, &code);
+        });
         if (error)
             *error = element ? AccessibilityError::Success : code;
         return element;
@@ -74,10 +77,9 @@ public:
     }
 
 private:
-    // Connects once. libatspi gets a main context of its own that only these calls drive,
-    // so its bookkeeping never runs on another thread at the same time; without a session
-    // bus nothing is tried, because libdbus would otherwise start a stray one.
-    bool connectLocked() {
+    // Connects once; without a session bus nothing is tried, because libdbus would otherwise
+    // start a stray one.
+    bool connect() {
         if (tried_)
             return connected_;
         tried_ = true;
@@ -86,20 +88,12 @@ private:
         const int status = atspi_init();
         if (status != 0 && status != 1)
             return false;
-        context_ = g_main_context_new();
-        atspi_set_main_context(context_);
         atspi_set_timeout(kCallTimeoutMs, kCallTimeoutMs);
         connected_ = true;
         return true;
     }
 
-    void drainEventsLocked() {
-        while (g_main_context_iteration(context_, FALSE)) {
-        }
-    }
-
-    std::optional<FocusedElement> focusedElementLocked(qint32 processIdentifier, int *code) {
-        drainEventsLocked();
+    std::optional<FocusedElement> focusedElement(qint32 processIdentifier, int *code) {
         Ref<AtspiAccessible> desktop(atspi_get_desktop(0));
         ErrorSlot err;
         const gint count = desktop ? atspi_accessible_get_child_count(desktop.get(), err.out()) : -1;
@@ -227,10 +221,8 @@ private:
         return element;
     }
 
-    std::mutex mutex_;
     bool tried_ = false;
     bool connected_ = false;
-    GMainContext *context_ = nullptr;
 };
 
 } // namespace

@@ -1,11 +1,12 @@
 #include "platform/Pasteboard.h"
 
+#include "platform/Queues.h"
+
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QPointer>
-#include <QThread>
 
 namespace platform {
 namespace {
@@ -20,12 +21,8 @@ bool isProtocolTarget(const QString &type) {
 }
 
 template <typename Work> auto onMainThread(Work work) -> decltype(work()) {
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() == app->thread())
-        return work();
     decltype(work()) result{};
-    QMetaObject::invokeMethod(
-        app, [&] { result = work(); }, Qt::BlockingQueuedConnection);
+    MainQueue::sync([&] { result = work(); });
     return result;
 }
 

@@ -21,6 +21,14 @@ void afterDelay(int milliseconds, Task task) {
     });
 }
 
+void sync(const Task &task) {
+    if (isCurrent() || !QCoreApplication::instance()) {
+        task();
+        return;
+    }
+    QMetaObject::invokeMethod(QCoreApplication::instance(), task, Qt::BlockingQueuedConnection);
+}
+
 bool isCurrent() {
     const QCoreApplication *app = QCoreApplication::instance();
     return app && QThread::currentThread() == app->thread();

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <thread>
 
 using platform::WorkQueue;
 
@@ -89,4 +90,19 @@ TEST(MainQueue, AsyncAndDelayedTasksRunOnTheMainThread) {
     worker.afterDelay(10, [&] { ++ran; });
     EXPECT_TRUE(spinUntil([&] { return ran == 3; }));
     EXPECT_TRUE(onMain);
+}
+
+TEST(MainQueue, SyncRunsOnTheMainThreadAndWaits) {
+    bool inlineOnMain = false;
+    platform::MainQueue::sync([&] { inlineOnMain = platform::MainQueue::isCurrent(); });
+    EXPECT_TRUE(inlineOnMain);
+
+    std::atomic<bool> ranOnMain{false}, finished{false};
+    std::thread worker([&] {
+        platform::MainQueue::sync([&] { ranOnMain = platform::MainQueue::isCurrent(); });
+        finished = ranOnMain.load(); // the task has run by the time sync returns
+    });
+    EXPECT_TRUE(spinUntil([&] { return finished.load(); }));
+    worker.join();
+    EXPECT_TRUE(ranOnMain);
 }
