@@ -116,11 +116,9 @@ QString LXCanonicalTranscribeProviderIdentifier(const QString &provider) {
         return QStringLiteral("lx-local-a");
     if (l == QLatin1String("lx-local-b") || t == QStringLiteral("本地转写渠道 B"))
         return QStringLiteral("lx-local-b");
-    static const QString legacyLocalA = legacy(kLegacyLocalAAlias);
-    static const QString legacyLocalB = legacy(kLegacyLocalBAlias);
-    if (l == legacyLocalA)
+    if (l == legacy(kLegacyLocalAAlias))
         return QStringLiteral("lx-local-a");
-    if (l == legacyLocalB)
+    if (l == legacy(kLegacyLocalBAlias))
         return QStringLiteral("lx-local-b");
     return l.isNull() ? QStringLiteral("") : l;
 }
@@ -148,15 +146,15 @@ QString LXCanonicalTranscribeModelIdentifier(const QString &provider, const QStr
     if (p == QLatin1String("lx-local-b")) {
         // Engine B has a single model now; every older identifier, title and file name
         // points to it.
-        static const QStringList older = [] {
-            QStringList names = {QStringLiteral("lx-asr-b1"), QStringLiteral("本地转写模型 B"),
-                                 QStringLiteral("lx-asr-b2"), QStringLiteral("本地转写模型 B Pro"),
-                                 QStringLiteral("lx-asr-b3"), QStringLiteral("本地转写模型 B Max")};
-            for (const char *file : kLegacyLocalBModelFiles)
-                names.append(legacy(file));
-            return names;
-        }();
-        return older.contains(m) || m.isEmpty() ? QStringLiteral("lx-asr-b1") : m;
+        static const QStringList older = {QStringLiteral("lx-asr-b1"), QStringLiteral("本地转写模型 B"),
+                                          QStringLiteral("lx-asr-b2"), QStringLiteral("本地转写模型 B Pro"),
+                                          QStringLiteral("lx-asr-b3"), QStringLiteral("本地转写模型 B Max")};
+        if (older.contains(m) || m.isEmpty())
+            return QStringLiteral("lx-asr-b1");
+        for (const char *file : kLegacyLocalBModelFiles)
+            if (m == legacy(file))
+                return QStringLiteral("lx-asr-b1");
+        return m;
     }
     return m;
 }
