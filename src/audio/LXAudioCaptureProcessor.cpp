@@ -9,6 +9,7 @@
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/Time.h"
+#include "platform/Uuid.h"
 
 #include <QFileInfo>
 #include <QUuid>
@@ -86,8 +87,7 @@ void LXAudioCaptureProcessor::openLiveArchive(const QVariantMap &metadata) {
     const QString root = platform::privateTemporaryRoot(&lastError);
     bool fileOpen = false;
     if (!root.isEmpty()) {
-        const QString path = root + QStringLiteral("/brindlecove-live-%1.ogg")
-                                        .arg(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+        const QString path = root + QStringLiteral("/brindlecove-live-%1.ogg").arg(platform::newUuidString());
         fileOpen = platform::createFileExclusively(path, opusFile_, &lastError);
         if (fileOpen)
             streamingArchivePath_ = path;

@@ -113,7 +113,7 @@ QVariantMap LXAudioStrategy::removeTemporarySessionDirectory(const QString &path
     if (!isInside(path, temporaryAudioRoot())) {
         // Only folders of our own root are ever deleted, whatever a caller hands in.
         error = platform::Error(
-            QStringLiteral("com.quolmar.brindlecove.files"), EPERM,
+            platform::kFilesErrorDomain, EPERM,
             QStringLiteral("refusing to remove %1 outside the temporary audio root").arg(path));
         removed = false;
     } else {

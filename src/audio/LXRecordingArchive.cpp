@@ -34,7 +34,7 @@ bool isRecordingName(const QString &name) {
 
 platform::Error systemError(const QString &path) {
     const int problem = errno;
-    return platform::Error(QStringLiteral("com.quolmar.brindlecove.files"), problem,
+    return platform::Error(platform::kFilesErrorDomain, problem,
                            QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(strerror(problem))));
 }
 

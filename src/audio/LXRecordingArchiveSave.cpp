@@ -5,10 +5,10 @@
 #include "platform/Files.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Uuid.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QUuid>
 
 #include <cerrno>
 #include <cstring>
@@ -24,7 +24,7 @@ struct Target {
 
 Target targetFor(const QString &safeIdentifier, const QString &extension) {
     const QString folder = LXRecordingArchive::recordingsDirectoryPath() + QLatin1Char('/');
-    const QString fresh = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const QString fresh = platform::newUuidString();
     return {folder + QStringLiteral(".%1-%2.%3").arg(safeIdentifier, fresh, extension),
             folder + QStringLiteral("%1.%2").arg(safeIdentifier, extension)};
 }
@@ -38,9 +38,8 @@ bool install(const Target &target, const QString &previous, const QString &failu
         const int problem = errno;
         platform::removeTree(target.temporary);
         platform::setError(
-            error,
-            LXRAError(failureMessage, platform::Error(QStringLiteral("com.quolmar.brindlecove.files"),
-                                                      problem, QString::fromLocal8Bit(strerror(problem)))));
+            error, LXRAError(failureMessage, platform::Error(platform::kFilesErrorDomain, problem,
+                                                             QString::fromLocal8Bit(strerror(problem)))));
         return false;
     }
     if (!previous.isNull() && previous != target.final)

@@ -5,6 +5,7 @@
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/Time.h"
+#include "platform/Uuid.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -12,7 +13,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QUuid>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -64,7 +64,7 @@ QString LXPasteDiagnosticsURL() {
 }
 
 QString LXNewPasteDiagnosticIdentifier() {
-    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    return platform::newUuidString();
 }
 
 QString LXISO8601Timestamp() {

@@ -1,6 +1,7 @@
 #include "pipeline/LXHistoryRecordJson.h"
 #include "pipeline/LXHistoryStore.h"
 #include "platform/Files.h"
+#include "platform/Uuid.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,7 +10,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrl>
-#include <QUuid>
 
 #include <cerrno>
 #include <cstring>
@@ -17,18 +17,13 @@
 
 namespace {
 
-const QString kFilesDomain = QStringLiteral("com.quolmar.brindlecove.files");
-
 platform::Error storeError(qint64 code, const QString &message) {
     return platform::Error(LXHistoryStoreErrorDomain, code, message);
 }
 
 platform::Error systemError(int errnoValue) {
-    return platform::Error(kFilesDomain, errnoValue, QString::fromLocal8Bit(strerror(errnoValue)));
-}
-
-QString newUuidText() {
-    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    return platform::Error(platform::kFilesErrorDomain, errnoValue,
+                           QString::fromLocal8Bit(strerror(errnoValue)));
 }
 
 std::optional<platform::Error> rootProblem(const QJsonObject &root) {
@@ -117,11 +112,11 @@ bool LXHistoryStore::loadLocked(platform::Error *error) {
         QFile file(filePath_);
         if (!file.open(QIODevice::ReadOnly))
             return recoverFromCorruptFileLocked(
-                platform::Error(kFilesDomain, file.error(), file.errorString()), error);
+                platform::Error(platform::kFilesErrorDomain, file.error(), file.errorString()), error);
         const QByteArray bytes = file.readAll();
         if (file.error() != QFileDevice::NoError)
             return recoverFromCorruptFileLocked(
-                platform::Error(kFilesDomain, file.error(), file.errorString()), error);
+                platform::Error(platform::kFilesErrorDomain, file.error(), file.errorString()), error);
         QJsonParseError parseError;
         const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
         if (parseError.error != QJsonParseError::NoError)
@@ -169,7 +164,7 @@ bool LXHistoryStore::recoverFromCorruptFileLocked(const std::optional<platform::
             QFileInfo(filePath_).absolutePath() +
             QStringLiteral("/history-corrupt-%1-%2.json")
                 .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")),
-                     newUuidText());
+                     platform::newUuidString());
         if (::rename(QFile::encodeName(filePath_).constData(), QFile::encodeName(backup).constData()) == 0) {
             backedUp = true;
             userInfo.insert(QStringLiteral("backupURL"), QUrl::fromLocalFile(backup));

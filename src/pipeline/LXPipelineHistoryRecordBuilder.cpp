@@ -3,9 +3,8 @@
 #include "pipeline/LXPipelineSafeValues.h"
 #include "platform/BuildInfo.h"
 #include "platform/Text.h"
+#include "platform/Uuid.h"
 #include "settings/LXSettingsAccess.h"
-
-#include <QUuid>
 
 namespace {
 
@@ -74,7 +73,7 @@ std::optional<LXHistoryRecord> LXPipelineBuildHistoryRecord(const LXPipelineSess
     const double polishSeconds = raw ? 0 : LXPipelineSafeDuration(context->polishSeconds);
 
     LXHistoryRecordFields fields;
-    fields.identifier = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    fields.identifier = platform::newUuidString();
     fields.sessionIdentifier = session.identifierString();
     fields.generation = session.generation();
     fields.createdAt = QDateTime::currentDateTimeUtc();

@@ -1,12 +1,12 @@
 #include "providers/LXMultipartBody.h"
 
+#include "platform/Uuid.h"
 #include "providers/LXProviderErrors.h"
 
 #include "audio/LXAudioStrategy.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QUuid>
 
 namespace {
 
@@ -23,7 +23,7 @@ bool isSafeHeaderToken(const QString &text, platform::Error *error) {
 } // namespace
 
 QString LXNewMultipartBoundary(const QString &prefix) {
-    return prefix + u'-' + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    return prefix + u'-' + platform::newUuidString();
 }
 
 QByteArray LXMultipartContentType(const QString &boundary) {

@@ -3,6 +3,7 @@
 #include "audio/LXAudioStrategy.h"
 #include "audio/LXOpusEncoder.h"
 #include "platform/Text.h"
+#include "platform/Uuid.h"
 #include "providers/LXHTTPHelpers.h"
 #include "providers/LXMultipartBody.h"
 #include "providers/LXProviderErrors.h"
@@ -11,7 +12,6 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QUuid>
 
 namespace {
 
@@ -96,8 +96,7 @@ QString LXUploadForTranscription(const QString &audioPath, const LXTranscription
     bool oggSent = false;
     bool encoderFailed = false;
     if (plan.actualTransport == LXAudioTransportOggOpus) {
-        folder = LXAudioStrategy::createTemporarySessionDirectory(
-            QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+        folder = LXAudioStrategy::createTemporarySessionDirectory(platform::newUuidString());
         platform::Error encoderError;
         const QString oggPath = QDir(folder).filePath(QStringLiteral("transcription-upload.ogg"));
         if (!folder.isEmpty() && LXOpusEncoder::encodeAudio(audioPath, oggPath,
