@@ -68,11 +68,15 @@ bool isInside(const QString &path, const QString &root) {
     return !root.isEmpty() && clean.startsWith(QDir::cleanPath(root) + QLatin1Char('/'));
 }
 
+QString sessionsFolderIn(const QString &privateRoot) {
+    return privateRoot + QStringLiteral("/BrindlecoveAudioSessions");
+}
+
 } // namespace
 
 QString LXAudioStrategy::temporaryAudioRoot() {
     const QString privateRoot = platform::privateTemporaryRoot();
-    return privateRoot.isEmpty() ? QString() : privateRoot + QStringLiteral("/BrindlecoveAudioSessions");
+    return privateRoot.isEmpty() ? QString() : sessionsFolderIn(privateRoot);
 }
 
 bool LXAudioStrategy::shouldKeepTemporaryAudio() {
@@ -89,7 +93,7 @@ QString LXAudioStrategy::createTemporarySessionDirectory(const QString &identifi
     }
     const QString name = LXAudioSafeComponent(
         identifier.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : identifier);
-    const QString folder = privateRoot + QStringLiteral("/BrindlecoveAudioSessions/") + name;
+    const QString folder = sessionsFolderIn(privateRoot) + QLatin1Char('/') + name;
     if (!platform::makeDirectories(folder, error))
         return {};
     // An existing folder is reused, but only a real one: the marker is written inside it.

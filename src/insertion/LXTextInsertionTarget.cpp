@@ -15,13 +15,6 @@ constexpr double kPreparationWindowSeconds = 0.9;
 constexpr double kCheckIntervalSeconds = 0.025;
 constexpr quint64 kRequiredFrontmostChecks = 2;
 
-void runOnMainThread(std::function<void()> work) {
-    if (platform::MainQueue::isCurrent())
-        work();
-    else
-        platform::MainQueue::async(std::move(work));
-}
-
 } // namespace
 
 std::shared_ptr<LXTextInsertionTarget> LXTextInsertionTarget::captureTargetForApplication(
@@ -60,7 +53,7 @@ bool LXTextInsertionTarget::requestApplicationActivation() {
 }
 
 void LXTextInsertionTarget::prepareForInsertionWithCompletion(PreparationCompletion completion) {
-    runOnMainThread([self = shared_from_this(), completion = std::move(completion)]() mutable {
+    platform::MainQueue::run([self = shared_from_this(), completion = std::move(completion)]() mutable {
         self->startPreparation(std::move(completion));
     });
 }
@@ -219,5 +212,5 @@ void LXTextInsertionTarget::invalidate() {
     if (observer)
         workspace_.removeActivationObserver(*observer);
     if (completion)
-        runOnMainThread([completion = std::move(completion)] { completion(false); });
+        platform::MainQueue::run([completion = std::move(completion)] { completion(false); });
 }

@@ -13,10 +13,6 @@ platform::Error recordError(qint64 code, const QString &message) {
     return platform::Error(LXHistoryRecordErrorDomain, code, message);
 }
 
-QString textOrEmpty(const QString &text) {
-    return text.isNull() ? QStringLiteral("") : text;
-}
-
 } // namespace
 
 std::optional<LXHistoryRecord> LXHistoryRecord::make(const LXHistoryRecordFields &fields,
@@ -43,8 +39,8 @@ std::optional<LXHistoryRecord> LXHistoryRecord::make(const LXHistoryRecordFields
     static_cast<LXHistoryRecordFields &>(*data) = fields;
     data->identifier = identifier;
     data->sessionIdentifier = sessionIdentifier;
-    data->rawTranscript = textOrEmpty(fields.rawTranscript);
-    data->finalText = textOrEmpty(fields.finalText);
+    data->rawTranscript = platform::orEmpty(fields.rawTranscript);
+    data->finalText = platform::orEmpty(fields.finalText);
     for (QString *text : {&data->transcribeProvider, &data->transcribeModel, &data->polishProvider,
                           &data->polishModel, &data->polishLevel, &data->insertionStatus, &data->status})
         *text = LXHTrimmedString(*text);

@@ -142,9 +142,8 @@ void LXHistoryStore::postChangeNotification(const QString &reason) const {
         {LXHistoryStoreChangeReasonKey, reason.isEmpty() ? QStringLiteral("changed") : reason},
         {LXHistoryStoreRecordCountKey, quint64(records().size())},
     };
-    platform::NotificationCenter &center = platform::NotificationCenter::defaultCenter();
-    if (platform::MainQueue::isCurrent())
-        center.post(LXHistoryStoreDidChangeNotification, this, userInfo);
-    else
-        center.postOnMainThread(LXHistoryStoreDidChangeNotification, this, userInfo);
+    platform::MainQueue::run([this, userInfo] {
+        platform::NotificationCenter::defaultCenter().post(LXHistoryStoreDidChangeNotification, this,
+                                                           userInfo);
+    });
 }

@@ -54,10 +54,8 @@ bool keepDamagedFileAside(const QString &path) {
 }
 
 void announceChange() {
-    if (platform::MainQueue::isCurrent())
-        platform::NotificationCenter::defaultCenter().post(LXMetricsDidChangeNotificationName);
-    else
-        platform::NotificationCenter::defaultCenter().postOnMainThread(LXMetricsDidChangeNotificationName);
+    platform::MainQueue::run(
+        [] { platform::NotificationCenter::defaultCenter().post(LXMetricsDidChangeNotificationName); });
 }
 
 } // namespace

@@ -82,9 +82,7 @@ LXPipelineCoordinator::beginRecovery(const QString &sessionIdentifier, bool rawM
         Lock lock(mutex_);
         if (isBusy(state_))
             return {};
-        // Only the canonical 36-character form, as session identifiers are written.
-        const QUuid identifier =
-            sessionIdentifier.size() == 36 ? QUuid::fromString(sessionIdentifier) : QUuid();
+        const QUuid identifier = LXPipelineSessionUUID(sessionIdentifier);
         if (identifier.isNull())
             return {};
         session = startSessionLocked(identifier, rawMode, startingState, historyContext);

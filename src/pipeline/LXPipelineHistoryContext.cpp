@@ -1,18 +1,16 @@
 #include "pipeline/LXPipelineHistoryContext.h"
+#include "platform/Text.h"
 
-namespace {
-QString textOrEmpty(const QString &text) {
-    return text.isNull() ? QStringLiteral("") : text;
-}
-} // namespace
+namespace {} // namespace
 
 LXPipelineHistoryContext::LXPipelineHistoryContext(const QString &transcribeProvider,
                                                    const QString &transcribeModel,
                                                    const QString &polishProvider, const QString &polishModel,
                                                    const QString &polishLevel, const QString &targetApp)
-    : transcribeProvider(textOrEmpty(transcribeProvider)), transcribeModel(textOrEmpty(transcribeModel)),
-      polishProvider(textOrEmpty(polishProvider)), polishModel(textOrEmpty(polishModel)),
-      polishLevel(textOrEmpty(polishLevel)), targetApp(targetApp) {}
+    : transcribeProvider(platform::orEmpty(transcribeProvider)),
+      transcribeModel(platform::orEmpty(transcribeModel)), polishProvider(platform::orEmpty(polishProvider)),
+      polishModel(platform::orEmpty(polishModel)), polishLevel(platform::orEmpty(polishLevel)),
+      targetApp(targetApp) {}
 
 std::shared_ptr<LXPipelineHistoryContext> LXPipelineHistoryContext::copy() const {
     auto copy = std::make_shared<LXPipelineHistoryContext>(

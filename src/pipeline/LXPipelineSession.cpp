@@ -25,3 +25,7 @@ QString LXPipelineSession::identifierString() const {
         return QString();
     return identifier_.toString(QUuid::WithoutBraces).toUpper();
 }
+
+QUuid LXPipelineSessionUUID(const QString &identifier) {
+    return identifier.size() == 36 ? QUuid::fromString(identifier) : QUuid();
+}

@@ -18,6 +18,10 @@ enum class LXPipelineState : qint64 {
 // "idle", "recording", ... ; null for a value outside 0 to 6.
 QString LXPipelineStateName(LXPipelineState state);
 
+// The UUID of a session identifier written in its canonical 36-character form; null for
+// any other text (braced, short, not a UUID).
+QUuid LXPipelineSessionUUID(const QString &identifier);
+
 // The identity of one dictation. Only the coordinator makes sessions, and a session never
 // changes after, so it may be read on any thread. A default-constructed session stands
 // for "no session".

@@ -1,10 +1,12 @@
 #include "pipeline/LXRecoveryTaskStore.h"
 
+#include "pipeline/LXPipelineSession.h"
 #include "platform/FileCopy.h"
 #include "platform/Files.h"
 #include "platform/Json.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
+#include "platform/Text.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,7 +14,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QUuid>
 
 #include <algorithm>
 #include <cmath>
@@ -30,11 +31,7 @@ QString defaultSceneLabel() {
 // The coordinator names sessions by UUID; only such names may become file names, so a
 // identifier can never point a staged file outside the recovery folder.
 bool isSessionIdentifier(const QString &text) {
-    return text.size() == 36 && !QUuid::fromString(text).isNull();
-}
-
-QString textOrEmpty(const QString &text) {
-    return text.isNull() ? QStringLiteral("") : text;
+    return !LXPipelineSessionUUID(text).isNull();
 }
 
 QString stringOr(const QJsonValue &value, const QString &fallback) {
@@ -112,8 +109,8 @@ bool LXRecoveryTaskStore::stageAudio(const QString &sourcePath, const QString &s
             task.createdAt = now();
         if (task.sceneLabel.isNull())
             task.sceneLabel = defaultSceneLabel();
-        task.rawTranscript = textOrEmpty(task.rawTranscript);
-        task.causeMessage = textOrEmpty(task.causeMessage);
+        task.rawTranscript = platform::orEmpty(task.rawTranscript);
+        task.causeMessage = platform::orEmpty(task.causeMessage);
 
         const QString suffix = QFileInfo(sourcePath).suffix();
         const QString destination = directory_ + QLatin1Char('/') + sessionIdentifier + QLatin1Char('.') +
@@ -143,8 +140,8 @@ LXRecoveryTask LXRecoveryTaskStore::registerFailure(const QString &sessionIdenti
         task.sessionIdentifier = sessionIdentifier;
         task.stage = stage;
         task.rawMode = rawMode;
-        task.rawTranscript = textOrEmpty(rawTranscript);
-        task.causeMessage = textOrEmpty(causeMessage);
+        task.rawTranscript = platform::orEmpty(rawTranscript);
+        task.causeMessage = platform::orEmpty(causeMessage);
         task.sceneLabel = sceneLabel.isEmpty() ? defaultSceneLabel() : sceneLabel;
         if (!task.createdAt.isValid())
             task.createdAt = now();
@@ -218,12 +215,12 @@ void LXRecoveryTaskStore::persistManifest() const {
     QJsonArray entries;
     for (const LXRecoveryTask &task : tasks_) {
         entries.append(QJsonObject{
-            {QStringLiteral("sessionIdentifier"), textOrEmpty(task.sessionIdentifier)},
+            {QStringLiteral("sessionIdentifier"), platform::orEmpty(task.sessionIdentifier)},
             {QStringLiteral("stage"), task.stage},
-            {QStringLiteral("rawTranscript"), textOrEmpty(task.rawTranscript)},
-            {QStringLiteral("audioPath"), textOrEmpty(task.audioPath)},
-            {QStringLiteral("sceneLabel"), textOrEmpty(task.sceneLabel)},
-            {QStringLiteral("causeMessage"), textOrEmpty(task.causeMessage)},
+            {QStringLiteral("rawTranscript"), platform::orEmpty(task.rawTranscript)},
+            {QStringLiteral("audioPath"), platform::orEmpty(task.audioPath)},
+            {QStringLiteral("sceneLabel"), platform::orEmpty(task.sceneLabel)},
+            {QStringLiteral("causeMessage"), platform::orEmpty(task.causeMessage)},
             {QStringLiteral("rawMode"), task.rawMode},
             {QStringLiteral("capsuleRetryUsed"), task.capsuleRetryUsed},
             {QStringLiteral("createdAt"), static_cast<double>(task.createdAt.toMSecsSinceEpoch()) / 1000.0},

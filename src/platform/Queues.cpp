@@ -21,6 +21,13 @@ void afterDelay(int milliseconds, Task task) {
     });
 }
 
+void run(Task task) {
+    if (isCurrent())
+        task();
+    else
+        async(std::move(task));
+}
+
 void sync(const Task &task) {
     if (isCurrent() || !QCoreApplication::instance()) {
         task();

@@ -13,6 +13,8 @@ using Task = std::function<void()>;
 namespace MainQueue {
 void async(Task task);
 void afterDelay(int milliseconds, Task task);
+// Runs the task now when called on the main thread, else queues it there.
+void run(Task task);
 // Runs the task on the main thread and waits for it; inline when already there. Never call
 // it from a thread the main thread may be waiting for.
 void sync(const Task &task);

@@ -8,6 +8,11 @@ namespace platform {
 // U+000A to U+000D and U+0085. A null text stays null.
 QString trimmed(const QString &text);
 
+// The text, or the empty text when it is absent (null).
+inline QString orEmpty(const QString &text) {
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
 // True when the text is absent, empty or made only of the characters trimmed() removes.
 bool isBlank(const QString &text);
 
