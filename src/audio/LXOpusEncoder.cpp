@@ -30,6 +30,10 @@ platform::Error fileEncodingFailure(const QString &detail, qint64 code) {
     return LXOpusError(QStringLiteral("Ogg/Opus 编码失败：%1").arg(detail), code);
 }
 
+platform::Error noAudioToEncode() {
+    return LXOpusError(QStringLiteral("原始录音中没有可编码的音轨。"), OPE_BAD_ARG);
+}
+
 } // namespace
 
 bool LXOpusEncoder::isAvailable() {
@@ -56,8 +60,7 @@ bool LXOpusEncoder::encodeAudio(const QString &source, const QString &destinatio
     auto decoder = platform::AudioFileDecoder::open(source, &openFailure, &readerError);
     if (!decoder) {
         if (openFailure == platform::AudioFileDecoder::OpenFailure::NoAudioTrack)
-            platform::setError(error,
-                               LXOpusError(QStringLiteral("原始录音中没有可编码的音轨。"), OPE_BAD_ARG));
+            platform::setError(error, noAudioToEncode());
         else
             platform::setError(error, readerError);
         return false;
@@ -93,6 +96,7 @@ bool LXOpusEncoder::encodeAudio(const QString &source, const QString &destinatio
     }
 
     bool good = true;
+    bool receivedAudio = false;
     bool readerFailed = false;
     status = OPE_OK;
     QByteArray chunk;
@@ -114,6 +118,15 @@ bool LXOpusEncoder::encodeAudio(const QString &source, const QString &destinatio
             good = false;
             break;
         }
+        receivedAudio = true;
+    }
+    if (good && !receivedAudio) {
+        // Nothing to encode, and libopusenc 0.2.1 cannot drain an encoder that never
+        // received samples: it reads uninitialised memory, then writes garbage or aborts.
+        ope_encoder_destroy(encoder);
+        platform::removeTree(destination);
+        platform::setError(error, noAudioToEncode());
+        return false;
     }
     if (good) {
         status = ope_encoder_drain(encoder);

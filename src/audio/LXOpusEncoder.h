@@ -36,9 +36,10 @@ public:
     static bool isValidOggOpusFile(const QString &path);
 
     // Encodes the first audio track of `source` into a new Ogg Opus file at `destination`
-    // (mode 0600). Whatever was at the destination is deleted first; on failure nothing is
-    // left there. `statistics` receives "encoder", "encoderBitrate", "archiveEncodeMs" and
-    // "archiveSizeBytes". Blocking: call it from a work queue.
+    // (mode 0600); a track without samples is refused like a missing one. Whatever was at
+    // the destination is deleted first; on failure nothing is left there. `statistics`
+    // receives "encoder", "encoderBitrate", "archiveEncodeMs" and "archiveSizeBytes".
+    // Blocking: call it from a work queue.
     static bool encodeAudio(const QString &source, const QString &destination, const QVariantMap &metadata,
                             QVariantMap *statistics = nullptr, platform::Error *error = nullptr);
 };
@@ -54,6 +55,7 @@ public:
     static std::unique_ptr<LXOpusStreamEncoder> create(const QVariantMap &metadata,
                                                        platform::Error *error = nullptr);
     // An encoder that was never finished is drained quietly; its last pages are dropped.
+    // One that was never given audio is not drained at all.
     ~LXOpusStreamEncoder();
     LXOpusStreamEncoder(const LXOpusStreamEncoder &) = delete;
     LXOpusStreamEncoder &operator=(const LXOpusStreamEncoder &) = delete;
@@ -63,7 +65,8 @@ public:
     // Normalized PCM16 bytes; the pages this chunk completed, possibly none.
     std::optional<QByteArray> appendPCM16(const QByteArray &pcm, platform::Error *error = nullptr);
     std::optional<QByteArray> appendPCM16(const char *pcm, qsizetype bytes, platform::Error *error = nullptr);
-    // The remaining pages up to the end of the stream.
+    // The remaining pages up to the end of the stream. An encoder that was given no audio
+    // cannot be ended (code -11) and stays unfinished.
     std::optional<QByteArray> finish(platform::Error *error = nullptr);
 
     bool finished() const { return finished_; }
@@ -71,5 +74,6 @@ public:
 private:
     explicit LXOpusStreamEncoder(OggOpusEnc *encoder) : encoder_(encoder) {}
     OggOpusEnc *encoder_;
+    bool receivedAudio_ = false;
     bool finished_ = false;
 };

@@ -26,7 +26,7 @@ std::unique_ptr<LXOpusStreamEncoder> LXOpusStreamEncoder::create(const QVariantM
 }
 
 LXOpusStreamEncoder::~LXOpusStreamEncoder() {
-    if (!finished_)
+    if (!finished_ && receivedAudio_)
         ope_encoder_drain(encoder_);
     ope_encoder_destroy(encoder_);
 }
@@ -59,13 +59,16 @@ std::optional<QByteArray> LXOpusStreamEncoder::appendPCM16(const char *pcm, qsiz
         platform::setError(error, LXOpusError(QStringLiteral("实时 Opus 编码失败。"), status));
         return std::nullopt;
     }
+    receivedAudio_ = true;
     return LXOpusDrainPages(encoder_, true);
 }
 
 std::optional<QByteArray> LXOpusStreamEncoder::finish(platform::Error *error) {
     if (finished_)
         return QByteArray();
-    const int status = ope_encoder_drain(encoder_);
+    // libopusenc 0.2.1 cannot drain an encoder that never received samples: it reads
+    // uninitialised memory, then writes a garbage end position or aborts.
+    const int status = receivedAudio_ ? ope_encoder_drain(encoder_) : OPE_BAD_ARG;
     if (status != OPE_OK) {
         platform::setError(error, LXOpusError(QStringLiteral("无法结束实时 Opus 编码。"), status));
         return std::nullopt;

@@ -62,6 +62,10 @@ bool LXOpusConfigureEncoder(OggOpusEnc *encoder, platform::Error *error) {
         status = ope_encoder_ctl(encoder, OPUS_SET_VBR(1));
     if (status == OPE_OK)
         status = ope_encoder_ctl(encoder, OPUS_SET_COMPLEXITY(8));
+    // The library's own frame size, set explicitly: libopusenc 0.2.1 leaves its record of the
+    // requested frame size uninitialised and reads it while draining.
+    if (status == OPE_OK)
+        status = ope_encoder_ctl(encoder, OPUS_SET_EXPERT_FRAME_DURATION(OPUS_FRAMESIZE_20_MS));
     if (status != OPE_OK) {
         platform::setError(
             error,

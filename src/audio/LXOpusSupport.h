@@ -16,7 +16,8 @@ OggOpusComments *LXOpusCreateComments(const QVariantMap &metadata);
 QString LXOpusSafeMetadataValue(const QVariant &value);
 // The accepted tags as they will be written (defaults included), for inspection.
 QVariantMap LXOpusEffectiveTags(const QVariantMap &metadata);
-// Application VoIP, 24000 bit/s, VBR on, complexity 8, stopping at the first refusal.
+// Application VoIP, 24000 bit/s, VBR on, complexity 8, 20 ms frames, stopping at the first
+// refusal.
 bool LXOpusConfigureEncoder(OggOpusEnc *encoder, platform::Error *error);
 // Every page the encoder can hand out now; `flush` closes the page under construction.
 QByteArray LXOpusDrainPages(OggOpusEnc *encoder, bool flush);

@@ -242,6 +242,23 @@ TEST(CaptureProcessor, CancelledOrAbandonedRecordingsLeaveNoLiveFile) {
     EXPECT_TRUE(liveFilesIn(root).isEmpty());
 }
 
+// A recording stopped before its first samples has no live archive to end: its empty WAV
+// is what the archive step gets.
+TEST(CaptureProcessor, RecordingWithoutSamplesLeavesNoLiveFile) {
+    const QString root = platform::privateTemporaryRoot();
+    auto processor = makeProcessor(kStereo48k, true);
+    ASSERT_TRUE(processor->processInputBuffer(AudioBuffer(kStereo48k, 0)));
+    const QUrl wav = QUrl::fromLocalFile(testsignal::pathInHome("silent.wav"));
+    ASSERT_TRUE(processor->finalizeToWAV(wav));
+
+    EXPECT_EQ(QFileInfo(wav.toLocalFile()).size(), 44);
+    const QVariantMap d = processor->diagnostics();
+    EXPECT_EQ(d.value("archiveFormat"), QStringLiteral("pending_fallback"));
+    EXPECT_FALSE(d.value("fallbackReason").toString().isEmpty());
+    EXPECT_TRUE(processor->streamingArchivePath().isEmpty());
+    EXPECT_TRUE(liveFilesIn(root).isEmpty());
+}
+
 TEST(CaptureProcessor, ArchiveThatCannotOpenFallsBackWithoutStoppingCapture) {
     // A private root replaced by a link is refused: the live file must not be written there.
     const QString root = platform::privateTemporaryRoot();

@@ -236,6 +236,67 @@ TEST(OpusStreamEncoder, BadChunksAndCallsAfterFinish) {
     }
 }
 
+// A dictation stopped or cancelled before its first buffer gives the encoder no audio.
+// libopusenc must not be asked to drain it then (it reads uninitialised memory, writes a
+// garbage end position or aborts): the finish is refused and the encoder stays usable.
+TEST(OpusStreamEncoder, EncoderGivenNoAudioCannotBeFinishedButStaysUsable) {
+    struct Case {
+        const char *name;
+        bool headerFirst;
+        bool emptyChunk;
+    };
+    const Case cases[] = {
+        {"header handed out before the finish", true, false},
+        {"finish without a header request", false, false},
+        {"only an empty chunk", true, true},
+    };
+    const std::vector<float> signal = testsignal::tone(440, 0.5, 0.5, 16000);
+    for (const Case &c : cases) {
+        auto encoder = LXOpusStreamEncoder::create(kSessionTags);
+        ASSERT_TRUE(encoder) << c.name;
+        QByteArray stream;
+        if (c.headerFirst)
+            stream += encoder->headerData().value_or("header refused");
+        if (c.emptyChunk)
+            stream += encoder->appendPCM16(QByteArray()).value_or("chunk refused");
+        platform::Error error;
+        EXPECT_FALSE(encoder->finish(&error)) << c.name;
+        EXPECT_TRUE(error.is(LXOpusEncoderErrorDomain, -11)) << c.name;
+        EXPECT_EQ(error.message, QStringLiteral("无法结束实时 Opus 编码。")) << c.name;
+        EXPECT_FALSE(encoder->finished()) << c.name;
+
+        if (c.headerFirst) {
+            stream += encoder->appendPCM16(testsignal::pcm16(signal)).value_or("chunk refused");
+            stream += encoder->finish().value_or("finish refused");
+            const QString path = testsignal::pathInHome(QStringLiteral("late-audio.ogg"));
+            writeFile(path, stream);
+            EXPECT_GT(bestCorrelation(signal, decodeIndependently(path)), 0.9) << c.name;
+        }
+    }
+
+    for (bool header : {false, true}) {
+        auto unfinished = LXOpusStreamEncoder::create({});
+        ASSERT_TRUE(unfinished);
+        if (header) {
+            ASSERT_TRUE(unfinished->headerData());
+        }
+        unfinished.reset(); // released quietly
+    }
+}
+
+TEST(OpusEncoder, RecordingWithoutSamplesIsRefusedLikeOneWithoutAudio) {
+    const QString source = testsignal::pathInHome(QStringLiteral("no-samples.wav"));
+    ASSERT_TRUE(LXWritePCM16WAV(QByteArray(), QUrl::fromLocalFile(source)));
+    const QString destination = testsignal::pathInHome(QStringLiteral("no-samples.ogg"));
+    writeFile(destination, "previous");
+
+    platform::Error error;
+    EXPECT_FALSE(LXOpusEncoder::encodeAudio(source, destination, kSessionTags, nullptr, &error));
+    EXPECT_TRUE(error.is(LXOpusEncoderErrorDomain, -11)) << error.description().toStdString();
+    EXPECT_EQ(error.message, QStringLiteral("原始录音中没有可编码的音轨。"));
+    EXPECT_FALSE(QFile::exists(destination));
+}
+
 TEST(OpusEncoder, ValidityLooksAtTheFirst4096Bytes) {
     auto withOpusHeadAt = [](qsizetype offset, qsizetype total) {
         QByteArray bytes(total, 'x');

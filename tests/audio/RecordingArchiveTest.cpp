@@ -274,3 +274,16 @@ TEST_F(RecordingArchiveTest, DeletingASessionWithoutRecordingSucceedsQuietly) {
     EXPECT_TRUE(LXRecordingArchive::recordingPathForSessionIdentifier(kSession).isNull());
     EXPECT_EQ(changes, 2);
 }
+
+// A recording stopped before its first samples is still archived, though never as an Ogg
+// stream the encoder could not end properly.
+TEST_F(RecordingArchiveTest, ARecordingWithoutSamplesIsArchivedInAFallbackFormat) {
+    const QString source = testsignal::pathInHome(QStringLiteral("no-samples.wav"));
+    ASSERT_TRUE(LXWritePCM16WAV(QByteArray(), QUrl::fromLocalFile(source)));
+    QVariantMap diagnostics;
+    platform::Error error;
+    const QString saved = LXRecordingArchive::archiveRecording(source, kSession, {}, &diagnostics, &error);
+    ASSERT_FALSE(saved.isEmpty()) << error.description().toStdString();
+    EXPECT_FALSE(saved.endsWith(QStringLiteral(".ogg")));
+    EXPECT_TRUE(diagnostics.value(QStringLiteral("fallbackUsed")).toBool());
+}
