@@ -1,4 +1,4 @@
-#include "Doubles.h"
+#include "support/InsertionDoubles.h"
 
 #include "insertion/LXPasteVerification.h"
 

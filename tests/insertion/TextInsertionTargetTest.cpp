@@ -1,5 +1,5 @@
-#include "Doubles.h"
 #include "EventLoop.h"
+#include "support/InsertionDoubles.h"
 
 #include "insertion/LXPasteDiagnostics.h"
 #include "insertion/LXTextInsertionTarget.h"

@@ -47,8 +47,9 @@ TEST(FileCopy, CopiesEveryByteIntoAPrivateFile) {
 TEST(FileCopy, RefusesWhatCouldLeadOutsideItsTwoFiles) {
     writeFile(pathIn(QStringLiteral("source")), "audio");
     writeFile(pathIn(QStringLiteral("taken")), "someone else's");
-    ::symlink(QFile::encodeName(pathIn(QStringLiteral("source"))).constData(),
-              QFile::encodeName(pathIn(QStringLiteral("link"))).constData());
+    ASSERT_EQ(::symlink(QFile::encodeName(pathIn(QStringLiteral("source"))).constData(),
+                        QFile::encodeName(pathIn(QStringLiteral("link"))).constData()),
+              0);
     QDir(testsupport::homeDirectory()).mkdir(QStringLiteral("folder"));
     ::mkfifo(QFile::encodeName(pathIn(QStringLiteral("pipe"))).constData(), 0600);
 

@@ -1,7 +1,7 @@
 # The default-microphone lookup when PulseAudio is absent or silent; the file decoder.
 brindlecove_add_test(NAME platform_audio_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/PulseDefaultSourceTest.cpp ${CMAKE_CURRENT_LIST_DIR}/AudioFileDecoderTest.cpp
-  LIBS platform)
+  LIBS platform_audio)
 
 # The user's default microphone recorded through a throwaway PulseAudio server.
 add_executable(platform_pulse_mic_capture ${CMAKE_CURRENT_LIST_DIR}/PulseMicCapture.cpp)

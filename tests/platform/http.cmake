@@ -3,4 +3,4 @@ if(NOT TARGET brindlecove_fakes)
 endif()
 brindlecove_add_test(NAME platform_http_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/HttpTest.cpp
-  LIBS platform brindlecove_fakes)
+  LIBS platform_core brindlecove_fakes)

@@ -2,4 +2,4 @@
 # run with the stores in tests/settings/keychain.cmake.
 brindlecove_add_test(NAME platform_keychain_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/SecretServiceUnavailableTest.cpp
-  LIBS platform Qt6::Network)
+  LIBS platform_keychain)

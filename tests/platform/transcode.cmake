@@ -1,3 +1,3 @@
 brindlecove_add_test(NAME platform_transcode_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/AacM4aWriterTest.cpp
-  LIBS platform)
+  LIBS platform_audio)

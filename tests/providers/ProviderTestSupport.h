@@ -1,9 +1,9 @@
 #pragma once
 
 #include "platform/Http.h"
-#include "platform/Keychain.h"
 #include "platform/Queues.h"
 #include "settings/LXCredentialStore.h"
+#include "support/InMemoryKeychain.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 #include "settings/LXProviderKeychainBackingStore.h"
 
 #include "platform/Defaults.h"
+#include "support/InMemoryKeychain.h"
 
 #include <gtest/gtest.h>
 

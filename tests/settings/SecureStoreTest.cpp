@@ -1,4 +1,5 @@
 #include "settings/LXSecureStore.h"
+#include "support/InMemoryKeychain.h"
 
 #include <gtest/gtest.h>
 
