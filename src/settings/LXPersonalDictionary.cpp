@@ -88,7 +88,12 @@ bool LXRecognitionContainsPriorityCharacter(const QString &text) {
 }
 
 QString LXRecognitionCorrectionPattern(const QString &wrong) {
-    const QString escaped = QRegularExpression::escape(wrong);
+    // Qt writes a NUL as "\0", which the engine reads as an octal escape together with up
+    // to two digits that follow; "\x{0}" stands for the NUL alone.
+    QStringList parts = wrong.split(QChar(0));
+    for (QString &part : parts)
+        part = QRegularExpression::escape(part);
+    const QString escaped = parts.join(QStringLiteral("\\x{0}"));
     if (escaped.isEmpty())
         return QStringLiteral("");
     const bool leadingWord = LXRecognitionIsASCIIWordCharacter(wrong.front().unicode());

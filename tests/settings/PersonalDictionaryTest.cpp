@@ -150,6 +150,28 @@ TEST(PersonalDictionary, CorrectionsRespectASCIIWordEdges) {
     }
 }
 
+// A wrong form matches only itself, character for character, even a NUL followed by
+// digits, which a plain escape writes as an octal escape that takes the digits along.
+TEST(PersonalDictionary, WrongFormsMatchCharacterForCharacter) {
+    const QChar nul(0);
+    const QString withNul = QStringLiteral("k") + nul + QStringLiteral("12");
+    const QString dictionary =
+        withNul + QStringLiteral(" -> fixed\na.b -> dot\n") + nul + QStringLiteral(" -> zero");
+    struct Row {
+        QString text;
+        QString expected;
+    };
+    const Row rows[] = {
+        {withNul, QStringLiteral("fixed")},
+        {QStringLiteral("k") + nul + QStringLiteral("1"), QStringLiteral("k") + QStringLiteral("zero1")},
+        {QStringLiteral("a.b axb"), QStringLiteral("dot axb")},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.text.toStdString());
+        EXPECT_EQ(LXApplyExplicitRecognitionCorrections(row.text, dictionary), row.expected);
+    }
+}
+
 TEST(PersonalDictionary, EmptyDictionaryChangesNothing) {
     const LXRecognitionDictionarySnapshotRef snapshot = LXRecognitionBuildSnapshot(QString());
     EXPECT_FALSE(snapshot->correctionExpression.has_value());
