@@ -193,8 +193,15 @@ void LXSelectCustomPolishStyle(const QString &styleID) {
         LXPostPolishStyleDidChange();
 }
 
-LXCustomPolishStyle LXUpsertCustomPolishStyleWithExamples(const QString &styleID, const QString &name,
-                                                          const QString &prompt, const QVariant &examples) {
+std::optional<LXCustomPolishStyle> LXUpsertCustomPolishStyleWithExamples(const QString &styleID,
+                                                                         const QString &name,
+                                                                         const QString &prompt,
+                                                                         const QVariant &examples) {
+    // The cleaning of every read drops such a style, so saving it would report a style
+    // that is gone at once, and over an existing id it would delete that style.
+    const QString trimmedName = name.trimmed();
+    if (trimmedName.isEmpty() || prompt.isEmpty())
+        return std::nullopt;
     LXCustomPolishStyle record;
     bool selected = false;
     {
@@ -212,8 +219,8 @@ LXCustomPolishStyle LXUpsertCustomPolishStyleWithExamples(const QString &styleID
         }
         record = {
             {QStringLiteral("id"), id},
-            {QStringLiteral("name"), orEmpty(name.trimmed())},
-            {QStringLiteral("prompt"), orEmpty(prompt)},
+            {QStringLiteral("name"), trimmedName},
+            {QStringLiteral("prompt"), prompt},
             {QStringLiteral("examples"), keptExamples},
         };
 
@@ -235,10 +242,11 @@ LXCustomPolishStyle LXUpsertCustomPolishStyleWithExamples(const QString &styleID
     return record;
 }
 
-LXCustomPolishStyle LXUpsertCustomPolishStyle(const QString &styleID, const QString &name,
-                                              const QString &prompt) {
-    LXCustomPolishStyle record = LXUpsertCustomPolishStyleWithExamples(styleID, name, prompt);
-    record.remove(QStringLiteral("examples"));
+std::optional<LXCustomPolishStyle> LXUpsertCustomPolishStyle(const QString &styleID, const QString &name,
+                                                             const QString &prompt) {
+    std::optional<LXCustomPolishStyle> record = LXUpsertCustomPolishStyleWithExamples(styleID, name, prompt);
+    if (record)
+        record->remove(QStringLiteral("examples"));
     return record;
 }
 

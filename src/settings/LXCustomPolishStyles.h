@@ -40,12 +40,14 @@ QString LXCurrentPolishStyleTitle();
 void LXSelectPresetPolishStyle(qint64 level);
 // Nothing happens when no style has exactly this id.
 void LXSelectCustomPolishStyle(const QString &styleID);
-// An invalid `examples` means "not given": the stored examples of that id are kept.
-LXCustomPolishStyle LXUpsertCustomPolishStyleWithExamples(const QString &styleID, const QString &name,
-                                                          const QString &prompt,
-                                                          const QVariant &examples = QVariant());
+// Inserts or replaces the style and selects it. An invalid `examples` means "not given":
+// the stored examples of that id are kept. A name that is empty after trimming or an
+// empty prompt saves nothing and gives no record.
+std::optional<LXCustomPolishStyle>
+LXUpsertCustomPolishStyleWithExamples(const QString &styleID, const QString &name, const QString &prompt,
+                                      const QVariant &examples = QVariant());
 // Keeps the stored examples; the returned record holds only "id", "name" and "prompt".
-LXCustomPolishStyle LXUpsertCustomPolishStyle(const QString &styleID, const QString &name,
-                                              const QString &prompt);
+std::optional<LXCustomPolishStyle> LXUpsertCustomPolishStyle(const QString &styleID, const QString &name,
+                                                             const QString &prompt);
 void LXDeleteCustomPolishStyle(const QString &styleID);
 void LXPostPolishStyleDidChange();

@@ -256,8 +256,10 @@ TEST_F(PolishSystemPrompt, SceneHeaderOnlyForPresetsWithARealScene) {
               LXSystemPromptByAddingApplicationContext(preset, "Figma", 1, false));
     EXPECT_NE(LXPolishSystemPrompt(1, "Figma"), preset);
 
-    const LXCustomPolishStyle style = LXUpsertCustomPolishStyle(QString(), "邮件", "写成正式邮件");
-    LXSelectCustomPolishStyle(style.value("id").toString());
+    const std::optional<LXCustomPolishStyle> style =
+        LXUpsertCustomPolishStyle(QString(), "邮件", "写成正式邮件");
+    ASSERT_TRUE(style);
+    LXSelectCustomPolishStyle(style->value("id").toString());
     EXPECT_EQ(
         LXPolishSystemPrompt(11, "Figma"),
         LXCustomSystemPromptWithExamples(LXSelectedCustomPolishPrompt(), LXSelectedCustomPolishExamples()));

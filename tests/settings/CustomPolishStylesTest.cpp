@@ -133,7 +133,7 @@ TEST(CustomPolishStyles, SelectingPresetsAndStyles) {
     NotificationRecorder recorder;
     const QString id =
         LXUpsertCustomPolishStyleWithExamples(QString(), QStringLiteral("  诗意 "), QStringLiteral("写成诗"))
-            .value(QStringLiteral("id"))
+            ->value(QStringLiteral("id"))
             .toString();
     EXPECT_EQ(recorder.names, kOnePost);
     EXPECT_EQ(defaults().integer(QStringLiteral("polishLevel")), 11);
@@ -173,9 +173,10 @@ TEST(CustomPolishStyles, SavingReplacesInPlaceAndKeepsOrOverwritesExamples) {
                                           QStringLiteral("p2"));
     EXPECT_EQ(LXSelectedCustomPolishExamples(), QVariantList());
 
-    const QVariantMap record =
+    const std::optional<QVariantMap> record =
         LXUpsertCustomPolishStyle(QStringLiteral(" first "), QStringLiteral("一改"), QStringLiteral("p1 改"));
-    EXPECT_EQ(record.keys(), (QStringList{"id", "name", "prompt"}));
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->keys(), (QStringList{"id", "name", "prompt"}));
     EXPECT_EQ(ids(LXCustomPolishStyles()), (QStringList{"first", "second"}));
     const QVariantList kept = {example(QStringLiteral("原"), QStringLiteral("改"))};
     EXPECT_EQ(LXSelectedCustomPolishExamples(), kept);
@@ -187,13 +188,32 @@ TEST(CustomPolishStyles, SavingReplacesInPlaceAndKeepsOrOverwritesExamples) {
     EXPECT_EQ(LXSelectedCustomPolishExamples(), QVariantList());
 }
 
-TEST(CustomPolishStyles, AStyleSavedWithoutANameIsDroppedAndNotSelected) {
-    LXUpsertCustomPolishStyleWithExamples(QStringLiteral("keep"), QStringLiteral("留"), QStringLiteral("p"));
-    NotificationRecorder recorder;
-    LXUpsertCustomPolishStyleWithExamples(QStringLiteral("blank"), QStringLiteral("  "), QStringLiteral("p"));
-    EXPECT_EQ(ids(LXCustomPolishStyles()), QStringList{"keep"});
-    EXPECT_EQ(LXSelectedCustomPolishStyleIdentifier(), QStringLiteral("keep"));
-    EXPECT_TRUE(recorder.names.isEmpty());
+// Every read drops a style without a name or prompt, so such a save must not happen at
+// all: not as a new style, and above all not over an existing one.
+TEST(CustomPolishStyles, AStyleWithoutANameOrPromptIsNotSaved) {
+    struct Case {
+        const char *name;
+        QString id;
+        QString styleName;
+        QString prompt;
+    };
+    const Case cases[] = {
+        {"new style, blank name", QString(), QStringLiteral("  "), QStringLiteral("p")},
+        {"existing style, blank name", QStringLiteral("keep"), QStringLiteral(" \t"), QStringLiteral("p2")},
+        {"existing style, empty prompt", QStringLiteral("keep"), QStringLiteral("留"), QString()},
+        {"other style, missing name", QStringLiteral("other"), QString(), QStringLiteral("p")},
+    };
+    LXUpsertCustomPolishStyleWithExamples(QStringLiteral("keep"), QStringLiteral("留"), QStringLiteral("p"),
+                                          QVariantList{example(QStringLiteral("a"), QStringLiteral("b"))});
+    const QVariant stored = defaults().object(LXCustomPolishStylesKey);
+    for (const Case &c : cases) {
+        NotificationRecorder recorder;
+        EXPECT_FALSE(LXUpsertCustomPolishStyleWithExamples(c.id, c.styleName, c.prompt)) << c.name;
+        EXPECT_FALSE(LXUpsertCustomPolishStyle(c.id, c.styleName, c.prompt)) << c.name;
+        EXPECT_EQ(defaults().object(LXCustomPolishStylesKey), stored) << c.name;
+        EXPECT_EQ(LXSelectedCustomPolishStyleIdentifier(), QStringLiteral("keep")) << c.name;
+        EXPECT_TRUE(recorder.names.isEmpty()) << c.name;
+    }
 }
 
 TEST(CustomPolishStyles, DeletingFallsBackToPresetOneOnlyForTheSelectedStyle) {
