@@ -45,6 +45,15 @@ std::optional<quint32> storedUnsigned32(const QVariant &value) {
     return static_cast<quint32>(number);
 }
 
+// What a recording can produce: a 16-bit virtual key code, and a mask of at least one of
+// the four modifiers and nothing else. A wider code or another bit (Caps Lock, say) would
+// register a different hot key from the one the title names; no modifier, a bare key.
+bool isRecordedCombination(quint32 keyCode, quint32 modifiers) {
+    constexpr quint32 known = LXShortcutModifierControl | LXShortcutModifierOption | LXShortcutModifierShift |
+                              LXShortcutModifierCommand;
+    return keyCode <= 0xFFFF && modifiers != 0 && (modifiers & ~known) == 0;
+}
+
 QString stringOrEmpty(const QVariant &value) {
     return value.typeId() == QMetaType::QString ? value.toString() : QStringLiteral("");
 }
@@ -105,7 +114,8 @@ QList<LXShortcutRecord> LXSanitizeShortcutRecords(const QVariant &records) {
         const QString title = stringOrEmpty(record.value(QStringLiteral("title")));
         const std::optional<quint32> keyCode = storedUnsigned32(record.value(QStringLiteral("keyCode")));
         const std::optional<quint32> modifiers = storedUnsigned32(record.value(QStringLiteral("modifiers")));
-        if (identifier.isEmpty() || title.isEmpty() || !keyCode || !modifiers || taken.contains(identifier))
+        if (identifier.isEmpty() || title.isEmpty() || !keyCode || !modifiers ||
+            !isRecordedCombination(*keyCode, *modifiers) || taken.contains(identifier))
             continue;
         taken.insert(identifier);
         kept.append({

@@ -96,6 +96,11 @@ TEST(RecordingShortcuts, SanitisingKeepsTheFirstValidRecords) {
         record(QStringLiteral("negative"), QStringLiteral("x"), -1, 256),
         record(QStringLiteral("fraction"), QStringLiteral("x"), 40.5, 256),
         record(QStringLiteral("huge"), QStringLiteral("x"), 1e300, 256),
+        record(QStringLiteral("wider-than-a-key-code"), QStringLiteral("x"), 65536, 256),
+        record(QStringLiteral("caps-lock-bit"), QStringLiteral("x"), 40, 256 | 1024),
+        record(QStringLiteral("high-bit"), QStringLiteral("x"), 40, 0x80000000u | 256),
+        record(QStringLiteral("no-modifier"), QStringLiteral("x"), 40, 0),
+        record(QStringLiteral("custom-65535-6912"), QStringLiteral("widest"), 65535, 6912),
         record(5, QStringLiteral("x"), 1, 256),
         QStringLiteral("not a record"),
         record(QStringLiteral("custom-49-6144"), QStringLiteral("⌃⌥Space"), 49.0, 6144),
@@ -106,10 +111,11 @@ TEST(RecordingShortcuts, SanitisingKeepsTheFirstValidRecords) {
     all.append(withExtra);
 
     const QList<LXShortcutRecord> kept = LXSanitizeShortcutRecords(all);
-    EXPECT_EQ(identifiers(kept), (QStringList{"custom-40-768", "custom-49-6144", "extra"}));
+    EXPECT_EQ(identifiers(kept),
+              (QStringList{"custom-40-768", "custom-65535-6912", "custom-49-6144", "extra"}));
     EXPECT_EQ(kept[0].value(QStringLiteral("title")), QStringLiteral("⇧⌘K"));
-    EXPECT_EQ(kept[1].value(QStringLiteral("keyCode")), QVariant(quint32(49)));
-    EXPECT_EQ(kept[2].keys(), (QStringList{"identifier", "keyCode", "modifiers", "title"}));
+    EXPECT_EQ(kept[2].value(QStringLiteral("keyCode")), QVariant(quint32(49)));
+    EXPECT_EQ(kept[3].keys(), (QStringList{"identifier", "keyCode", "modifiers", "title"}));
     EXPECT_TRUE(LXSanitizeShortcutRecords(QVariant()).isEmpty());
 }
 
