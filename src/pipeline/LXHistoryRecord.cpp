@@ -23,7 +23,7 @@ std::optional<LXHistoryRecord> LXHistoryRecord::make(const LXHistoryRecordFields
         platform::setError(error, recordError(1, QStringLiteral("历史记录缺少有效的记录 ID 或会话 ID。")));
         return std::nullopt;
     }
-    if (!fields.createdAt.isValid()) {
+    if (!LXHDateIsStorable(fields.createdAt)) {
         platform::setError(error, recordError(2, QStringLiteral("历史记录时间无效。")));
         return std::nullopt;
     }

@@ -16,10 +16,10 @@ QString LXHTrimmedString(const QVariant &value) {
 }
 
 QString LXHOptionalTrimmedString(const QVariant &value, qsizetype maximumLength) {
-    const QString text = LXHTrimmedString(value);
-    if (text.isEmpty())
-        return QString();
-    return platform::prefixUtf16(text, maximumLength);
+    // Trimmed again after the cut: white space the cut leaves at the end would otherwise
+    // go only at the next load, and a record would change from one load to the next.
+    const QString text = LXHTrimmedString(platform::prefixUtf16(LXHTrimmedString(value), maximumLength));
+    return text.isEmpty() ? QString() : text;
 }
 
 bool LXHDurationIsValid(double seconds) {
@@ -32,6 +32,13 @@ bool LXHObjectIsString(const QVariant &value) {
 
 bool LXHObjectIsNumber(const QVariant &value) {
     return value.typeId() == QMetaType::Bool || platform::json::isNumber(value);
+}
+
+bool LXHDateIsStorable(const QDateTime &date) {
+    if (!date.isValid())
+        return false;
+    const int year = date.toUTC().date().year();
+    return year >= 1 && year <= 9999;
 }
 
 QString LXHFormatDate(const QDateTime &date) {

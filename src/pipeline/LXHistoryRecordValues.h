@@ -10,8 +10,8 @@
 // string (an invalid QVariant included) gives the empty, non-null text.
 QString LXHTrimmedString(const QVariant &value);
 
-// LXHTrimmedString, then null when empty, else at most `maximumLength` UTF-16 code units
-// (one fewer where the cut would split a surrogate pair).
+// LXHTrimmedString, cut to at most `maximumLength` UTF-16 code units (one fewer where the
+// cut would split a surrogate pair) and trimmed again; null when empty.
 QString LXHOptionalTrimmedString(const QVariant &value, qsizetype maximumLength);
 
 // Finite and >= 0; negative zero passes.
@@ -21,6 +21,9 @@ bool LXHObjectIsString(const QVariant &value);
 // Numbers of any width and booleans.
 bool LXHObjectIsNumber(const QVariant &value);
 
+// Whether the date can be written in the stored form: valid, and in the years 1 to 9999
+// once it is in UTC (an offset can push a date near either end outside them).
+bool LXHDateIsStorable(const QDateTime &date);
 // "2026-12-16T06:48:53.123Z": UTC with a millisecond fraction.
 QString LXHFormatDate(const QDateTime &date);
 // Only the form with a fraction of a second and a time-zone designator ("Z" or an

@@ -36,9 +36,11 @@ QString LXHistorySearchFolded(const QString &text) {
 
 namespace {
 
-// Characters that folding leaves as they are, apart from ASCII case.
+// Characters that folding leaves as they are, apart from ASCII case. The CJK symbols and
+// punctuation block holds four tone marks (U+302A to U+302D) that folding removes.
 bool foldsToItself(char16_t unit) {
-    return unit < 0x80 || (unit >= 0x3000 && unit <= 0x303F) || (unit >= 0x4E00 && unit <= 0x9FFF) ||
+    const bool cjkSymbol = unit >= 0x3000 && unit <= 0x303F && !(unit >= 0x302A && unit <= 0x302D);
+    return unit < 0x80 || cjkSymbol || (unit >= 0x4E00 && unit <= 0x9FFF) ||
            (unit >= 0xFF01 && unit <= 0xFF20);
 }
 

@@ -1,7 +1,7 @@
 #include "pipeline/LXHistoryRecordJson.h"
 #include "pipeline/LXHistoryStore.h"
 #include "platform/Files.h"
-#include "platform/Uuid.h"
+#include "platform/Json.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,19 +11,12 @@
 #include <QJsonObject>
 #include <QUrl>
 
-#include <cerrno>
-#include <cstring>
 #include <unistd.h>
 
 namespace {
 
 platform::Error storeError(qint64 code, const QString &message) {
     return platform::Error(LXHistoryStoreErrorDomain, code, message);
-}
-
-platform::Error systemError(int errnoValue) {
-    return platform::Error(platform::kFilesErrorDomain, errnoValue,
-                           QString::fromLocal8Bit(strerror(errnoValue)));
 }
 
 std::optional<platform::Error> rootProblem(const QJsonObject &root) {
@@ -121,8 +114,8 @@ bool LXHistoryStore::loadLocked(platform::Error *error) {
         const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
         if (parseError.error != QJsonParseError::NoError)
             return recoverFromCorruptFileLocked(
-                platform::Error(QStringLiteral("com.quolmar.brindlecove.json"), parseError.error,
-                                parseError.errorString(), {{QStringLiteral("offset"), parseError.offset}}),
+                platform::Error(platform::json::kErrorDomain, parseError.error, parseError.errorString(),
+                                {{QStringLiteral("offset"), parseError.offset}}),
                 error);
         if (!document.isObject())
             return recoverFromCorruptFileLocked(std::nullopt, error);
@@ -160,17 +153,14 @@ bool LXHistoryStore::recoverFromCorruptFileLocked(const std::optional<platform::
     QVariantMap userInfo;
     bool backedUp = false;
     if (historyFileExists()) {
+        platform::Error moveError;
         const QString backup =
-            QFileInfo(filePath_).absolutePath() +
-            QStringLiteral("/history-corrupt-%1-%2.json")
-                .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")),
-                     platform::newUuidString());
-        if (::rename(QFile::encodeName(filePath_).constData(), QFile::encodeName(backup).constData()) == 0) {
-            backedUp = true;
+            platform::moveDamagedFileAside(filePath_, QStringLiteral("history"), &moveError);
+        backedUp = !backup.isEmpty();
+        if (backedUp)
             userInfo.insert(QStringLiteral("backupURL"), QUrl::fromLocalFile(backup));
-        } else {
-            userInfo.insert(QStringLiteral("backupError"), systemError(errno).description());
-        }
+        else
+            userInfo.insert(QStringLiteral("backupError"), QVariant::fromValue(moveError));
     }
     writeBlock_ = (!backedUp && historyFileExists()) ? WriteBlock::UnpreservedCorruptFile : WriteBlock::None;
     // Records appended while writes were blocked live nowhere else; they stay.

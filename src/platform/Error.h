@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMetaType>
 #include <QString>
 #include <QVariantMap>
 
@@ -35,3 +36,6 @@ inline void setError(Error *out, const Error &error) {
 }
 
 } // namespace platform
+
+// An error may travel inside another error's userInfo (QVariant::fromValue).
+Q_DECLARE_METATYPE(platform::Error)

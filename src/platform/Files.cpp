@@ -1,5 +1,8 @@
 #include "platform/Files.h"
 
+#include "platform/Uuid.h"
+
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 
@@ -60,15 +63,16 @@ bool writeAll(int fd, const char *data, qsizetype size) {
 bool writeFileAtomically(const QString &path, const QByteArray &data, Error *error, mode_t mode) {
     const QByteArray target = QFile::encodeName(path);
     const QFileInfo info(path);
-    QByteArray temporary = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
-                                             QStringLiteral(".tmp-XXXXXX"));
+    const QByteArray temporary =
+        QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
+                          QStringLiteral(".tmp-") + newUuidString());
     auto failAt = [&](const QString &step, const QString &what, int errnoValue) {
         setFileSystemError(error, what, path, errnoValue);
         if (error)
             error->userInfo.insert(kAtomicWriteStepKey, step);
         return false;
     };
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0)
         return failAt(kAtomicWriteStepWrite, QStringLiteral("cannot create a temporary file for"), errno);
     int problem = 0;
@@ -154,6 +158,19 @@ bool removeTree(const QString &path, Error *error) {
     if (result != 0)
         return setFileSystemError(error, QStringLiteral("cannot remove"), path, result > 0 ? result : errno);
     return true;
+}
+
+QString moveDamagedFileAside(const QString &path, const QString &prefix, Error *error) {
+    const QString aside =
+        QFileInfo(path).absolutePath() +
+        QStringLiteral("/%1-corrupt-%2-%3.json")
+            .arg(prefix, QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")),
+                 newUuidString());
+    if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) != 0) {
+        setFileSystemError(error, QStringLiteral("cannot move aside"), path, errno);
+        return QString();
+    }
+    return aside;
 }
 
 void setAtomicWriteInterruptionForTesting(std::function<void()> hook) {

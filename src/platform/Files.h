@@ -26,7 +26,7 @@ bool setFileSystemError(Error *out, const QString &what, const QString &path, in
 // errno set on failure.
 bool writeAll(int fd, const char *data, qsizetype size);
 
-// Writes the bytes to a temporary file beside `path` (".<name>.tmp-XXXXXX"), flushes them to
+// Writes the bytes to a temporary file beside `path` (".<name>.tmp-<UUID>", upper case), flushes them to
 // disk and renames it over `path` in one step: readers see the old file or the new one,
 // never a mix. The new file gets `mode`. The old file is untouched on any failure, and the
 // error's userInfo[kAtomicWriteStepKey] says which step failed.
@@ -55,6 +55,11 @@ bool createFileExclusively(const QString &path, QFile &file, Error *error = null
 // Removes a file or a whole folder. Symbolic links are removed themselves, never followed,
 // so nothing outside `path` is touched. A missing path is not an error.
 bool removeTree(const QString &path, Error *error = nullptr);
+
+// Moves a damaged file out of the way in its own folder, as
+// "<prefix>-corrupt-<local time yyyyMMdd-HHmmss-SSS>-<UUID>.json", so that nothing is ever
+// written over what may be the only copy. The new path, or an empty text with the error.
+QString moveDamagedFileAside(const QString &path, const QString &prefix, Error *error = nullptr);
 
 // For tests: called after the temporary file is written and before it is renamed.
 void setAtomicWriteInterruptionForTesting(std::function<void()> hook);

@@ -11,6 +11,9 @@
 
 namespace platform::json {
 
+// The domain of errors about text that does not parse as JSON (code: QJsonParseError's).
+inline const QString kErrorDomain = QStringLiteral("com.quolmar.brindlecove.json");
+
 // Strict readers: each answers only for a value of exactly its kind, so a boolean is never
 // read as a number nor a number as a boolean.
 std::optional<bool> boolean(const QJsonValue &value);

@@ -137,6 +137,44 @@ TEST(LXHistoryRecordJson, RejectsMalformedRecords) {
     EXPECT_EQ(error.message, notAllowed);
 }
 
+// Whatever the reader accepts, the writer must write in a form the reader accepts again,
+// or one odd date would send the whole history to quarantine at the next launch.
+TEST(LXHistoryRecordJson, DatesAtTheEndsOfTheCalendarRoundTripOrAreRefused) {
+    struct Row {
+        const char *stored;
+        const char *written; // nullptr: refused at load
+    };
+    const Row rows[] = {
+        {"0001-01-01T00:00:00.000Z", "0001-01-01T00:00:00.000Z"},
+        {"0001-01-01T01:00:00.000+01:00", "0001-01-01T00:00:00.000Z"},
+        {"0001-01-01T00:00:00.000+01:00", nullptr},
+        {"0001-01-01T00:59:59.999+01:00", nullptr},
+        {"9999-12-31T23:59:59.999Z", "9999-12-31T23:59:59.999Z"},
+        {"9999-12-31T22:59:59.999-01:00", "9999-12-31T23:59:59.999Z"},
+        {"9999-12-31T23:59:59.000-01:00", nullptr},
+        {"9999-12-31T23:00:00.000-01:00", nullptr},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.stored);
+        QJsonObject object = storedRecord();
+        object.insert(QStringLiteral("createdAt"), QString::fromLatin1(row.stored));
+        platform::Error error;
+        const auto loaded = LXHistoryRecordFromDictionary(object, &error);
+        if (!row.written) {
+            EXPECT_FALSE(loaded);
+            EXPECT_TRUE(error.is(LXHistoryRecordErrorDomain, 2));
+            continue;
+        }
+        ASSERT_TRUE(loaded);
+        const QJsonObject written = LXHistoryRecordDictionary(*loaded);
+        EXPECT_EQ(written.value(QStringLiteral("createdAt")).toString(), QString::fromLatin1(row.written));
+        const auto reloaded = LXHistoryRecordFromDictionary(written);
+        ASSERT_TRUE(reloaded);
+        EXPECT_EQ(reloaded->createdAt(), loaded->createdAt());
+        EXPECT_EQ(LXHistoryRecordDictionary(*reloaded), written);
+    }
+}
+
 TEST(LXHistoryRecordJson, WritesRecordsWithEmojiCutAtTheirCaps) {
     LXHistoryRecordFields f;
     f.identifier = QStringLiteral("R");
@@ -148,6 +186,45 @@ TEST(LXHistoryRecordJson, WritesRecordsWithEmojiCutAtTheirCaps) {
     const auto reread = LXHistoryRecordFromDictionary(QJsonDocument::fromJson(bytes).object());
     ASSERT_TRUE(reread);
     EXPECT_EQ(reread->errorMessage(), QString(499, QLatin1Char('x')));
+}
+
+// A capped text must come back from the file as it was written, or every load would change
+// the record again.
+TEST(LXHistoryRecordJson, CappedTextsAreTheSameAfterEveryLoad) {
+    const struct {
+        const char *name;
+        QString errorMessage;
+        QString targetApp;
+    } rows[] = {
+        {"space at the cut", QString(499, QLatin1Char('e')) + QStringLiteral(" tail"),
+         QString(255, QLatin1Char('a')) + QStringLiteral(" tail")},
+        {"line break at the cut", QString(498, QLatin1Char('e')) + QStringLiteral("\n\nend"),
+         QString(255, QLatin1Char('a')) + QStringLiteral("\r\nend")},
+        {"ideographic space at the cut", QString(499, QLatin1Char('e')) + QStringLiteral("\u3000尾"),
+         QString(250, QLatin1Char('a')) + QStringLiteral("\u3000\u3000\u3000\u3000\u3000\u3000尾")},
+        {"space before a pair the cut drops", QString(498, QLatin1Char('e')) + QStringLiteral(" 🎤"),
+         QString(254, QLatin1Char('a')) + QStringLiteral(" 🎤")},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        LXHistoryRecordFields f;
+        f.identifier = QStringLiteral("R");
+        f.sessionIdentifier = QStringLiteral("S");
+        f.createdAt = QDateTime::currentDateTimeUtc();
+        f.errorMessage = row.errorMessage;
+        f.targetApp = row.targetApp;
+        const auto made = LXHistoryRecord::make(f);
+        ASSERT_TRUE(made);
+        EXPECT_FALSE(made->errorMessage().back().isSpace());
+        EXPECT_FALSE(made->targetApp().back().isSpace());
+
+        const QJsonObject written = LXHistoryRecordDictionary(*made);
+        const auto loaded = LXHistoryRecordFromDictionary(written);
+        ASSERT_TRUE(loaded);
+        EXPECT_EQ(loaded->errorMessage(), made->errorMessage());
+        EXPECT_EQ(loaded->targetApp(), made->targetApp());
+        EXPECT_EQ(LXHistoryRecordDictionary(*loaded), written);
+    }
 }
 
 TEST(LXHistoryRecordJson, PrefersTheCurrentDiagnosticsKeyUnlessItIsNull) {

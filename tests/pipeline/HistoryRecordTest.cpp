@@ -54,24 +54,29 @@ TEST(LXHistoryRecord, NormalisesItsFields) {
 }
 
 TEST(LXHistoryRecord, ReportsTheFirstFailingCheck) {
+    const QDateTime now = QDateTime::currentDateTimeUtc();
     struct Row {
         const char *name;
         QString identifier;
         QString sessionIdentifier;
-        bool validDate;
+        QDateTime createdAt;
         double recordingSeconds;
         double totalSeconds;
         qint64 expectedCode; // 0: accepted
     };
     const Row rows[] = {
-        {"blank identifier wins over everything", QStringLiteral("  "), QStringLiteral("s"), false, kNaN, -1,
-         1},
-        {"absent session identifier", QStringLiteral("a"), QString(), true, 0, 0, 1},
-        {"bad date wins over bad duration", QStringLiteral("a"), QStringLiteral("s"), false, -1, 0, 2},
-        {"negative duration", QStringLiteral("a"), QStringLiteral("s"), true, -0.5, 0, 3},
-        {"NaN duration", QStringLiteral("a"), QStringLiteral("s"), true, kNaN, 0, 3},
-        {"infinite total", QStringLiteral("a"), QStringLiteral("s"), true, 0, kInfinity, 3},
-        {"negative zero passes", QStringLiteral("a"), QStringLiteral("s"), true, -0.0, 0, 0},
+        {"blank identifier wins over everything", QStringLiteral("  "), QStringLiteral("s"), QDateTime(),
+         kNaN, -1, 1},
+        {"absent session identifier", QStringLiteral("a"), QString(), now, 0, 0, 1},
+        {"bad date wins over bad duration", QStringLiteral("a"), QStringLiteral("s"), QDateTime(), -1, 0, 2},
+        {"year 0 in UTC", QStringLiteral("a"), QStringLiteral("s"),
+         QDateTime(QDate(1, 1, 1), QTime(0, 30), Qt::OffsetFromUTC, 3600), 0, 0, 2},
+        {"year 10000 in UTC", QStringLiteral("a"), QStringLiteral("s"),
+         QDateTime(QDate(10000, 1, 1), QTime(0, 0), Qt::UTC), 0, 0, 2},
+        {"negative duration", QStringLiteral("a"), QStringLiteral("s"), now, -0.5, 0, 3},
+        {"NaN duration", QStringLiteral("a"), QStringLiteral("s"), now, kNaN, 0, 3},
+        {"infinite total", QStringLiteral("a"), QStringLiteral("s"), now, 0, kInfinity, 3},
+        {"negative zero passes", QStringLiteral("a"), QStringLiteral("s"), now, -0.0, 0, 0},
     };
     const QString messages[] = {QString(), QStringLiteral("历史记录缺少有效的记录 ID 或会话 ID。"),
                                 QStringLiteral("历史记录时间无效。"),
@@ -81,7 +86,7 @@ TEST(LXHistoryRecord, ReportsTheFirstFailingCheck) {
         LXHistoryRecordFields f = validFields();
         f.identifier = row.identifier;
         f.sessionIdentifier = row.sessionIdentifier;
-        f.createdAt = row.validDate ? QDateTime::currentDateTimeUtc() : QDateTime();
+        f.createdAt = row.createdAt;
         f.recordingSeconds = row.recordingSeconds;
         f.totalSeconds = row.totalSeconds;
         platform::Error error;

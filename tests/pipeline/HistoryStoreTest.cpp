@@ -1,9 +1,12 @@
 #include "HistoryStoreFixture.h"
 
 #include "platform/Files.h"
+#include "support/FileAccess.h"
 
+#include <QRegularExpression>
 #include <QThread>
 
+#include <cerrno>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -12,21 +15,6 @@ namespace {
 
 QStringList quarantinedFiles(const QString &folder) {
     return QDir(folder).entryList({QStringLiteral("history-corrupt-*.json")}, QDir::Files | QDir::Dirs);
-}
-
-// A folder whose path is exactly `length` characters long, so that names made inside it
-// can be pushed past the system's path limit.
-QString folderOfLength(int length) {
-    QString path = testsupport::homeDirectory();
-    while (path.size() < length) {
-        const int room = length - int(path.size()) - 1;
-        if (room <= 0)
-            path += QLatin1Char('d'); // no room for another folder: lengthen the last one
-        else
-            path += QLatin1Char('/') + QString(std::min(room, 200), QLatin1Char('d'));
-    }
-    QDir().mkpath(path);
-    return path;
 }
 
 } // namespace
@@ -169,11 +157,14 @@ TEST_F(HistoryStoreTest, AFailedRewriteAtLoadKeepsTheRecordsAndNeverShrinksTheFi
 TEST_F(HistoryStoreTest, AnUnmovableDamagedFileBlocksEveryWriteUntilItIsGone) {
     // Inside this folder history.json and its temporary file fit the path limit, the
     // quarantine name does not: the move fails and the damaged file stays in place.
-    const QString path = folderOfLength(4030) + QStringLiteral("/history.json");
+    const QString path = testsupport::folderOfLength(4030) + QStringLiteral("/history.json");
     writeHistory("{damaged", path);
     auto store = makeStore(path);
     ASSERT_TRUE(store->lastLoadError());
-    EXPECT_TRUE(store->lastLoadError()->userInfo.contains(QStringLiteral("backupError")));
+    const QVariant backupError = store->lastLoadError()->userInfo.value(QStringLiteral("backupError"));
+    ASSERT_TRUE(backupError.canConvert<platform::Error>());
+    EXPECT_TRUE(backupError.value<platform::Error>().is(platform::kFilesErrorDomain, ENAMETOOLONG));
+    EXPECT_FALSE(store->lastLoadError()->userInfo.contains(QStringLiteral("backupURL")));
 
     platform::Error error;
     EXPECT_FALSE(store->appendRecord(record(QStringLiteral("A"), QStringLiteral("SA")), &error));
@@ -187,6 +178,22 @@ TEST_F(HistoryStoreTest, AnUnmovableDamagedFileBlocksEveryWriteUntilItIsGone) {
     QFile::rename(path, path + QStringLiteral(".saved"));
     ASSERT_TRUE(store->appendRecord(record(QStringLiteral("B"), QStringLiteral("SB"), 1)));
     EXPECT_EQ(storedIdentifiers(path), QStringList({QStringLiteral("A"), QStringLiteral("B")}));
+}
+
+TEST_F(HistoryStoreTest, WritesThroughATemporaryFileNamedWithAnUpperCaseUuid) {
+    auto store = makeStore();
+    QStringList duringWrite;
+    platform::setAtomicWriteInterruptionForTesting(
+        [&] { duringWrite = QDir(folder()).entryList(QDir::Files | QDir::Hidden); });
+    const bool appended = store->appendRecord(record(QStringLiteral("A"), QStringLiteral("SA")));
+    platform::setAtomicWriteInterruptionForTesting({});
+    ASSERT_TRUE(appended);
+    ASSERT_EQ(duringWrite.size(), 1);
+    const QRegularExpression form(QStringLiteral(
+        R"(^\.history\.json\.tmp-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$)"));
+    EXPECT_TRUE(form.match(duringWrite.first()).hasMatch()) << duringWrite.first().toStdString();
+    EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("history.json")});
 }
 
 TEST_F(HistoryStoreTest, FailedWritesLeaveTheOldFileAndNoTemporaryFile) {
