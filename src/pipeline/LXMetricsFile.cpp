@@ -7,13 +7,11 @@
 #include "platform/Paths.h"
 #include "platform/Queues.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QUuid>
 
 #include <algorithm>
 #include <cmath>
@@ -25,31 +23,65 @@ QString fileInSupportFolder(const QString &name) {
     return QDir(platform::applicationSupportDirectory()).filePath(name);
 }
 
-// The array metrics.json holds; nullopt when the file is missing or unreadable, or (with
-// `damaged` set) when its content is not a JSON array.
-std::optional<QJsonArray> readRows(const QString &path, bool *damaged) {
-    *damaged = false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
-    if (!document.isArray()) {
-        *damaged = true;
-        return std::nullopt;
-    }
-    return document.array();
+platform::Error metricsError(qint64 code, const QString &message) {
+    return platform::Error(LXMetricsFileErrorDomain, code, message);
 }
 
-// A damaged metrics file may be the only copy of the user's speed records: it is moved
-// aside, never overwritten. False when it could not be moved.
-bool keepDamagedFileAside(const QString &path) {
-    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss"));
-    const QString suffix = QUuid::createUuid().toString(QUuid::Id128).left(8);
-    const QString asideName = QStringLiteral("metrics-corrupt-%1-%2.json").arg(stamp, suffix);
-    const QString asidePath = QFileInfo(path).dir().filePath(asideName);
-    if (!QFile::rename(path, asidePath))
+// What metrics.json holds: its rows (none when it is missing), or, when it is there but
+// cannot be read as an array, the problem with its cause.
+struct MetricsFileContent {
+    QJsonArray rows;
+    std::optional<platform::Error> problem;
+};
+
+MetricsFileContent readRows(const QString &path) {
+    MetricsFileContent content;
+    QFile file(path);
+    if (!file.exists())
+        return content;
+    std::optional<platform::Error> cause;
+    bool isArray = false;
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = file.readAll();
+        QJsonParseError parseError;
+        const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
+        if (file.error() != QFileDevice::NoError)
+            cause = platform::Error(platform::kFilesErrorDomain, file.error(), file.errorString());
+        else if (parseError.error != QJsonParseError::NoError)
+            cause = platform::Error(platform::json::kErrorDomain, parseError.error, parseError.errorString());
+        else if ((isArray = document.isArray()))
+            content.rows = document.array();
+    } else {
+        cause = platform::Error(platform::kFilesErrorDomain, file.error(), file.errorString());
+    }
+    if (!isArray) {
+        content.problem = metricsError(1, QStringLiteral("速度记录文件已损坏或无法读取。"));
+        if (cause)
+            content.problem = content.problem->withUnderlying(*cause);
+    }
+    return content;
+}
+
+// A damaged or unreadable metrics file may be the only copy of the user's speed records:
+// it is moved aside, never overwritten. False, with the error, when it could not be moved.
+bool keepDamagedFileAside(const QString &path, const platform::Error &problem, platform::Error *error) {
+    const QString reason =
+        problem.underlying ? problem.underlying->message : QStringLiteral("not a JSON array");
+    platform::Error moveError;
+    const QString aside = platform::moveDamagedFileAside(path, QStringLiteral("metrics"), &moveError);
+    if (aside.isEmpty()) {
+        platform::log(
+            QStringLiteral("Brindlecove metrics file damaged (%1) and could not be moved aside (%2); "
+                           "not saved")
+                .arg(reason, moveError.message));
+        platform::setError(error,
+                           metricsError(2, QStringLiteral("速度记录文件已损坏且无法移开；为保留原文件，"
+                                                          "本次未保存。"))
+                               .withUnderlying(moveError));
         return false;
-    platform::log(QStringLiteral("Brindlecove metrics file damaged; kept aside as %1").arg(asideName));
+    }
+    platform::log(QStringLiteral("Brindlecove metrics file damaged (%1); kept aside as %2")
+                      .arg(reason, QFileInfo(aside).fileName()));
     return true;
 }
 
@@ -68,26 +100,32 @@ QString LXRecordingDiagnosticsFileURL() {
     return fileInSupportFolder(QStringLiteral("recording-protection-metrics.json"));
 }
 
-QVariantList LXLoadMetricsRecords() {
-    bool damaged = false;
-    const std::optional<QJsonArray> rows = readRows(LXMetricsFileURL(), &damaged);
-    return rows ? rows->toVariantList() : QVariantList();
+QVariantList LXLoadMetricsRecords(platform::Error *problem) {
+    const MetricsFileContent content = readRows(LXMetricsFileURL());
+    if (content.problem)
+        platform::setError(problem, *content.problem);
+    return content.rows.toVariantList();
 }
 
-void LXSaveMetricsRecords(const QVariantList &records) {
+bool LXSaveMetricsRecords(const QVariantList &records, platform::Error *error) {
     if (!std::all_of(records.cbegin(), records.cend(),
-                     [](const QVariant &row) { return platform::json::canRepresent(row); }))
-        return;
+                     [](const QVariant &row) { return platform::json::canRepresent(row); })) {
+        platform::setError(error, metricsError(3, QStringLiteral("速度记录包含无法保存的数值。")));
+        return false;
+    }
     const QByteArray bytes =
         QJsonDocument(QJsonArray::fromVariantList(records)).toJson(QJsonDocument::Indented);
     const QString path = LXMetricsFileURL();
-    bool damaged = false;
-    readRows(path, &damaged);
-    if (damaged && !keepDamagedFileAside(path))
-        return;
-    if (!platform::writeFileAtomically(path, bytes))
-        return;
+    if (const auto problem = readRows(path).problem; problem && !keepDamagedFileAside(path, *problem, error))
+        return false;
+    platform::Error writeError;
+    if (!platform::writeFileAtomically(path, bytes, &writeError)) {
+        platform::setError(
+            error, metricsError(4, QStringLiteral("无法写入速度记录文件。")).withUnderlying(writeError));
+        return false;
+    }
     announceChange();
+    return true;
 }
 
 QString LXMetricsCSVCell(const QString &value) {

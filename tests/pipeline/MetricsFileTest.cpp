@@ -5,6 +5,8 @@
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
+#include "support/FileAccess.h"
+#include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <limits>
 #include <mutex>
 #include <thread>
@@ -48,6 +51,26 @@ struct ChangeCounter {
                 allOnMainThread = allOnMainThread && QThread::currentThread() == qApp->thread();
             });
     }
+};
+
+// Collects the log lines written while it lives, from any thread.
+class LoggedLines {
+public:
+    LoggedLines() {
+        platform::setLogObserver([this](const QString &line) {
+            std::lock_guard lock(mutex_);
+            lines_ << line;
+        });
+    }
+    ~LoggedLines() { platform::setLogObserver({}); }
+    QStringList lines() {
+        std::lock_guard lock(mutex_);
+        return lines_;
+    }
+
+private:
+    std::mutex mutex_;
+    QStringList lines_;
 };
 
 } // namespace
@@ -132,29 +155,84 @@ TEST(LXMetricsFile, ReplacesTheFileInOneStep) {
     EXPECT_EQ(LXLoadMetricsRecords().size(), 2);
 }
 
-TEST(LXMetricsFile, KeepsADamagedFileAsideInsteadOfOverwritingIt) {
-    QStringList logged;
-    std::mutex logMutex;
-    platform::setLogObserver([&](const QString &line) {
-        std::lock_guard lock(logMutex);
-        logged << line;
-    });
-    const QByteArray damaged = "[{\"time\": \"01-01 00:00:00\", \"totalSeconds\": 1.5},";
-    writeFile(LXMetricsFileURL(), damaged);
-    EXPECT_TRUE(LXLoadMetricsRecords().isEmpty());
-    EXPECT_EQ(readFile(LXMetricsFileURL()), damaged); // reading changes nothing
+// A file that cannot be read as rows may be the only copy of the user's speed records:
+// reading reports it and changes nothing, and the next save moves it aside first.
+TEST(LXMetricsFile, KeepsADamagedOrUnreadableFileAsideInsteadOfOverwritingIt) {
+    const QByteArray rows = "[{\"time\": \"01-01 00:00:00\"}, {\"time\": \"01-01 00:00:01\"}]";
+    const struct {
+        const char *name;
+        QByteArray content;
+        bool unreadable;
+        const char *underlyingDomain; // nullptr: no underlying error
+    } cases[] = {
+        {"cut-off JSON", "[{\"time\": \"01-01 00:00:00\", \"totalSeconds\": 1.5},", false,
+         "com.quolmar.brindlecove.json"},
+        {"an object", "{\"time\": \"01-01 00:00:00\"}", false, nullptr},
+        {"rows of mode 000", rows, true, "com.quolmar.brindlecove.files"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::resetHome();
+        const QString path = LXMetricsFileURL();
+        writeFile(path, c.content);
+        if (c.unreadable)
+            QFile::setPermissions(path, QFileDevice::Permissions());
+        LoggedLines logged;
+        {
+            testsupport::FileModesEnforced modes;
+            platform::Error problem;
+            EXPECT_TRUE(LXLoadMetricsRecords(&problem).isEmpty());
+            EXPECT_TRUE(problem.is(LXMetricsFileErrorDomain, 1));
+            if (c.underlyingDomain) {
+                ASSERT_TRUE(problem.underlying);
+                EXPECT_EQ(problem.underlying->domain, QString::fromLatin1(c.underlyingDomain));
+            } else {
+                EXPECT_FALSE(problem.underlying);
+            }
+            LXAppendMetricsRecord(row(1));
+        }
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
-    LXAppendMetricsRecord(row(1));
-    platform::setLogObserver({});
+        EXPECT_EQ(LXLoadMetricsRecords(), (QVariantList{row(1)}));
+        const QDir folder = QFileInfo(path).dir();
+        const QStringList aside = folder.entryList({QStringLiteral("metrics-corrupt-*.json")}, QDir::Files);
+        ASSERT_EQ(aside.size(), 1);
+        QFile::setPermissions(folder.filePath(aside.front()), QFileDevice::ReadOwner);
+        EXPECT_EQ(readFile(folder.filePath(aside.front())), c.content);
+        ASSERT_EQ(logged.lines().size(), 1);
+        EXPECT_TRUE(logged.lines().front().startsWith(QStringLiteral("Brindlecove metrics file damaged (")));
+        EXPECT_TRUE(logged.lines().front().endsWith(QStringLiteral("; kept aside as ") + aside.front()));
+    }
+}
+
+TEST(LXMetricsFile, WritesNothingOverADamagedFileThatCannotBeMoved) {
+    // In this folder metrics.json and its temporary file fit the path limit, the name it
+    // would be kept aside under does not.
+    const QString dataHome = testsupport::folderOfLength(4030 - int(sizeof("/Brindlecove")) + 1);
+    const QByteArray previous = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", dataHome.toLocal8Bit());
+    const QString path = LXMetricsFileURL();
+    writeFile(path, "[{\"time\": ");
+    LoggedLines logged;
+    ChangeCounter changes;
+
+    platform::Error error;
+    EXPECT_FALSE(LXSaveMetricsRecords({row(1)}, &error));
+    EXPECT_TRUE(error.is(LXMetricsFileErrorDomain, 2));
+    ASSERT_TRUE(error.underlying);
+    EXPECT_EQ(error.underlying->code, ENAMETOOLONG);
+    EXPECT_EQ(readFile(path), "[{\"time\": ");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(changes.count, 0);
+    ASSERT_EQ(logged.lines().size(), 1);
+    EXPECT_TRUE(logged.lines().front().endsWith(QStringLiteral("could not be moved aside (") +
+                                                error.underlying->message + QStringLiteral("); not saved")));
+
+    // Once the file is gone, saving works again.
+    QFile::remove(path);
+    EXPECT_TRUE(LXSaveMetricsRecords({row(1)}));
     EXPECT_EQ(LXLoadMetricsRecords(), (QVariantList{row(1)}));
-    const QStringList aside = QFileInfo(LXMetricsFileURL())
-                                  .dir()
-                                  .entryList({QStringLiteral("metrics-corrupt-*.json")}, QDir::Files);
-    ASSERT_EQ(aside.size(), 1);
-    EXPECT_EQ(readFile(QFileInfo(LXMetricsFileURL()).dir().filePath(aside.front())), damaged);
-    EXPECT_EQ(
-        logged,
-        QStringList{QStringLiteral("Brindlecove metrics file damaged; kept aside as %1").arg(aside.front())});
+    qputenv("XDG_DATA_HOME", previous);
 }
 
 TEST(LXAppendMetricsRecord, KeepsTheNewestHundredRows) {
