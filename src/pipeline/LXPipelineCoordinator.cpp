@@ -228,6 +228,10 @@ bool LXPipelineCoordinator::end(const LXPipelineSession &session, Ending ending,
 }
 
 void LXPipelineCoordinator::clearSessionLocked(LXPipelineState newState) {
+    // Whatever still runs for the session can only produce an outcome that is dropped; its
+    // requests may end now instead of holding a queue thread until they time out.
+    if (currentSession_.cancelToken())
+        currentSession_.cancelToken()->cancel();
     state_ = newState;
     currentSession_ = LXPipelineSession();
     currentTranscript_ = QString();

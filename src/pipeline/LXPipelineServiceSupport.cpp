@@ -11,9 +11,11 @@ void requireParameter(bool present, const char *name) {
         qFatal("Invalid parameter not satisfying: %s", name);
 }
 
-QString runGuarded(const std::function<QString(platform::Error *)> &operation,
+QString runGuarded(const LXPipelineSession &session,
+                   const std::function<QString(platform::Error *)> &operation,
                    std::optional<platform::Error> &error,
                    const std::function<platform::Error(const QString &reason)> &exceptionError) {
+    const platform::CancelScope scope(session.cancelToken());
     platform::Error reported;
     QString result;
     try {

@@ -22,10 +22,12 @@ namespace LXPipelineServiceSupport {
 // coordinator or a queue is a programming error.
 void requireParameter(bool present, const char *name);
 
-// Runs the operation. An error with a domain in the out-parameter, or an exception
-// (turned into an error by `exceptionError` from its reason, empty when unknown), wins
-// over the returned text.
-QString runGuarded(const std::function<QString(platform::Error *)> &operation,
+// Runs the operation for the session. An error with a domain in the out-parameter, or an
+// exception (turned into an error by `exceptionError` from its reason, empty when
+// unknown), wins over the returned text. The session's cancel token is the thread's
+// current one meanwhile, so the requests the operation makes end when the session does.
+QString runGuarded(const LXPipelineSession &session,
+                   const std::function<QString(platform::Error *)> &operation,
                    std::optional<platform::Error> &error,
                    const std::function<platform::Error(const QString &reason)> &exceptionError);
 

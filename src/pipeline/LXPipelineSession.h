@@ -1,7 +1,11 @@
 #pragma once
 
+#include "platform/CancelToken.h"
+
 #include <QString>
 #include <QUuid>
+
+#include <memory>
 
 // The coordinator's state. 1 to 4 are the busy states, the only ones with a current
 // session.
@@ -36,6 +40,10 @@ public:
     QString identifierString() const;
     quint64 generation() const { return generation_; }
     bool isRawMode() const { return rawMode_; }
+    // Cancelled by the coordinator when the session stops being current (cancelled, failed,
+    // completed, replaced), so that its network requests end instead of running to their
+    // timeout. Shared by every copy of the session; null for "no session".
+    const std::shared_ptr<platform::CancelToken> &cancelToken() const { return cancelToken_; }
 
     // Two session values denote the same session when identifier and generation agree.
     friend bool operator==(const LXPipelineSession &a, const LXPipelineSession &b) {
@@ -45,9 +53,11 @@ public:
 private:
     friend class LXPipelineCoordinator;
     LXPipelineSession(const QUuid &identifier, quint64 generation, bool rawMode)
-        : identifier_(identifier), generation_(generation), rawMode_(rawMode) {}
+        : identifier_(identifier), generation_(generation), rawMode_(rawMode),
+          cancelToken_(std::make_shared<platform::CancelToken>()) {}
 
     QUuid identifier_;
     quint64 generation_ = 0;
     bool rawMode_ = false;
+    std::shared_ptr<platform::CancelToken> cancelToken_;
 };

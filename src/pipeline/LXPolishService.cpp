@@ -41,7 +41,7 @@ void LXPolishService::performForSession(const LXPipelineSession &session, const 
         }
         std::optional<platform::Error> error;
         const QString text = LXPipelineServiceSupport::runGuarded(
-            [&operation, &input](platform::Error *out) { return operation(input, out); }, error,
+            session, [&operation, &input](platform::Error *out) { return operation(input, out); }, error,
             exceptionError);
         if (!coordinator->isCurrentSession(session))
             return;

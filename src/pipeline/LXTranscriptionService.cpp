@@ -37,7 +37,7 @@ void LXTranscriptionService::performForSession(const LXPipelineSession &session,
             return;
         }
         std::optional<platform::Error> error;
-        const QString text = LXPipelineServiceSupport::runGuarded(operation, error, exceptionError);
+        const QString text = LXPipelineServiceSupport::runGuarded(session, operation, error, exceptionError);
         if (!coordinator->isCurrentSession(session))
             return;
         if (!error && platform::isBlank(text))

@@ -1,12 +1,9 @@
 #include "platform/Http.h"
 
-#include <QEventLoop>
+#include "platform/HttpConnection.h"
+
+#include <QDeadlineTimer>
 #include <QHash>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QThreadStorage>
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -16,15 +13,11 @@ namespace platform::http {
 
 namespace {
 
+// As many as a browser follows; a server that goes on is answered with its last redirect.
+constexpr int kMaxRedirects = 20;
+
 std::mutex redirectMutex;
 QHash<QString, QUrl> redirects;
-
-QNetworkAccessManager &threadManager() {
-    static QThreadStorage<QNetworkAccessManager *> managers;
-    if (!managers.hasLocalData())
-        managers.setLocalData(new QNetworkAccessManager);
-    return *managers.localData();
-}
 
 QUrl redirected(const QUrl &url) {
     std::lock_guard lock(redirectMutex);
@@ -47,42 +40,14 @@ bool hasControlCharacter(const QByteArray &value) {
     return false;
 }
 
-qint64 transportCode(QNetworkReply::NetworkError error, bool timedOut) {
-    if (timedOut)
-        return kTimedOut;
-    switch (error) {
-    case QNetworkReply::ConnectionRefusedError:
-    case QNetworkReply::ProxyConnectionRefusedError:
-    case QNetworkReply::ProxyNotFoundError:
-        return kCannotConnectToHost;
-    case QNetworkReply::HostNotFoundError:
-        return kCannotFindHost;
-    case QNetworkReply::RemoteHostClosedError:
-    case QNetworkReply::ProxyConnectionClosedError:
-        return kNetworkConnectionLost;
-    case QNetworkReply::TimeoutError:
-    case QNetworkReply::ProxyTimeoutError:
-        return kTimedOut;
-    case QNetworkReply::OperationCanceledError:
-        return kCancelled;
-    case QNetworkReply::SslHandshakeFailedError:
-        return kSecureConnectionFailed;
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError:
-    case QNetworkReply::UnknownNetworkError:
-        return kNotConnectedToInternet;
-    case QNetworkReply::ProtocolUnknownError:
-        return kUnsupportedURL;
-    case QNetworkReply::ProtocolFailure:
-    case QNetworkReply::ProtocolInvalidOperationError:
-        return kBadServerResponse;
-    default:
-        return kUnknown;
-    }
+// A method or header name: printable, without separators that would change the line.
+bool isToken(const QByteArray &value) {
+    return !value.isEmpty() && !hasControlCharacter(value) && !value.contains(' ') && !value.contains(':') &&
+           !value.contains('\t');
 }
 
-// These errors reach the capsule as they are, so they speak the user's language; Qt's own
-// English text stays in the user info for diagnostics.
+// These errors reach the capsule as they are, so they speak the user's language; the
+// technical reason stays in the user info for diagnostics.
 QString transportMessage(qint64 code) {
     switch (code) {
     case kCancelled:
@@ -114,14 +79,79 @@ Error transportError(qint64 code, const QString &detail) {
     return Error(transportErrorDomain(), code, transportMessage(code), {{QStringLiteral("detail"), detail}});
 }
 
-// Qt can report a status and still fail the transfer: the connection broke off before the
-// promised body arrived. Such a body is incomplete and must not pass for a reply. Errors of
-// the network and proxy layers mean exactly that; a refused redirect comes with the
-// redirect reply itself, which stays a reply.
-bool transferBrokeOff(QNetworkReply::NetworkError error) {
-    if (error == QNetworkReply::TooManyRedirectsError || error == QNetworkReply::InsecureRedirectError)
-        return false;
-    return error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
+qint64 timeoutMilliseconds(const std::optional<double> &timeoutSeconds) {
+    const double seconds = timeoutSeconds.value_or(kDefaultTimeoutSeconds);
+    if (!std::isfinite(seconds))
+        return static_cast<qint64>(kDefaultTimeoutSeconds * 1000);
+    return static_cast<qint64>(std::clamp(seconds * 1000.0, 1.0, 2147483647.0));
+}
+
+bool isSupported(const QUrl &url) {
+    return url.isValid() && !url.host().isEmpty() &&
+           (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
+}
+
+int effectivePort(const QUrl &url) {
+    return url.port(url.scheme() == QLatin1String("https") ? 443 : 80);
+}
+
+QByteArray authority(const QUrl &url) {
+    QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
+    if (host.contains(':'))
+        host = '[' + host + ']';
+    if (url.port() != -1 && url.port() != effectivePort(url.adjusted(QUrl::RemovePort)))
+        host += ':' + QByteArray::number(url.port());
+    return host;
+}
+
+bool isFramingHeader(const QByteArray &name) {
+    for (const char *framing : {"Host", "Content-Length", "Transfer-Encoding", "Connection"}) {
+        if (name.compare(framing, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+// The connection carries this one request and closes after the reply ("Connection:
+// close"), so no later request ever rides on a connection the server may already have
+// dropped.
+QByteArray requestBytes(const QByteArray &method, const QUrl &url,
+                        const QList<std::pair<QByteArray, QByteArray>> &headers, const QByteArray &body) {
+    QByteArray target = url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
+    if (!target.startsWith('/'))
+        target.prepend('/');
+    QByteArray bytes = method + ' ' + target + " HTTP/1.1\r\nHost: " + authority(url) + "\r\n";
+    bool userAgent = false;
+    for (const auto &[name, value] : headers) {
+        if (isFramingHeader(name))
+            continue;
+        userAgent = userAgent || name.compare("User-Agent", Qt::CaseInsensitive) == 0;
+        bytes += name + ": " + value + "\r\n";
+    }
+    if (!userAgent)
+        bytes += "User-Agent: Brindlecove\r\n";
+    if (!body.isEmpty() || method == "POST" || method == "PUT" || method == "PATCH")
+        bytes += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    bytes += "Connection: close\r\n\r\n";
+    return bytes + body;
+}
+
+// The address a redirect reply points to when it may be followed: same scheme, host and
+// port only. Empty otherwise.
+QUrl sameOriginRedirect(const QUrl &from, const ConnectionOutcome &reply) {
+    static const int redirectStatuses[] = {301, 302, 303, 307, 308};
+    if (std::find(std::begin(redirectStatuses), std::end(redirectStatuses), reply.statusCode) ==
+        std::end(redirectStatuses))
+        return {};
+    const QByteArray location = reply.header("Location");
+    if (location.isEmpty())
+        return {};
+    const QUrl target = from.resolved(QUrl::fromEncoded(location)).adjusted(QUrl::RemoveFragment);
+    if (!target.isValid() || target.scheme() != from.scheme() ||
+        target.host().compare(from.host(), Qt::CaseInsensitive) != 0 ||
+        effectivePort(target) != effectivePort(from))
+        return {};
+    return target;
 }
 
 } // namespace
@@ -149,48 +179,49 @@ QByteArray Request::header(const QByteArray &name) const {
 }
 
 std::optional<Response> send(const Request &request, const QByteArray &body, Error *error) {
-    for (const auto &[name, value] : request.headers) {
-        if (hasControlCharacter(name) || hasControlCharacter(value)) {
-            setError(error, transportError(kBadRequest, QStringLiteral("A request header holds a control "
-                                                                       "character.")));
+    bool wellFormed = isToken(request.method);
+    for (const auto &[name, value] : request.headers)
+        wellFormed = wellFormed && isToken(name) && !hasControlCharacter(value);
+    if (!wellFormed) {
+        setError(error, transportError(kBadRequest, QStringLiteral("The method or a request header holds a "
+                                                                   "control character or separator.")));
+        return std::nullopt;
+    }
+
+    const QDeadlineTimer deadline(timeoutMilliseconds(request.timeoutSeconds), Qt::PreciseTimer);
+    QUrl url = redirected(request.url);
+    QByteArray method = request.method;
+    QByteArray payload = body;
+    for (int redirectCount = 0;; ++redirectCount) {
+        if (!isSupported(url)) {
+            setError(error,
+                     transportError(kUnsupportedURL, QStringLiteral("Only http and https addresses with "
+                                                                    "a host can be requested.")));
             return std::nullopt;
         }
+        if (request.cancelToken && request.cancelToken->isCancelled()) {
+            setError(error, transportError(kCancelled, QStringLiteral("The request was cancelled.")));
+            return std::nullopt;
+        }
+        const ConnectionOutcome outcome =
+            exchangeOnce(url, requestBytes(method, url, request.headers, payload), method == "HEAD", deadline,
+                         request.cancelToken);
+        if (!outcome.replied) {
+            setError(error, transportError(outcome.errorCode, outcome.detail));
+            return std::nullopt;
+        }
+        const QUrl next = sameOriginRedirect(url, outcome);
+        if (next.isEmpty() || redirectCount == kMaxRedirects)
+            return Response{outcome.statusCode, outcome.body};
+        // The usual client behaviour: 303 always, and 301 or 302 after a POST, continue with
+        // a GET without a body; 307 and 308 repeat the request as it was.
+        if ((outcome.statusCode == 303 && method != "HEAD") ||
+            ((outcome.statusCode == 301 || outcome.statusCode == 302) && method == "POST")) {
+            method = "GET";
+            payload.clear();
+        }
+        url = next;
     }
-
-    QNetworkRequest networkRequest(redirected(request.url));
-    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                                QNetworkRequest::SameOriginRedirectPolicy);
-    for (const auto &[name, value] : request.headers)
-        networkRequest.setRawHeader(name, value);
-
-    QNetworkReply *reply = threadManager().sendCustomRequest(networkRequest, request.method, body);
-    QEventLoop loop;
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    bool timedOut = false;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
-        timedOut = true;
-        reply->abort();
-    });
-    const double seconds = request.timeoutSeconds.value_or(kDefaultTimeoutSeconds);
-    const double milliseconds = std::isfinite(seconds) ? std::clamp(seconds * 1000.0, 1.0, 2147483647.0)
-                                                       : kDefaultTimeoutSeconds * 1000.0;
-    deadline.start(static_cast<int>(milliseconds));
-    if (!reply->isFinished())
-        loop.exec();
-    deadline.stop();
-
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    std::optional<Response> result;
-    if (!timedOut && status.isValid() && !transferBrokeOff(reply->error())) {
-        result = Response{status.toInt(), reply->readAll()};
-    } else {
-        const QString detail = timedOut ? QStringLiteral("The request timed out.") : reply->errorString();
-        setError(error, transportError(transportCode(reply->error(), timedOut), detail));
-    }
-    delete reply;
-    return result;
 }
 
 void setHostRedirectForTesting(const QString &host, const QUrl &loopbackBase) {

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "platform/CancelToken.h"
 #include "platform/Error.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QUrl>
 
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -39,6 +41,10 @@ struct Request {
     QList<std::pair<QByteArray, QByteArray>> headers;
     // Bounds the whole exchange, from connecting to the last byte of the reply.
     std::optional<double> timeoutSeconds;
+    // Ends the exchange early (kCancelled) when cancelled. By default the token of the
+    // cancel scope of the thread that builds the request: work run for a dictation gives
+    // up with it.
+    std::shared_ptr<CancelToken> cancelToken = CancelToken::current();
 
     // Replaces a header of the same name (compared without case).
     void setHeader(const QByteArray &name, const QByteArray &value);
@@ -51,12 +57,14 @@ struct Response {
 };
 
 // Sends the request with the body and blocks the calling thread until the reply has
-// arrived, the transfer failed or the request's timeout ran out. Any HTTP status is a
-// reply; only a transfer failure yields nullopt and an error of transportErrorDomain().
-// Redirects are followed only within the same scheme, host and port, so headers such as
-// an API key never travel to another server. Header values with control characters are
-// refused (kBadRequest) before anything is sent. Runs on any thread that may block; each
-// thread keeps its own network manager.
+// arrived, the transfer failed, the request's timeout ran out or its token was cancelled.
+// Any HTTP status is a reply (407 included); only a transfer failure yields nullopt and an
+// error of transportErrorDomain(). The request goes out at most once, on a connection of
+// its own: a connection that drops is reported, never answered by sending the request
+// again, since a provider may bill every copy it receives. Redirects are followed only
+// within the same scheme, host and port, so headers such as an API key never travel to
+// another server. Header values with control characters are refused (kBadRequest) before
+// anything is sent. Runs on any thread that may block.
 std::optional<Response> send(const Request &request, const QByteArray &body, Error *error = nullptr);
 
 // Test seam: requests for `host` go to the scheme, host and port of `loopbackBase` (which

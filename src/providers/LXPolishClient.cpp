@@ -57,7 +57,9 @@ QString LXPolishSystemPrompt(int level, const QString &sceneLabel) {
     return LXUsesAppleSpeech() ? LXAppleSpeechGuardPrompt(prompt) : prompt;
 }
 
-QString LXPolish(const QString &transcript, const QString &sceneLabel, platform::Error *error) {
+QString LXPolish(const QString &transcript, const QString &sceneLabel, platform::Error *error,
+                 std::shared_ptr<platform::CancelToken> cancelToken) {
+    const platform::CancelScope cancelScope(std::move(cancelToken));
     const QString provider = LXDefault(QStringLiteral("chatProvider"), QStringLiteral("comfly"));
     const QString key = LXProviderCredential(provider, LXProviderCredentialPurposeChat);
     const QString baseURL = chatBaseURL(provider);

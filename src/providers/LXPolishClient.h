@@ -1,8 +1,11 @@
 #pragma once
 
+#include "platform/CancelToken.h"
 #include "platform/Error.h"
 
 #include <QString>
+
+#include <memory>
 
 // The system prompt of a polish request: the style's prompt (the selected custom style at
 // level 11, else the preset of the level), the scene header for the label, the personal
@@ -13,5 +16,8 @@ QString LXPolishSystemPrompt(int level, const QString &sceneLabel);
 // chat-completions request (18 s time-out), never on the main thread. The scene label is
 // that of the dictation (null means "通用"). Returns the validated text; the empty text
 // when the reply held none; null with an error when no request could be made or the
-// request failed.
-QString LXPolish(const QString &transcript, const QString &sceneLabel, platform::Error *error);
+// request failed. Cancelling the token (by default the calling thread's, which the polish
+// service sets to the session's) ends the request at once with the transfer error
+// kCancelled.
+QString LXPolish(const QString &transcript, const QString &sceneLabel, platform::Error *error,
+                 std::shared_ptr<platform::CancelToken> cancelToken = platform::CancelToken::current());

@@ -42,7 +42,9 @@ QString LXTranscribePromptByAddingPersonalDictionary(const QString &prompt) {
         .arg(prompt.isEmpty() ? QStringLiteral("这是一段中文或中英混合口述。") : prompt, block);
 }
 
-QString LXTranscribe(const QString &audioPath, const QString &sceneLabel, platform::Error *error) {
+QString LXTranscribe(const QString &audioPath, const QString &sceneLabel, platform::Error *error,
+                     std::shared_ptr<platform::CancelToken> cancelToken) {
+    const platform::CancelScope cancelScope(std::move(cancelToken));
     const QString provider = LXCanonicalTranscribeProviderIdentifier(
         LXDefault(QStringLiteral("transcribeProvider"), QStringLiteral("apple-speech")));
     const QString key = LXProviderCredential(provider, LXProviderCredentialPurposeTranscribe);

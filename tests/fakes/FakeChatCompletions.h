@@ -26,6 +26,7 @@ public:
 
     void replyWithContent(const QString &content);
     void replyWith(FakeResponse response);
+    void dropNextRequests(int count) { server_.dropNextRequests(count); }
 
     static QByteArray completionBody(const QString &content);
 

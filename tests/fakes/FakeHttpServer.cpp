@@ -32,6 +32,8 @@ struct FakeHttpServer::State {
     mutable std::mutex mutex;
     Handler handler;
     QList<FakeRequest> requests;
+    int dropsLeft = 0;
+    bool orderlyDrops = false;
     QThread thread;
     QObject *context = nullptr;   // lives on `thread`
     QTcpServer *server = nullptr; // lives on `thread`
@@ -42,6 +44,13 @@ struct FakeHttpServer::State {
         {
             std::lock_guard lock(mutex);
             requests.append(request);
+            if (dropsLeft > 0) {
+                --dropsLeft;
+                FakeResponse drop;
+                drop.dropConnection = !orderlyDrops;
+                drop.closeWithoutReply = orderlyDrops;
+                return drop;
+            }
             current = handler;
         }
         return current ? current(request) : FakeResponse{};
@@ -123,6 +132,10 @@ void serve(const std::shared_ptr<FakeHttpServer::State> &state, QTcpSocket *sock
             socket->abort();
             return;
         }
+        if (response.closeWithoutReply) {
+            socket->disconnectFromHost();
+            return;
+        }
         QTimer::singleShot(response.delayMilliseconds, socket,
                            [socket, response] { writeResponse(socket, response); });
     });
@@ -169,6 +182,12 @@ FakeHttpServer::~FakeHttpServer() {
 void FakeHttpServer::setHandler(Handler handler) {
     std::lock_guard lock(state_->mutex);
     state_->handler = std::move(handler);
+}
+
+void FakeHttpServer::dropNextRequests(int count, bool orderlyClose) {
+    std::lock_guard lock(state_->mutex);
+    state_->dropsLeft = count;
+    state_->orderlyDrops = orderlyClose;
 }
 
 quint16 FakeHttpServer::port() const {

@@ -34,8 +34,10 @@ struct FakeResponse {
     HeaderList extraHeaders;
     // The reply is held back this long, to let a client's timeout run out.
     int delayMilliseconds = 0;
-    // Close the connection without any reply.
+    // Reset the connection without any reply.
     bool dropConnection = false;
+    // Close the connection in an orderly way without any reply.
+    bool closeWithoutReply = false;
     // Announced as "Content-Length" in place of the body's size: a larger value makes the
     // reply end short of what it promised.
     std::optional<qsizetype> declaredLength;
@@ -61,6 +63,9 @@ public:
     FakeHttpServer &operator=(const FakeHttpServer &) = delete;
 
     void setHandler(Handler handler);
+    // The next `count` requests are recorded and then answered by closing their connection
+    // without a reply (reset, or closed in an orderly way), before the handler is asked.
+    void dropNextRequests(int count, bool orderlyClose = false);
     quint16 port() const;
     // "http://127.0.0.1:<port>"
     QString baseURL() const;

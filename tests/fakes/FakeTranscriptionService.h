@@ -31,6 +31,7 @@ public:
     explicit FakeTranscriptionService(QByteArray path = "/v1/audio/transcriptions");
 
     void setHandler(Handler handler);
+    void dropNextRequests(int count) { server_.dropNextRequests(count); }
     QString baseURL() const { return server_.baseURL(); }
     QList<TranscriptionUpload> uploads() const;
     QStringList problems() const;

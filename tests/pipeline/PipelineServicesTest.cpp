@@ -1,5 +1,7 @@
+#include "fakes/FakeHttpServer.h"
 #include "pipeline/LXPolishService.h"
 #include "pipeline/LXTranscriptionService.h"
+#include "platform/Http.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -299,6 +301,44 @@ TEST_F(PipelineServices, PolishesOneAtATimeInSubmissionOrder) {
     EXPECT_EQ(order, (std::vector<int>{1, 2}));
     EXPECT_EQ(firstOutcome.calls, 0);
     EXPECT_EQ(secondOutcome.result, QStringLiteral("two"));
+}
+
+// The polish queue is serial: without the cancelled session's request ending, the next
+// dictation's polish would wait behind it for the whole timeout.
+TEST_F(PipelineServices, CancellingASessionEndsItsRequestSoTheNextPolishRunsAtOnce) {
+    fakes::FakeHttpServer server([](const fakes::FakeRequest &request) {
+        fakes::FakeResponse response = fakes::respond(200, request.body);
+        if (request.body == "one")
+            response.delayMilliseconds = 30000;
+        return response;
+    });
+    std::atomic<qint64> firstErrorCode = 0;
+    const LXPolishOperation posting = [&](const QString &transcript, platform::Error *error) {
+        platform::http::Request request; // takes the session's token from the service
+        request.method = "POST";
+        request.url = QUrl(server.baseURL() + "/polish");
+        request.timeoutSeconds = 20;
+        const auto response = platform::http::send(request, transcript.toUtf8(), error);
+        if (transcript == QStringLiteral("one") && error)
+            firstErrorCode = error->code;
+        return response ? QString::fromUtf8(response->body) : QString();
+    };
+    const LXPipelineSession first = transcribingSession();
+    coordinator->markPolishing(first);
+    Outcome firstOutcome, secondOutcome;
+    polish.performForSession(first, QStringLiteral("one"), posting, recordInto(firstOutcome));
+    for (int waited = 0; server.requests().isEmpty() && waited < 10000; ++waited)
+        QThread::msleep(1);
+    coordinator->cancelSession(first);
+
+    const LXPipelineSession second = transcribingSession();
+    coordinator->markPolishing(second);
+    polish.performForSession(second, QStringLiteral("two"), posting, recordInto(secondOutcome));
+    ASSERT_TRUE(waitFor([&] { return secondOutcome.calls > 0; })); // waits 5 s at most
+    EXPECT_EQ(secondOutcome.result, QStringLiteral("two"));
+    EXPECT_EQ(firstOutcome.calls, 0);
+    EXPECT_EQ(firstErrorCode, platform::http::kCancelled);
+    EXPECT_EQ(server.requests().size(), 2);
 }
 
 TEST(PipelineServicesDeathTest, RequireACoordinatorAndAQueue) {

@@ -7,6 +7,8 @@
 #include <QElapsedTimer>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace platform;
 using fakes::FakeHttpServer;
@@ -46,6 +48,101 @@ TEST_F(HttpTest, SendsMethodHeadersAndBodyAndReturnsAnyStatusAsReply) {
     EXPECT_EQ(sent.header("Authorization"), "Bearer second");
     EXPECT_EQ(sent.header("Content-Type"), "application/json");
     EXPECT_EQ(sent.body, "{\"a\":1}");
+    // One request per connection, framed by the client whatever the caller set.
+    EXPECT_EQ(sent.header("Connection"), "close");
+    EXPECT_EQ(sent.header("Content-Length"), "7");
+    EXPECT_EQ(sent.header("Host"), QStringLiteral("127.0.0.1:%1").arg(server.port()).toUtf8());
+}
+
+// A provider may bill every copy of a request it receives: a connection that drops is
+// reported, and the request is never sent a second time, even when a second attempt would
+// have been answered.
+TEST_F(HttpTest, ADroppedConnectionIsReportedAndTheRequestIsNeverSentAgain) {
+    struct Case {
+        const char *name;
+        QByteArray method;
+        QByteArray body;
+        bool orderlyClose;
+    };
+    const Case cases[] = {
+        {"upload, connection reset", "POST", QByteArray(300 * 1024, 'a'), false},
+        {"chat request, connection closed", "POST", "{\"a\":1}", true},
+        {"query, connection reset", "GET", {}, false},
+        {"query, connection closed", "GET", {}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeHttpServer server([](const fakes::FakeRequest &) { return fakes::respond(200, "second copy"); });
+        server.dropNextRequests(1, c.orderlyClose);
+        http::Request request = post(server.baseURL() + "/once");
+        request.method = c.method;
+        Error error;
+        EXPECT_FALSE(http::send(request, c.body, &error).has_value());
+        EXPECT_EQ(error.code, http::kNetworkConnectionLost) << error.description().toStdString();
+        EXPECT_EQ(server.requests().size(), 1);
+    }
+}
+
+// A timer may fire a little early; the limit is measured on the monotonic clock, so a
+// request is never given up before its whole time has passed.
+TEST_F(HttpTest, NeverGivesUpBeforeTheTimeoutHasPassed) {
+    FakeHttpServer silent([](const fakes::FakeRequest &) {
+        FakeResponse response;
+        response.delayMilliseconds = 20000;
+        return response;
+    });
+    for (const int milliseconds : {210, 260, 330, 410, 520, 590}) {
+        SCOPED_TRACE(milliseconds);
+        http::Request request = post(silent.baseURL() + "/slow");
+        request.timeoutSeconds = milliseconds / 1000.0;
+        Error error;
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_FALSE(http::send(request, "x", &error).has_value());
+        EXPECT_GE(clock.elapsed(), milliseconds);
+        EXPECT_EQ(error.code, http::kTimedOut);
+    }
+}
+
+TEST_F(HttpTest, CancellingFromAnotherThreadEndsTheRequestAtOnce) {
+    FakeHttpServer silent([](const fakes::FakeRequest &) {
+        FakeResponse response;
+        response.delayMilliseconds = 30000;
+        return response;
+    });
+    auto token = std::make_shared<CancelToken>();
+    http::Request request = post(silent.baseURL() + "/never");
+    request.timeoutSeconds = 20;
+    request.cancelToken = token;
+    std::thread canceller([&silent, token] {
+        for (int waited = 0; silent.requests().isEmpty() && waited < 10000; waited += 5)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        token->cancel();
+    });
+
+    Error error;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(http::send(request, "x", &error).has_value());
+    const qint64 elapsed = clock.elapsed();
+    canceller.join();
+
+    EXPECT_LT(elapsed, 12000); // far below the 20 s limit
+    EXPECT_EQ(error.domain, http::transportErrorDomain());
+    EXPECT_EQ(error.code, http::kCancelled);
+    EXPECT_EQ(error.message, "网络请求已取消。");
+    EXPECT_EQ(silent.requests().size(), 1);
+}
+
+TEST_F(HttpTest, ARequestBuiltUnderACancelledScopeIsNeverSent) {
+    FakeHttpServer server;
+    auto token = std::make_shared<CancelToken>();
+    token->cancel();
+    const CancelScope scope(token);
+    Error error;
+    EXPECT_FALSE(http::send(post(server.baseURL() + "/x"), "x", &error).has_value());
+    EXPECT_EQ(error.code, http::kCancelled);
+    EXPECT_TRUE(server.requests().isEmpty());
 }
 
 TEST_F(HttpTest, TransferFailuresCarryTheirURLLoadingCodes) {
@@ -137,6 +234,25 @@ TEST_F(HttpTest, DoesNotFollowARedirectToAnotherServer) {
     http::send(request, {}, nullptr);
 
     EXPECT_TRUE(other.requests().isEmpty());
+}
+
+TEST_F(HttpTest, FollowsARedirectOnTheSameServer) {
+    FakeHttpServer server([](const fakes::FakeRequest &request) {
+        if (request.path() == "/moved") {
+            FakeResponse response;
+            response.status = 303;
+            response.extraHeaders = {{"Location", "/result?id=1"}};
+            return response;
+        }
+        return fakes::respond(200, "result");
+    });
+    const auto response = http::send(post(server.baseURL() + "/moved"), "payload", nullptr);
+    ASSERT_TRUE(response.has_value());
+    EXPECT_EQ(response->body, "result");
+    ASSERT_EQ(server.requests().size(), 2);
+    EXPECT_EQ(server.requests()[1].method, "GET");
+    EXPECT_EQ(server.requests()[1].target, "/result?id=1");
+    EXPECT_TRUE(server.requests()[1].body.isEmpty());
 }
 
 TEST_F(HttpTest, ConcurrentCallersEachGetTheirOwnReply) {

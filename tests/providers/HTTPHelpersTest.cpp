@@ -49,12 +49,20 @@ TEST(EndpointURL, JoinsBaseAndPathNamingTheVersionOnce) {
 
 TEST(RunRequest, NonSuccessStatusesGiveTheStatusAndItsChineseReason) {
     int status = 0;
-    FakeHttpServer server([&status](const fakes::FakeRequest &) { return fakes::respond(status, "detail"); });
+    // The challenges make a general network library turn 401 and 407 into its own
+    // authentication errors; to the runners they are statuses like any other.
+    FakeHttpServer server([&status](const fakes::FakeRequest &) {
+        fakes::FakeResponse response = fakes::respond(status, "detail");
+        response.extraHeaders = {{"WWW-Authenticate", "Basic realm=\"api\""},
+                                 {"Proxy-Authenticate", "Basic realm=\"proxy\""}};
+        return response;
+    });
     const std::pair<int, QString> cases[] = {
         {400, "API error (400)：请求参数不受服务支持。"},
         {401, "API error (401)：API Key 无效或没有模型权限。"},
         {403, "API error (403)：API Key 无效或没有模型权限。"},
         {404, "API error (404)：API 地址或模型不存在。"},
+        {407, "API error (407)：服务暂时无法处理请求。"},
         {408, "API error (408)：服务请求超时。"},
         {429, "API error (429)：请求过于频繁或额度不足。"},
         {500, "API error (500)：服务暂时无法处理请求。"},
@@ -68,6 +76,10 @@ TEST(RunRequest, NonSuccessStatusesGiveTheStatusAndItsChineseReason) {
         EXPECT_EQ(error.code, code);
         EXPECT_EQ(error.message, message);
     }
+    status = 407;
+    platform::Error error;
+    EXPECT_FALSE(LXRunDataRequest(post(server.baseURL() + "/x"), &error).has_value());
+    EXPECT_EQ(error.message, "API error (407): detail");
 }
 
 TEST(RunRequest, SuccessGivesTheBodyEvenWhenEmpty) {

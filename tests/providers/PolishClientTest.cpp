@@ -11,8 +11,10 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 
+#include <chrono>
 #include <cmath>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -218,8 +220,39 @@ TEST_F(PolishClient, GivesUpAfterEighteenSeconds) {
     clock.start();
     EXPECT_TRUE(polish("句子", "通用", &error).isNull());
     EXPECT_EQ(error.code, platform::http::kTimedOut);
-    EXPECT_GE(clock.elapsed(), 17000);
+    EXPECT_GE(clock.elapsed(), 18000);
     EXPECT_LT(clock.elapsed(), 24000);
+}
+
+// The service may bill each copy it receives: one call, one request, even when a copy
+// sent again after the drop would have been answered.
+TEST_F(PolishClient, ADroppedConnectionFailsWithoutASecondRequest) {
+    chat.dropNextRequests(1);
+    platform::Error error;
+    EXPECT_TRUE(polish("句子", "通用", &error).isNull());
+    EXPECT_EQ(error.code, platform::http::kNetworkConnectionLost);
+    EXPECT_EQ(chat.requests().size(), 1);
+}
+
+TEST_F(PolishClient, CancellingTheTokenEndsAHangingRequestAtOnce) {
+    fakes::FakeResponse hanging = fakes::respond(200, FakeChatCompletions::completionBody("late"));
+    hanging.delayMilliseconds = 30000;
+    chat.replyWith(hanging);
+    auto token = std::make_shared<platform::CancelToken>();
+    std::thread canceller([this, token] {
+        for (int waited = 0; chat.requests().isEmpty() && waited < 10000; waited += 5)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        token->cancel();
+    });
+    platform::Error error;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(onWorkQueue([&] { return LXPolish("句子", "通用", &error, token); }).isNull());
+    const qint64 elapsed = clock.elapsed();
+    canceller.join();
+    EXPECT_LT(elapsed, 12000); // the request's own limit is 18 s
+    EXPECT_EQ(error.code, platform::http::kCancelled);
+    EXPECT_EQ(chat.requests().size(), 1);
 }
 
 TEST_F(PolishClient, AKeyWithALineBreakIsRefusedBeforeSending) {

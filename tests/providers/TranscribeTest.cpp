@@ -274,6 +274,16 @@ TEST_F(Transcribe, OtherFailuresOfTheOggUploadAreNotRetried) {
     EXPECT_EQ(service.uploads().size(), 1);
 }
 
+// A dropped upload is reported; sending the recording again would bill it twice.
+TEST_F(Transcribe, ADroppedUploadIsReportedAndNeverSentAgain) {
+    service.dropNextRequests(1);
+    platform::Error error;
+    EXPECT_TRUE(transcribe(&error).isNull());
+    EXPECT_EQ(error.domain, platform::http::transportErrorDomain());
+    EXPECT_EQ(error.code, platform::http::kNetworkConnectionLost);
+    EXPECT_EQ(service.requests().size(), 1);
+}
+
 TEST_F(Transcribe, RepliesWithoutUsableTextAreProtocolErrorsNotSilence) {
     struct Case {
         QByteArray body;

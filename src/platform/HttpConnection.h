@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/CancelToken.h"
+
+#include <QByteArray>
+#include <QDeadlineTimer>
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+#include <utility>
+
+namespace platform::http {
+
+// What became of one request on one connection.
+struct ConnectionOutcome {
+    bool replied = false; // a whole reply arrived; otherwise errorCode and detail say why not
+    int statusCode = 0;
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    qint64 errorCode = 0;
+    QString detail;
+
+    QByteArray header(const QByteArray &name) const;
+};
+
+// Opens a fresh connection to the URL's host (TLS for "https"), writes the request bytes
+// once and reads one reply, blocking the calling thread in a local event loop. Nothing is
+// ever written a second time: a connection that fails is a transfer failure, never a
+// reason to send again. Ends early at the deadline (kTimedOut) or when the token is
+// cancelled (kCancelled).
+ConnectionOutcome exchangeOnce(const QUrl &url, const QByteArray &requestBytes, bool replyToHead,
+                               const QDeadlineTimer &deadline,
+                               const std::shared_ptr<CancelToken> &cancelToken);
+
+} // namespace platform::http
