@@ -81,9 +81,9 @@ QString LXTranscribe(const QString &audioPath, const QString &sceneLabel, platfo
     if (LXProviderIsAliyunQwen(provider)) {
         const QString base =
             LXAliyunTrimmedBaseURL(baseURL, LXProviderBaseURL(provider, QStringLiteral("transcribe")));
-        const QString trimmedModel = platform::trimmed(model);
-        const QString aliyunModel =
-            trimmedModel.isEmpty() ? LXProviderTranscribeModel(provider) : trimmedModel;
+        // A model stored as blanks is no model: it goes to file transcription, which names
+        // the problem, rather than silently to the realtime default.
+        const QString aliyunModel = platform::trimmed(model);
         if (LXAliyunTranscribeModelUsesRealtime(aliyunModel))
             return transports.aliyunRealtimeReplay(audioPath, key, base, aliyunModel,
                                                    LXAliyunRealtimeRecognitionContext(sceneLabel), error);

@@ -284,6 +284,44 @@ TEST_F(Transcribe, ADroppedUploadIsReportedAndNeverSentAgain) {
     EXPECT_EQ(service.requests().size(), 1);
 }
 
+TEST_F(Transcribe, AliyunRoutesByTheStoredModelTrimmedNotReplaced) {
+    QStringList calls;
+    LXTranscriptionTransports transports;
+    transports.aliyunRealtimeReplay = [&](const QString &, const QString &, const QString &,
+                                          const QString &model, const QString &, platform::Error *) {
+        calls << "realtime|" + model;
+        return QStringLiteral("实时");
+    };
+    transports.aliyunFileTranscription = [&](const QString &, const QString &, const QString &,
+                                             const QString &model, platform::Error *) {
+        calls << "file|" + model;
+        return QStringLiteral("文件");
+    };
+    LXInstallTranscriptionTransports(transports);
+    setKey("aliyun-qwen", LXProviderCredentialPurposeTranscribe, "sk-ali");
+    defaults().set("transcribeProvider", "aliyun-qwen");
+    struct Case {
+        QString stored; // null: not stored
+        QString call;
+    };
+    const Case cases[] = {
+        {QString(), "realtime|" + LXProviderTranscribeModel("aliyun-qwen")},
+        {"", "realtime|" + LXProviderTranscribeModel("aliyun-qwen")},
+        {"   ", "file|"},
+        {" \n\t", "file|"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stored.toStdString());
+        calls.clear();
+        if (c.stored.isNull())
+            defaults().remove("transcribeModel");
+        else
+            defaults().set("transcribeModel", c.stored);
+        transcribe(nullptr);
+        EXPECT_EQ(calls, QStringList{c.call});
+    }
+}
+
 TEST_F(Transcribe, RepliesWithoutUsableTextAreProtocolErrorsNotSilence) {
     struct Case {
         QByteArray body;
