@@ -178,6 +178,13 @@ bool AacM4aWriter::finish(Error *error) {
     if (state_->finished)
         return true;
     State &state = *state_;
+    // A track without a single frame makes an M4A file that no reader can open: report it
+    // rather than leave a file that looks complete.
+    if (state.nextPts == 0 && state.pending.size() < 2) {
+        setError(error,
+                 Error(kDomain, AVERROR(EINVAL), QStringLiteral("no audio to write to %1").arg(state.path)));
+        return false;
+    }
     int status = 0;
     // The encoder accepts a shorter last frame.
     if (const int rest = int(state.pending.size() / 2); rest > 0)

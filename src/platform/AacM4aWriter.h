@@ -28,7 +28,8 @@ public:
 
     // Any number of bytes; an odd trailing byte waits for its partner.
     bool appendPCM16(const QByteArray &pcm, Error *error = nullptr);
-    // Encodes what is left, drains the encoder and completes the file.
+    // Encodes what is left, drains the encoder and completes the file. Fails when no sample
+    // was ever given: such a file would have no readable audio track.
     bool finish(Error *error = nullptr);
 
     struct State;

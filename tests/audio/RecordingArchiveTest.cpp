@@ -284,6 +284,8 @@ TEST_F(RecordingArchiveTest, ARecordingWithoutSamplesIsArchivedInAFallbackFormat
     platform::Error error;
     const QString saved = LXRecordingArchive::archiveRecording(source, kSession, {}, &diagnostics, &error);
     ASSERT_FALSE(saved.isEmpty()) << error.description().toStdString();
-    EXPECT_FALSE(saved.endsWith(QStringLiteral(".ogg")));
+    // Neither Ogg nor M4A can hold a recording without audio; the WAV keeps it.
+    EXPECT_TRUE(saved.endsWith(QStringLiteral(".wav")));
+    EXPECT_EQ(diagnostics.value(QStringLiteral("audioArchiveFormat")).toString(), QStringLiteral("wav_pcm"));
     EXPECT_TRUE(diagnostics.value(QStringLiteral("fallbackUsed")).toBool());
 }

@@ -99,3 +99,27 @@ TEST(AacM4aWriter, APathIsAlwaysAFileNeverAProtocol) {
     EXPECT_TRUE(finished) << error.description().toStdString();
     EXPECT_GT(QFileInfo(testsupport::homeDirectory() + QStringLiteral("/take:1.m4a")).size(), 100);
 }
+
+// A file with no audio frame cannot be read back, so completing one must fail; a single
+// sample is still a recording.
+TEST(AacM4aWriter, CompletesOnlyAFileThatHoldsAudio) {
+    struct Case {
+        QByteArray pcm;
+        bool completes;
+    } cases[] = {{QByteArray(), false}, {QByteArray(1, '\x10'), false}, {sinePCM16(1, 440.0), true}};
+    int index = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(index);
+        const QString path = testsupport::homeDirectory() + QStringLiteral("/short-%1.m4a").arg(index++);
+        platform::AacM4aWriter::Step step;
+        auto writer = platform::AacM4aWriter::create(path, &step);
+        ASSERT_TRUE(writer);
+        ASSERT_TRUE(writer->appendPCM16(c.pcm));
+        platform::Error error;
+        EXPECT_EQ(writer->finish(&error), c.completes);
+        if (c.completes)
+            EXPECT_GT(decode(path).first, 0);
+        else
+            EXPECT_FALSE(error.description().isEmpty());
+    }
+}
