@@ -1,7 +1,10 @@
 #include "fakes/FakeHttpServer.h"
 
+#include <QFile>
 #include <QHostAddress>
 #include <QMetaObject>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -38,6 +41,7 @@ struct FakeHttpServer::State {
     QObject *context = nullptr;   // lives on `thread`
     QTcpServer *server = nullptr; // lives on `thread`
     quint16 port = 0;
+    bool tls = false;
 
     FakeResponse reply(const FakeRequest &request) {
         Handler current;
@@ -143,8 +147,30 @@ void serve(const std::shared_ptr<FakeHttpServer::State> &state, QTcpSocket *sock
 
 } // namespace
 
-FakeHttpServer::FakeHttpServer(Handler handler) : state_(std::make_shared<State>()) {
+namespace {
+
+QByteArray fixture(const char *name) {
+    QFile file(QStringLiteral(BRINDLECOVE_FAKES_DIR "/tls/") + QLatin1String(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QTcpServer *makeServer(bool tls) {
+    if (!tls)
+        return new QTcpServer;
+    auto *server = new QSslServer;
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setLocalCertificate(FakeHttpServer::loopbackCertificate());
+    configuration.setPrivateKey(QSslKey(fixture("loopback-test-key.pem"), QSsl::Ec));
+    configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+    server->setSslConfiguration(configuration);
+    return server;
+}
+
+} // namespace
+
+FakeHttpServer::FakeHttpServer(Handler handler, Transport transport) : state_(std::make_shared<State>()) {
     state_->handler = std::move(handler);
+    state_->tls = transport == Transport::Tls;
     state_->context = new QObject;
     state_->context->moveToThread(&state_->thread);
     state_->thread.start();
@@ -152,10 +178,11 @@ FakeHttpServer::FakeHttpServer(Handler handler) : state_(std::make_shared<State>
     QMetaObject::invokeMethod(
         state_->context,
         [state] {
-            state->server = new QTcpServer;
+            state->server = makeServer(state->tls);
             state->server->listen(QHostAddress::LocalHost, 0);
             state->port = state->server->serverPort();
-            QObject::connect(state->server, &QTcpServer::newConnection, state->server, [state] {
+            // A TLS connection is handed out once its handshake has completed.
+            QObject::connect(state->server, &QTcpServer::pendingConnectionAvailable, state->server, [state] {
                 while (QTcpSocket *socket = state->server->nextPendingConnection())
                     serve(state, socket);
             });
@@ -195,7 +222,11 @@ quint16 FakeHttpServer::port() const {
 }
 
 QString FakeHttpServer::baseURL() const {
-    return QStringLiteral("http://127.0.0.1:%1").arg(state_->port);
+    return QStringLiteral("%1://127.0.0.1:%2").arg(state_->tls ? "https" : "http").arg(state_->port);
+}
+
+QSslCertificate FakeHttpServer::loopbackCertificate() {
+    return QSslCertificate(fixture("loopback-test-certificate.pem"));
 }
 
 QList<FakeRequest> FakeHttpServer::requests() const {

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSslCertificate>
 #include <QUrl>
 
 #include <functional>
@@ -56,8 +57,11 @@ inline FakeResponse respond(int status, const QByteArray &body) {
 class FakeHttpServer {
 public:
     using Handler = std::function<FakeResponse(const FakeRequest &)>;
+    // Tls: HTTPS with a self-signed certificate for 127.0.0.1, which clients trust only
+    // when they add loopbackCertificate() to their CA certificates.
+    enum class Transport { Plain, Tls };
 
-    explicit FakeHttpServer(Handler handler = {});
+    explicit FakeHttpServer(Handler handler = {}, Transport transport = Transport::Plain);
     ~FakeHttpServer();
     FakeHttpServer(const FakeHttpServer &) = delete;
     FakeHttpServer &operator=(const FakeHttpServer &) = delete;
@@ -67,8 +71,9 @@ public:
     // without a reply (reset, or closed in an orderly way), before the handler is asked.
     void dropNextRequests(int count, bool orderlyClose = false);
     quint16 port() const;
-    // "http://127.0.0.1:<port>"
+    // "http://127.0.0.1:<port>", or "https://..." for Tls
     QString baseURL() const;
+    static QSslCertificate loopbackCertificate();
     QList<FakeRequest> requests() const;
 
     struct State;

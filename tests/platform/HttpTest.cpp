@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QSslConfiguration>
 
 #include <atomic>
 #include <chrono>
@@ -234,6 +235,27 @@ TEST_F(HttpTest, DoesNotFollowARedirectToAnotherServer) {
     http::send(request, {}, nullptr);
 
     EXPECT_TRUE(other.requests().isEmpty());
+}
+
+TEST_F(HttpTest, HttpsSpeaksTLSAndAcceptsOnlyAVerifiedCertificate) {
+    FakeHttpServer server([](const fakes::FakeRequest &) { return fakes::respond(200, "over tls"); },
+                          FakeHttpServer::Transport::Tls);
+    Error error;
+    EXPECT_FALSE(http::send(post(server.baseURL() + "/x"), "payload", &error).has_value());
+    EXPECT_EQ(error.code, http::kSecureConnectionFailed) << error.description().toStdString();
+    EXPECT_TRUE(server.requests().isEmpty());
+
+    const QSslConfiguration original = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration trusting = original;
+    trusting.addCaCertificate(FakeHttpServer::loopbackCertificate());
+    QSslConfiguration::setDefaultConfiguration(trusting);
+    const auto response = http::send(post(server.baseURL() + "/x"), "payload", &error);
+    QSslConfiguration::setDefaultConfiguration(original);
+
+    ASSERT_TRUE(response.has_value()) << error.description().toStdString();
+    EXPECT_EQ(response->body, "over tls");
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(server.requests().front().body, "payload");
 }
 
 TEST_F(HttpTest, FollowsARedirectOnTheSameServer) {
