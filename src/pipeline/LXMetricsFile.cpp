@@ -8,7 +8,6 @@
 #include "platform/Queues.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -36,29 +35,16 @@ struct MetricsFileContent {
 
 MetricsFileContent readRows(const QString &path) {
     MetricsFileContent content;
-    QFile file(path);
-    if (!file.exists())
+    const platform::json::FileContent file = platform::json::readFile(path);
+    if (!file.exists)
         return content;
-    std::optional<platform::Error> cause;
-    bool isArray = false;
-    if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray bytes = file.readAll();
-        QJsonParseError parseError;
-        const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
-        if (file.error() != QFileDevice::NoError)
-            cause = platform::Error(platform::kFilesErrorDomain, file.error(), file.errorString());
-        else if (parseError.error != QJsonParseError::NoError)
-            cause = platform::Error(platform::json::kErrorDomain, parseError.error, parseError.errorString());
-        else if ((isArray = document.isArray()))
-            content.rows = document.array();
-    } else {
-        cause = platform::Error(platform::kFilesErrorDomain, file.error(), file.errorString());
+    if (file.document.isArray()) {
+        content.rows = file.document.array();
+        return content;
     }
-    if (!isArray) {
-        content.problem = metricsError(1, QStringLiteral("速度记录文件已损坏或无法读取。"));
-        if (cause)
-            content.problem = content.problem->withUnderlying(*cause);
-    }
+    content.problem = metricsError(1, QStringLiteral("速度记录文件已损坏或无法读取。"));
+    if (file.error)
+        content.problem = content.problem->withUnderlying(*file.error);
     return content;
 }
 

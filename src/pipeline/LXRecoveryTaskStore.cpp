@@ -4,6 +4,7 @@
 #include "platform/FileCopy.h"
 #include "platform/Files.h"
 #include "platform/Json.h"
+#include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
@@ -14,6 +15,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
+#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
@@ -95,9 +98,8 @@ bool LXRecoveryTaskStore::stageAudio(const QString &sourcePath, const QString &s
     if (sourcePath.isEmpty() || sessionIdentifier.isEmpty())
         return false;
     if (!isSessionIdentifier(sessionIdentifier)) {
-        platform::setError(error,
-                           platform::Error(QStringLiteral("com.quolmar.brindlecove.recovery-task-store"), 1,
-                                           QStringLiteral("会话 ID 无效，录音未能暂存以便重试。")));
+        platform::setError(error, platform::Error(LXRecoveryTaskStoreErrorDomain, 1,
+                                                  QStringLiteral("会话 ID 无效，录音未能暂存以便重试。")));
         return false;
     }
     {
@@ -179,14 +181,21 @@ void LXRecoveryTaskStore::removeTask(const QString &sessionIdentifier) {
     postChange();
 }
 
+std::optional<platform::Error> LXRecoveryTaskStore::loadProblem() const {
+    std::lock_guard lock(mutex_);
+    return loadProblem_;
+}
+
 void LXRecoveryTaskStore::loadManifest() {
-    QFile file(manifestPath());
-    if (!file.open(QIODevice::ReadOnly))
+    const platform::json::FileContent file = platform::json::readFile(manifestPath());
+    if (!file.exists)
         return;
-    const auto root = platform::json::parseObject(file.readAll());
-    if (!root || !root->value(QStringLiteral("tasks")).isArray())
+    const QJsonValue tasks = file.document.object().value(QStringLiteral("tasks"));
+    if (!file.document.isObject() || !tasks.isArray()) {
+        keepDamagedManifest(file.error);
         return;
-    for (const QJsonValue &element : root->value(QStringLiteral("tasks")).toArray()) {
+    }
+    for (const QJsonValue &element : tasks.toArray()) {
         if (!element.isObject())
             continue;
         const QJsonObject object = element.toObject();
@@ -211,7 +220,37 @@ void LXRecoveryTaskStore::loadManifest() {
     }
 }
 
-void LXRecoveryTaskStore::persistManifest() const {
+// A damaged manifest may still tell which staged recording belonged to which dictation:
+// it is kept for the user, never replaced by an empty one.
+void LXRecoveryTaskStore::keepDamagedManifest(const std::optional<platform::Error> &cause) {
+    const QString reason = cause ? cause->message : QStringLiteral("not a manifest object");
+    platform::Error problem(LXRecoveryTaskStoreErrorDomain, 2,
+                            QStringLiteral("重试任务清单已损坏或无法读取。"));
+    if (cause)
+        problem = problem.withUnderlying(*cause);
+    platform::Error moveError;
+    const QString aside = platform::moveDamagedFileAside(manifestPath(), QStringLiteral("tasks"), &moveError);
+    if (aside.isEmpty()) {
+        manifestWritesBlocked_ = true;
+        problem.userInfo.insert(QStringLiteral("backupError"), QVariant::fromValue(moveError));
+        platform::log(
+            QStringLiteral("Brindlecove recovery tasks file damaged (%1) and could not be moved aside "
+                           "(%2); it will not be written over")
+                .arg(reason, moveError.message));
+    } else {
+        problem.userInfo.insert(QStringLiteral("backupURL"), QUrl::fromLocalFile(aside));
+        platform::log(QStringLiteral("Brindlecove recovery tasks file damaged (%1); kept aside as %2")
+                          .arg(reason, QFileInfo(aside).fileName()));
+    }
+    loadProblem_ = problem;
+}
+
+void LXRecoveryTaskStore::persistManifest() {
+    if (manifestWritesBlocked_) {
+        if (QFileInfo(manifestPath()).exists() || QFileInfo(manifestPath()).isSymLink())
+            return;
+        manifestWritesBlocked_ = false;
+    }
     QJsonArray entries;
     for (const LXRecoveryTask &task : tasks_) {
         entries.append(QJsonObject{
@@ -246,7 +285,23 @@ void LXRecoveryTaskStore::pruneExpiredTasks() {
         deleteStagedAudio(task);
         tasks_.remove(task.sessionIdentifier);
     }
+    pruneUnlistedStagedAudio(cutoff);
     persistManifest();
+}
+
+// A staged recording that no task names (its manifest entry was lost) goes by the same age
+// rule as a task; its age is that of the file.
+void LXRecoveryTaskStore::pruneUnlistedStagedAudio(qint64 cutoffMilliseconds) const {
+    QSet<QString> listed;
+    for (const LXRecoveryTask &task : tasks_)
+        listed.insert(task.audioPath);
+    for (const QFileInfo &entry : QDir(directory_).entryInfoList(QDir::Files | QDir::NoSymLinks)) {
+        const QString path = directory_ + QLatin1Char('/') + entry.fileName();
+        if (listed.contains(path) || !isStagedAudioPath(path, entry.completeBaseName()))
+            continue;
+        if (entry.lastModified().toMSecsSinceEpoch() < cutoffMilliseconds)
+            ::unlink(QFile::encodeName(path).constData());
+    }
 }
 
 void LXRecoveryTaskStore::deleteStagedAudio(const LXRecoveryTask &task) const {

@@ -13,6 +13,8 @@
 
 inline const QString LXRecoveryTaskStoreDidChangeNotification =
     QStringLiteral("LXRecoveryTaskStoreDidChangeNotification");
+inline const QString LXRecoveryTaskStoreErrorDomain =
+    QStringLiteral("com.quolmar.brindlecove.recovery-task-store");
 
 // Keeps the retryable dictations across launches: the manifest "tasks.json" and one staged
 // copy of each recording in the folder "Recovery" under Application Support. At most three
@@ -31,6 +33,12 @@ public:
 
     QString directoryPath() const { return directory_; }
     QString manifestPath() const;
+
+    // Set when tasks.json was there at creation but could not be read or was damaged (code
+    // 2, the cause as underlying error). The store started empty; the file was moved aside
+    // (userInfo "backupURL"), or, when that failed (userInfo "backupError"), it stays in
+    // place and is never written over.
+    std::optional<platform::Error> loadProblem() const;
 
     std::optional<LXRecoveryTask> taskForSessionIdentifier(const QString &sessionIdentifier) const;
 
@@ -57,8 +65,10 @@ public:
 
 private:
     void loadManifest();
-    void persistManifest() const;
+    void keepDamagedManifest(const std::optional<platform::Error> &cause);
+    void persistManifest();
     void pruneExpiredTasks();
+    void pruneUnlistedStagedAudio(qint64 cutoffMilliseconds) const;
     void deleteStagedAudio(const LXRecoveryTask &task) const;
     bool isStagedAudioPath(const QString &path, const QString &sessionIdentifier) const;
     void postChange() const;
@@ -68,4 +78,7 @@ private:
     Clock clock_;
     mutable std::recursive_mutex mutex_;
     QHash<QString, LXRecoveryTask> tasks_;
+    std::optional<platform::Error> loadProblem_;
+    // A damaged manifest that could not be moved aside lies at the manifest path.
+    bool manifestWritesBlocked_ = false;
 };

@@ -1,5 +1,9 @@
 #include "platform/Json.h"
 
+#include "platform/Files.h"
+
+#include <QFile>
+
 #include <QJsonDocument>
 #include <QJsonParseError>
 
@@ -107,6 +111,28 @@ std::optional<QJsonObject> parseObject(const QByteArray &bytes, QString *reason)
         return std::nullopt;
     }
     return document.object();
+}
+
+FileContent readFile(const QString &path) {
+    FileContent content;
+    QFile file(path);
+    content.exists = file.exists();
+    if (!content.exists)
+        return content;
+    if (!file.open(QIODevice::ReadOnly)) {
+        content.error = Error(kFilesErrorDomain, file.error(), file.errorString());
+        return content;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        content.error = Error(kFilesErrorDomain, file.error(), file.errorString());
+        return content;
+    }
+    QJsonParseError parseError{};
+    content.document = QJsonDocument::fromJson(bytes, &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        content.error = Error(kErrorDomain, parseError.error, parseError.errorString());
+    return content;
 }
 
 } // namespace platform::json

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "platform/Error.h"
+
 #include <QByteArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
@@ -34,5 +37,15 @@ bool canRepresent(const QVariant &value, QString *problem = nullptr);
 // The top-level object of a JSON document; nullopt (and a reason) for damaged text or
 // another top-level kind.
 std::optional<QJsonObject> parseObject(const QByteArray &bytes, QString *reason = nullptr);
+
+// What a JSON file holds. `exists` is false for a missing file. `error` is set when the
+// file is there but cannot be read (files domain, QFileDevice's code) or is not JSON (this
+// domain, QJsonParseError's code); `document` is then null.
+struct FileContent {
+    bool exists = false;
+    QJsonDocument document;
+    std::optional<Error> error;
+};
+FileContent readFile(const QString &path);
 
 } // namespace platform::json

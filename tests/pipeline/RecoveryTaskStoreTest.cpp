@@ -1,6 +1,8 @@
 #include "pipeline/LXRecoveryTaskStore.h"
 
+#include "platform/Log.h"
 #include "platform/NotificationCenter.h"
+#include "support/FileAccess.h"
 #include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
@@ -9,8 +11,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 namespace {
 
@@ -214,24 +219,135 @@ TEST_F(RecoveryTaskStoreTest, FourYoungTasksLoseTheOldestAtTheNextRegistration) 
     EXPECT_TRUE(store->taskForSessionIdentifier(kSessionD));
 }
 
-TEST_F(RecoveryTaskStoreTest, DamagedOrForeignManifestsLoadAsFarAsTheyAreValid) {
+TEST_F(RecoveryTaskStoreTest, DamagedOrUnreadableManifestsAreKeptAsideAndReported) {
     const struct {
         const char *name;
         QByteArray manifest;
+        bool unreadable;
+        const char *underlyingDomain; // nullptr: no underlying error
     } cases[] = {
-        {"not json", "{\"tasks\": ["},
-        {"array at the top", "[]"},
-        {"tasks not an array", "{\"version\":1,\"tasks\":{}}"},
+        {"not json", "{\"tasks\": [", false, "com.quolmar.brindlecove.json"},
+        {"array at the top", "[]", false, nullptr},
+        {"tasks not an array", "{\"version\":1,\"tasks\":{}}", false, nullptr},
+        {"mode 000", "{\"version\":1,\"tasks\":[]}", true, "com.quolmar.brindlecove.files"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
+        testsupport::resetHome();
         QDir().mkpath(recoveryFolder());
-        writeFile(recoveryFolder() + QStringLiteral("/tasks.json"), c.manifest);
-        auto store = makeStore();
+        const QString manifest = recoveryFolder() + QStringLiteral("/tasks.json");
+        writeFile(manifest, c.manifest);
+        if (c.unreadable)
+            QFile::setPermissions(manifest, QFileDevice::Permissions());
+        QStringList logged;
+        platform::setLogObserver([&](const QString &line) { logged << line; });
+        std::unique_ptr<LXRecoveryTaskStore> store;
+        {
+            testsupport::FileModesEnforced modes;
+            store = makeStore();
+        }
+        platform::setLogObserver({});
+
+        const auto problem = store->loadProblem();
+        ASSERT_TRUE(problem);
+        EXPECT_TRUE(problem->is(LXRecoveryTaskStoreErrorDomain, 2));
+        if (c.underlyingDomain) {
+            ASSERT_TRUE(problem->underlying);
+            EXPECT_EQ(problem->underlying->domain, QString::fromLatin1(c.underlyingDomain));
+        } else {
+            EXPECT_FALSE(problem->underlying);
+        }
+        const QString aside = problem->userInfo.value(QStringLiteral("backupURL")).toUrl().toLocalFile();
+        EXPECT_EQ(QDir(recoveryFolder()).entryList({QStringLiteral("tasks-corrupt-*.json")}, QDir::Files),
+                  QStringList{QFileInfo(aside).fileName()});
+        QFile::setPermissions(aside, QFileDevice::ReadOwner);
+        EXPECT_EQ(readAll(aside), c.manifest);
+        ASSERT_EQ(logged.size(), 1);
+        EXPECT_TRUE(logged.front().startsWith(QStringLiteral("Brindlecove recovery tasks file damaged (")));
+        EXPECT_TRUE(
+            logged.front().endsWith(QStringLiteral("; kept aside as ") + QFileInfo(aside).fileName()));
+
+        // A fresh manifest takes the old one's place.
         const QJsonObject root = QJsonDocument::fromJson(readAll(store->manifestPath())).object();
         EXPECT_EQ(root.value(QStringLiteral("version")).toInt(), 1);
         EXPECT_EQ(root.value(QStringLiteral("tasks")), QJsonValue(QJsonArray()));
     }
+
+    // A clean manifest is no problem.
+    auto store = makeStore();
+    EXPECT_FALSE(store->loadProblem());
+}
+
+TEST_F(RecoveryTaskStoreTest, AnUnmovableDamagedManifestIsNeverWrittenOver) {
+    // In this folder tasks.json, its temporary file and staged recordings fit the path
+    // limit; the name the manifest would be kept aside under does not.
+    const QString folder = testsupport::folderOfLength(4030);
+    const QString manifest = folder + QStringLiteral("/tasks.json");
+    writeFile(manifest, "{damaged");
+    LXRecoveryTaskStore store(folder, [this] { return clock; });
+    const auto problem = store.loadProblem();
+    ASSERT_TRUE(problem);
+    const QVariant backupError = problem->userInfo.value(QStringLiteral("backupError"));
+    ASSERT_TRUE(backupError.canConvert<platform::Error>());
+    EXPECT_EQ(backupError.value<platform::Error>().code, ENAMETOOLONG);
+
+    // The store goes on in memory; the damaged file stays as it was.
+    ASSERT_TRUE(store.stageAudio(recording(QStringLiteral("a.wav")), kSessionA));
+    EXPECT_TRUE(store.taskForSessionIdentifier(kSessionA));
+    store.registerFailure(kSessionB, 1, QString(), QString(), QString(), false);
+    store.removeTask(kSessionB);
+    EXPECT_EQ(readAll(manifest), "{damaged");
+
+    // Once the user has taken the file away, the next write stores the tasks.
+    QFile::rename(manifest, folder + QStringLiteral("/saved.json"));
+    store.registerFailure(kSessionC, 1, QString(), QString(), QString(), false);
+    const QJsonArray tasks =
+        QJsonDocument::fromJson(readAll(manifest)).object().value(QStringLiteral("tasks")).toArray();
+    EXPECT_EQ(tasks.size(), 2);
+}
+
+// Recordings staged for tasks whose manifest entry was lost (a damaged manifest, a crash
+// between copy and write) are pruned by their file's age like the tasks themselves.
+TEST_F(RecoveryTaskStoreTest, StagedRecordingsNoTaskNamesArePrunedByAge) {
+    QDir().mkpath(recoveryFolder());
+    writeFile(recoveryFolder() + QStringLiteral("/tasks.json"), "{\"tasks\": [");
+    const auto stagedAt = [&](const QString &name, qint64 ageMilliseconds) {
+        const QString path = recoveryFolder() + QLatin1Char('/') + name;
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("audio");
+        file.flush();
+        file.setFileTime(clock.addMSecs(-ageMilliseconds), QFileDevice::FileModificationTime);
+        return path;
+    };
+    const QString expired = stagedAt(kSessionA + QStringLiteral(".wav"), 1800 * 1000 + 1);
+    const QString atTheLimit = stagedAt(kSessionB + QStringLiteral(".ogg"), 1800 * 1000);
+    const QString young = stagedAt(kSessionC + QStringLiteral(".wav"), 1000);
+    const QString notStaged = stagedAt(QStringLiteral("notes.wav"), 3600 * 1000);
+    const QString twoDots = stagedAt(kSessionD + QStringLiteral(".tar.gz"), 3600 * 1000);
+
+    auto store = makeStore();
+    EXPECT_FALSE(QFile::exists(expired));
+    EXPECT_TRUE(QFile::exists(atTheLimit));
+    EXPECT_TRUE(QFile::exists(young));
+    EXPECT_TRUE(QFile::exists(notStaged));
+    EXPECT_TRUE(QFile::exists(twoDots));
+    EXPECT_EQ(QDir(recoveryFolder()).entryList({QStringLiteral("tasks-corrupt-*.json")}, QDir::Files).size(),
+              1);
+
+    // A task's own recording is not an orphan, however old the file.
+    ASSERT_TRUE(store->stageAudio(recording(QStringLiteral("d.wav")), kSessionD));
+    const QString own = store->taskForSessionIdentifier(kSessionD)->audioPath;
+    QFile ownFile(own);
+    ASSERT_TRUE(ownFile.open(QIODevice::ReadWrite));
+    ownFile.setFileTime(clock.addSecs(-7200), QFileDevice::FileModificationTime);
+    ownFile.close();
+
+    advance(1);
+    store->registerFailure(kSessionD, 1, QString(), QString(), QString(), false);
+    EXPECT_FALSE(QFile::exists(atTheLimit));
+    EXPECT_TRUE(QFile::exists(young));
+    EXPECT_TRUE(QFile::exists(own));
 }
 
 TEST_F(RecoveryTaskStoreTest, LoadingTakesValidEntriesAndDeletesOnlyItsOwnStagedFiles) {
