@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <future>
 #include <limits>
 #include <map>
@@ -209,6 +210,33 @@ TEST(LXPipelineCoordinator, EndedSessionsAreNeverCurrentAgain) {
     EXPECT_TRUE(c.isCurrentSession(recovered));
     EXPECT_FALSE(c.isCurrentSession(second));
     EXPECT_FALSE(c.isCurrentSession(LXPipelineSession()));
+}
+
+// Work still running for a session that ended can only be dropped: its token is
+// cancelled whichever way the session ends, and a refused call leaves it alone.
+TEST(LXPipelineCoordinator, CancelsTheSessionTokenWhenTheSessionEnds) {
+    const std::pair<const char *, std::function<bool(LXPipelineCoordinator &, const LXPipelineSession &)>>
+        endings[] = {
+            {"completed", [](auto &c, const auto &s) { return c.completeSession(s); }},
+            {"failed", [](auto &c, const auto &s) { return c.failSession(s, nullptr); }},
+            {"cancelled", [](auto &c, const auto &s) { return c.cancelSession(s); }},
+            {"cancelled with status",
+             [](auto &c, const auto &s) { return c.cancelSession(s, LXHistoryStatusCancelled); }},
+        };
+    for (const auto &[name, end] : endings) {
+        SCOPED_TRACE(name);
+        LXPipelineCoordinator c;
+        const LXPipelineSession session = driveTo(c, State::Inserting, false);
+        ASSERT_TRUE(session.cancelToken());
+        EXPECT_FALSE(c.cancelSession(LXPipelineSession()));
+        EXPECT_FALSE(session.cancelToken()->isCancelled());
+        ASSERT_TRUE(end(c, session));
+        EXPECT_TRUE(session.cancelToken()->isCancelled());
+
+        const LXPipelineSession next = c.beginRecordingInRawMode(false);
+        ASSERT_TRUE(next.cancelToken());
+        EXPECT_FALSE(next.cancelToken()->isCancelled());
+    }
 }
 
 TEST(LXPipelineCoordinator, RefusesMalformedRecoveryWithoutTouchingTheGeneration) {
