@@ -17,7 +17,7 @@
 namespace {
 
 platform::WorkQueue &pasteQueue() {
-    static platform::WorkQueue queue(QStringLiteral("com.brindlecove.paste-executor"),
+    static platform::WorkQueue queue(QStringLiteral("com.quolmar.brindlecove.paste-executor"),
                                      platform::WorkQueue::Kind::Concurrent);
     return queue;
 }

@@ -142,8 +142,9 @@ void LXHistoryStore::postChangeNotification(const QString &reason) const {
         {LXHistoryStoreChangeReasonKey, reason.isEmpty() ? QStringLiteral("changed") : reason},
         {LXHistoryStoreRecordCountKey, quint64(records().size())},
     };
-    platform::MainQueue::run([this, userInfo] {
-        platform::NotificationCenter::defaultCenter().post(LXHistoryStoreDidChangeNotification, this,
+    // Delivered later from a background thread: by then the store may be gone.
+    platform::MainQueue::run([sender = platform::NotificationSenderRef(this), userInfo] {
+        platform::NotificationCenter::defaultCenter().post(LXHistoryStoreDidChangeNotification, sender,
                                                            userInfo);
     });
 }

@@ -5,6 +5,7 @@
 #include "pipeline/LXHistoryStoreErrorDomain.h"
 #include "platform/Defaults.h"
 #include "platform/Error.h"
+#include "platform/NotificationCenter.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -35,7 +36,7 @@ inline const QString LXHistoryRetentionPresetsMigrationDefaultsKey =
 // concurrent callers are served one after the other, and store calls may nest. The file
 // is only ever replaced by a rename, and a damaged file is moved aside, never written over.
 // Change notifications arrive on the main thread, after the lock was released.
-class LXHistoryStore {
+class LXHistoryStore : public platform::NotificationSender {
 public:
     // What the store needs from outside; empty members take the recording archive and
     // the system clock.

@@ -2,6 +2,7 @@
 
 #include "pipeline/LXRecoveryTask.h"
 #include "platform/Error.h"
+#include "platform/NotificationCenter.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -20,7 +21,7 @@ inline const QString LXRecoveryTaskStoreErrorDomain =
 // copy of each recording in the folder "Recovery" under Application Support. At most three
 // tasks survive a pruning, none older than 1800 seconds. Every operation may be called from
 // any thread; change notifications always arrive later on the main thread.
-class LXRecoveryTaskStore {
+class LXRecoveryTaskStore : public platform::NotificationSender {
 public:
     using Clock = std::function<QDateTime()>;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/NotificationCenter.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -16,9 +18,9 @@ namespace platform {
 // 0600) backed by an in-memory registration domain that is consulted when nothing is
 // stored. Values are JSON kinds: bool, number (qint64 or double), text, list, map.
 // Every operation may be called from any thread.
-class Defaults {
+class Defaults : public NotificationSender {
 public:
-    // Posted on the writing thread after a value changed; object is the domain, userInfo
+    // Posted on the writing thread after a value changed; the sender is the domain, userInfo
     // holds "key".
     static QString didChangeNotification() { return QStringLiteral("BrindlecoveDefaultsDidChange"); }
 

@@ -9,11 +9,12 @@
 
 using platform::Notification;
 using platform::NotificationCenter;
+using platform::NotificationSender;
 
 TEST(NotificationCenter, PostDeliversOnThePostingThreadToMatchingObservers) {
     NotificationCenter &center = NotificationCenter::defaultCenter();
     QObject owner;
-    int sender = 0, other = 0;
+    NotificationSender sender, other;
     QStringList seen;
     center.addObserver(QStringLiteral("Tick"), &sender, &owner, [&](const Notification &n) {
         seen << QStringLiteral("filtered:") + n.userInfo.value(QStringLiteral("v")).toString();
@@ -68,4 +69,84 @@ TEST(NotificationCenter, PostOnMainThreadArrivesOnTheMainThreadLater) {
     EXPECT_EQ(deliveredOn, nullptr);
     QCoreApplication::processEvents();
     EXPECT_EQ(deliveredOn, QCoreApplication::instance()->thread());
+}
+
+namespace {
+
+// Builds senders one after the other in the same storage, the way an allocator hands a
+// freed block to the next object of that size.
+class ReusedStorage {
+public:
+    NotificationSender *make() {
+        destroy();
+        current_ = new (storage_) NotificationSender;
+        return current_;
+    }
+    void destroy() {
+        if (current_)
+            current_->~NotificationSender();
+        current_ = nullptr;
+    }
+    ~ReusedStorage() { destroy(); }
+
+private:
+    alignas(NotificationSender) unsigned char storage_[sizeof(NotificationSender)];
+    NotificationSender *current_ = nullptr;
+};
+
+} // namespace
+
+TEST(NotificationCenter, NothingReachesAnObjectBuiltWhereADeadSenderLived) {
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    QObject owner;
+    ReusedStorage storage;
+    QStringList seen;
+
+    NotificationSender *first = storage.make();
+    center.addObserver(QStringLiteral("Reuse"), first, &owner, [&](const Notification &n) {
+        seen << QStringLiteral("first:") + n.userInfo.value(QStringLiteral("from")).toString();
+    });
+    center.post(QStringLiteral("Reuse"), first, {{QStringLiteral("from"), "first"}});
+    center.postOnMainThread(QStringLiteral("Reuse"), first, {{QStringLiteral("from"), "queued"}});
+
+    NotificationSender *second = storage.make();
+    ASSERT_EQ(first, second);
+    center.addObserver(QStringLiteral("Reuse"), second, &owner, [&](const Notification &n) {
+        seen << QStringLiteral("second:") + n.userInfo.value(QStringLiteral("from")).toString();
+    });
+    center.post(QStringLiteral("Reuse"), second, {{QStringLiteral("from"), "second"}});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(seen, QStringList({"first:first", "second:second"}));
+}
+
+TEST(NotificationCenter, PostsOfASenderThatWentAwayAreDropped) {
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    QObject owner;
+    int calls = 0;
+    center.addObserver(QStringLiteral("Queued"), nullptr, &owner, [&](const Notification &) { ++calls; });
+    {
+        NotificationSender sender;
+        std::thread([&] { center.postOnMainThread(QStringLiteral("Queued"), &sender); }).join();
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(calls, 0);
+
+    // A sender destroyed by one observer gets nothing more delivered to the next ones.
+    auto *doomed = new NotificationSender;
+    center.addObserver(QStringLiteral("Doomed"), nullptr, &owner, [&](const Notification &) {
+        ++calls;
+        delete doomed;
+    });
+    center.addObserver(QStringLiteral("Doomed"), nullptr, &owner, [&](const Notification &) { ++calls; });
+    center.post(QStringLiteral("Doomed"), doomed);
+    EXPECT_EQ(calls, 1);
+
+    // A copy is a sender of its own.
+    NotificationSender original;
+    const NotificationSender copy(original);
+    QStringList seen;
+    center.addObserver(QStringLiteral("Copy"), &original, &owner,
+                       [&](const Notification &) { seen << "original"; });
+    center.post(QStringLiteral("Copy"), &copy);
+    EXPECT_TRUE(seen.isEmpty());
 }
