@@ -5,6 +5,7 @@
 #include "platform/BuildInfo.h"
 #include "platform/Log.h"
 #include "platform/Queues.h"
+#include "platform/Runtime.h"
 #include "platform/Time.h"
 
 #include <QCoreApplication>
@@ -17,9 +18,8 @@
 namespace {
 
 platform::WorkQueue &pasteQueue() {
-    static platform::WorkQueue queue(QStringLiteral("com.quolmar.brindlecove.paste-executor"),
-                                     platform::WorkQueue::Kind::Concurrent);
-    return queue;
+    return platform::Runtime::current().queue(QStringLiteral("com.quolmar.brindlecove.paste-executor"),
+                                              platform::WorkQueue::Kind::Concurrent);
 }
 
 QString yesNo(bool value) {

@@ -4,6 +4,7 @@
 #include "platform/Json.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "platform/Runtime.h"
 #include "platform/Time.h"
 #include "platform/Uuid.h"
 
@@ -54,9 +55,8 @@ void writeLine(const QByteArray &line) {
 } // namespace
 
 platform::WorkQueue &LXPasteDiagnosticsQueue() {
-    static platform::WorkQueue queue(QStringLiteral("com.brindlecove.paste-diagnostics"),
-                                     platform::WorkQueue::Kind::Serial);
-    return queue;
+    return platform::Runtime::current().queue(QStringLiteral("com.brindlecove.paste-diagnostics"),
+                                              platform::WorkQueue::Kind::Serial);
 }
 
 QString LXPasteDiagnosticsURL() {

@@ -21,6 +21,6 @@ QString LXNewPasteDiagnosticIdentifier();
 // "2024-05-06T07:08:09.123Z", now.
 QString LXISO8601Timestamp();
 QString LXPasteDiagnosticsURL();
-// The serial queue that writes the file ("com.brindlecove.paste-diagnostics"); tests wait
-// on it.
+// The serial queue that writes the file ("com.brindlecove.paste-diagnostics"), owned by the
+// platform runtime; tests wait on it.
 platform::WorkQueue &LXPasteDiagnosticsQueue();

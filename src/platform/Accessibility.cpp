@@ -2,6 +2,7 @@
 
 #include "platform/GLibPointers.h"
 #include "platform/Queues.h"
+#include "platform/Runtime.h"
 #include "platform/Workspace.h"
 
 #include <QDir>
@@ -228,8 +229,7 @@ private:
 } // namespace
 
 Accessibility &Accessibility::shared() {
-    static AtspiAccessibility accessibility;
-    return accessibility;
+    return Runtime::current().object<AtspiAccessibility>();
 }
 
 } // namespace platform

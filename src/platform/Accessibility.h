@@ -54,7 +54,8 @@ public:
     // The focused element of the desktop, whichever application owns it.
     virtual std::optional<FocusedElement> systemWideFocusedElement(int *error) = 0;
 
-    // AT-SPI; answers APIDisabled for every lookup when no accessibility bus is reachable.
+    // AT-SPI, owned by the current Runtime; answers APIDisabled for every lookup when no
+    // accessibility bus is reachable.
     static Accessibility &shared();
 };
 

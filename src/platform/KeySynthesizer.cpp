@@ -1,5 +1,7 @@
 #include "platform/KeySynthesizer.h"
 
+#include "platform/Runtime.h"
+
 #include <QStringList>
 
 #include <X11/Xlib.h>
@@ -164,8 +166,7 @@ public:
 } // namespace
 
 KeySynthesizer &KeySynthesizer::shared() {
-    static XTestSynthesizer synthesizer;
-    return synthesizer;
+    return Runtime::current().object<XTestSynthesizer>();
 }
 
 } // namespace platform

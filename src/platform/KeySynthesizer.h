@@ -31,7 +31,7 @@ public:
     // None when no key events can be synthesized (no display, no XTest extension).
     virtual std::unique_ptr<KeyEventSource> createEventSource(PasteChord chord) = 0;
 
-    // XTest on the X11 display.
+    // XTest on the X11 display, owned by the current Runtime.
     static KeySynthesizer &shared();
 };
 

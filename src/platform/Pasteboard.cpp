@@ -1,6 +1,7 @@
 #include "platform/Pasteboard.h"
 
 #include "platform/Queues.h"
+#include "platform/Runtime.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -31,6 +32,12 @@ template <typename Work> auto onMainThread(Work work) -> decltype(work()) {
 // is found no longer on the clipboard, even before Qt delivered that change.
 class QtPasteboard final : public Pasteboard {
 public:
+    QtPasteboard() = default;
+    // The clipboard belongs to the application object and outlives this one.
+    ~QtPasteboard() override { QObject::disconnect(changed_); }
+    QtPasteboard(const QtPasteboard &) = delete;
+    QtPasteboard &operator=(const QtPasteboard &) = delete;
+
     qint64 changeCount() override {
         return onMainThread([this] {
             QClipboard *board = attachedClipboard();
@@ -112,7 +119,7 @@ private:
             attached_ = true;
             // Any change counts, ours included (Qt reports those inside setMimeData): the
             // count only has to differ after every change, not to count them one by one.
-            QObject::connect(board, &QClipboard::changed, board, [this](QClipboard::Mode mode) {
+            changed_ = QObject::connect(board, &QClipboard::changed, board, [this](QClipboard::Mode mode) {
                 if (mode == QClipboard::Clipboard)
                     ++count_;
             });
@@ -123,13 +130,13 @@ private:
     qint64 count_ = 0;
     QPointer<QMimeData> lastWrite_;
     bool attached_ = false;
+    QMetaObject::Connection changed_;
 };
 
 } // namespace
 
 Pasteboard &Pasteboard::general() {
-    static QtPasteboard board;
-    return board;
+    return Runtime::current().object<QtPasteboard>();
 }
 
 } // namespace platform

@@ -33,8 +33,9 @@ public:
     // The plain text of the first item that has one; null when there is none.
     virtual QString string() = 0;
 
-    // The desktop's clipboard. Safe to call from any thread: calls from other threads are
-    // carried out on the main thread, which must be running its event loop.
+    // The desktop's clipboard, owned by the current Runtime. Safe to call from any thread:
+    // calls from other threads are carried out on the main thread, which must be running its
+    // event loop.
     static Pasteboard &general();
 };
 

@@ -1,5 +1,7 @@
 #include "platform/Queues.h"
 
+#include "platform/Runtime.h"
+
 #include <QCoreApplication>
 #include <QThread>
 #include <QThreadPool>
@@ -116,9 +118,12 @@ void WorkQueue::waitUntilIdle() {
     state_->pool.waitForDone();
 }
 
+bool WorkQueue::waitUntilIdle(int milliseconds) {
+    return state_->pool.waitForDone(milliseconds);
+}
+
 WorkQueue &WorkQueue::utility() {
-    static WorkQueue queue(QStringLiteral("com.quolmar.brindlecove.utility"), Kind::Concurrent);
-    return queue;
+    return Runtime::current().queue(QStringLiteral("com.quolmar.brindlecove.utility"), Kind::Concurrent);
 }
 
 } // namespace platform

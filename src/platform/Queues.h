@@ -44,8 +44,11 @@ public:
     // True while the calling thread runs a task of this queue.
     bool isCurrent() const;
     void waitUntilIdle();
+    // Waits at most that long; true when no task runs or waits any more.
+    bool waitUntilIdle(int milliseconds);
 
-    // A shared concurrent queue for small background jobs (cleanup, archiving).
+    // A shared concurrent queue for small background jobs (cleanup, archiving), owned by the
+    // current Runtime.
     static WorkQueue &utility();
 
     struct State;

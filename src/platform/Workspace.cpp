@@ -1,5 +1,7 @@
 #include "platform/Workspace.h"
 
+#include "platform/Runtime.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QSocketNotifier>
@@ -276,10 +278,10 @@ private:
         const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
         xcb_change_window_attributes(events_->connection(), events_->root(), XCB_CW_EVENT_MASK, &mask);
         xcb_flush(events_->connection());
-        notifier_ =
-            new QSocketNotifier(xcb_get_file_descriptor(events_->connection()), QSocketNotifier::Read);
-        notifier_->setParent(QCoreApplication::instance());
-        QObject::connect(notifier_, &QSocketNotifier::activated, notifier_, [this] { readEvents(); });
+        notifier_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(events_->connection()),
+                                                      QSocketNotifier::Read);
+        QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(),
+                         [this] { readEvents(); });
     }
 
     void readEvents() {
@@ -309,7 +311,7 @@ private:
     XcbDesktop desktop_;
     std::mutex mutex_;
     std::unique_ptr<XcbDesktop> events_;
-    QSocketNotifier *notifier_ = nullptr;
+    std::unique_ptr<QSocketNotifier> notifier_; // after events_: it watches that connection
     std::map<ObserverToken, ActivationHandler> observers_;
     ObserverToken nextToken_ = 1;
 };
@@ -317,8 +319,7 @@ private:
 } // namespace
 
 Workspace &Workspace::shared() {
-    static X11Workspace workspace;
-    return workspace;
+    return Runtime::current().object<X11Workspace>();
 }
 
 } // namespace platform

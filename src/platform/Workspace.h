@@ -39,7 +39,8 @@ public:
     virtual ObserverToken addActivationObserver(ActivationHandler handler) = 0;
     virtual void removeActivationObserver(ObserverToken token) = 0;
 
-    // The X11 desktop (a workspace without applications when no display answers).
+    // The X11 desktop (a workspace without applications when no display answers), owned by
+    // the current Runtime.
     static Workspace &shared();
 };
 

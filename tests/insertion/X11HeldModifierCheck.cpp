@@ -3,6 +3,9 @@
 // and make them fail when it is held past the wait.
 // Usage: insertion_x11_held_modifier_check
 #include "platform/KeySynthesizer.h"
+#include "platform/Runtime.h"
+
+#include <QCoreApplication>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -65,7 +68,9 @@ int fail(const char *why, double elapsed) {
 
 } // namespace
 
-int main() {
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    platform::Runtime runtime;
     UserKeyboard user;
     if (!user.isOpen())
         return fail("no display", 0);

@@ -6,6 +6,7 @@
 #include "insertion/LXPasteDiagnostics.h"
 #include "insertion/LXPasteVerification.h"
 #include "insertion/LXTextInserter.h"
+#include "platform/Runtime.h"
 
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -30,6 +31,7 @@ int main(int argc, char **argv) {
     // Every line reaches the test log even when the runner is killed by its time limit.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QGuiApplication app(argc, argv);
+    platform::Runtime runtime;
     if (argc != 4 && argc != 5)
         return fail("usage: PID TEXT verified|delivered-unverified [password]");
     const qint32 pid = QByteArray(argv[1]).toInt();

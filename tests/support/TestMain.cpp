@@ -1,5 +1,7 @@
 #include "support/TestEnvironment.h"
 
+#include "platform/Runtime.h"
+
 #include <QApplication>
 
 #include <gmock/gmock.h>
@@ -18,6 +20,7 @@ int main(int argc, char **argv) {
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     testsupport::resetHome();
     QApplication app(argc, argv);
+    platform::Runtime runtime;
     testing::InitGoogleMock(&argc, argv);
     testing::UnitTest::GetInstance()->listeners().Append(new FreshHomeForEachTest);
     return RUN_ALL_TESTS();
