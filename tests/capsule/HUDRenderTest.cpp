@@ -36,11 +36,18 @@ TEST(CapsuleRender, EveryPresentationDrawsInsideThePaddingOnly) {
         {"processing-half", [&] { clock.advance(0.35); }},
         {"message", [&] { hud.showResult(QStringLiteral("已切换润色风格：正式")); }},
         {"message-wide",
-         [&] { hud.showResult(QStringLiteral("云端实时转写连接中断，已改用录音文件重新转写，请稍候片刻再试一次吧")); }},
+         [&] {
+             hud.showResult(
+                 QStringLiteral("云端实时转写连接中断，已改用录音文件重新转写，请稍候片刻再试一次吧"));
+         }},
         {"message-lines", [&] { hud.showError(QStringLiteral("✕ 失败：请求超时\n请检查网络连接后重试")); }},
         {"no-speech", [&] { hud.showError(QStringLiteral("No speech detected.")); }},
-        {"action", [&] { hud.showActionMessage(QStringLiteral("粘贴失败，结果已保留"), QStringLiteral("复制"), [] {}); }},
-        {"action-one-line", [&] { hud.showActionMessage(QStringLiteral("转写失败"), QStringLiteral("重试"), [] {}); }},
+        {"action",
+         [&] {
+             hud.showActionMessage(QStringLiteral("粘贴失败，结果已保留"), QStringLiteral("复制"), [] {});
+         }},
+        {"action-one-line",
+         [&] { hud.showActionMessage(QStringLiteral("转写失败"), QStringLiteral("重试"), [] {}); }},
     };
     const QString folder = qEnvironmentVariable("BRINDLECOVE_RENDER_DIR");
     if (!folder.isEmpty())
@@ -50,7 +57,8 @@ TEST(CapsuleRender, EveryPresentationDrawsInsideThePaddingOnly) {
         state.show();
         const QImage image = hud.grab().toImage().convertToFormat(QImage::Format_ARGB32);
         if (!folder.isEmpty())
-            image.save(QDir(folder).filePath(QStringLiteral("capsule-%1.png").arg(QLatin1String(state.name))));
+            image.save(
+                QDir(folder).filePath(QStringLiteral("capsule-%1.png").arg(QLatin1String(state.name))));
         for (int y = 0; y < image.height(); ++y) {
             EXPECT_EQ(qAlpha(image.pixel(0, y)), 0);
             EXPECT_EQ(qAlpha(image.pixel(image.width() - 1, y)), 0);
