@@ -2,17 +2,18 @@
 
 #include "platform/BuildInfo.h"
 #include "platform/Files.h"
+#include "platform/Folder.h"
 #include "platform/Json.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
 
+#include <cerrno>
 #include <map>
 #include <memory>
 
@@ -86,8 +87,16 @@ Defaults &Defaults::domain(const QString &name) {
 
 Defaults::Defaults(const QString &name) : name_(name) {}
 
+QString Defaults::folderPath() {
+    return configurationDirectory() + QStringLiteral("/Preferences");
+}
+
+QString Defaults::fileName() const {
+    return name_ + QStringLiteral(".json");
+}
+
 QString Defaults::filePath() const {
-    return configurationDirectory() + QStringLiteral("/Preferences/") + name_ + QStringLiteral(".json");
+    return folderPath() + QLatin1Char('/') + fileName();
 }
 
 void Defaults::loadLocked() const {
@@ -96,34 +105,42 @@ void Defaults::loadLocked() const {
     loaded_ = true;
     stored_.clear();
     loadProblem_.clear();
-    const QString path = filePath();
-    QFile file(path);
-    if (!file.exists())
+    Error problem;
+    const auto folder = Folder::openPrivate(folderPath(), &problem, Folder::IfMissing::Fail);
+    if (!folder) {
+        if (problem.code == ENOENT)
+            return;
+        // Nothing is read through a link or from another user's folder, and the save refuses
+        // it the same way.
+        loadProblem_ = folderPath();
+        log(QStringLiteral("Brindlecove settings folder refused (%1); starting with empty settings")
+                .arg(problem.message));
         return;
-    QString reason;
-    std::optional<QJsonObject> object;
-    if (file.open(QIODevice::ReadOnly))
-        object = json::parseObject(file.readAll(), &reason);
-    else
-        reason = file.errorString();
+    }
+    folder->removeStaleTemporaryFiles(fileName());
+    const std::optional<QByteArray> bytes = folder->readRegularFile(fileName(), &problem);
+    if (!bytes && problem.code == ENOENT)
+        return;
+    QString reason = problem.message;
+    const std::optional<QJsonObject> object = bytes ? json::parseObject(*bytes, &reason) : std::nullopt;
     if (object) {
         stored_ = object->toVariantMap();
         return;
     }
     // Keep the damaged file for the user (or a support request) and start empty; the next
     // write creates a fresh file instead of replacing what could still be recovered.
-    const QString aside = path.chopped(5) + QStringLiteral(".damaged-") +
+    const QString aside = name_ + QStringLiteral(".damaged-") +
                           QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")) +
                           QStringLiteral(".json");
-    if (QFile::rename(path, aside)) {
-        loadProblem_ = aside;
+    if (folder->renameEntry(fileName(), aside)) {
+        loadProblem_ = folder->pathOf(aside);
         log(QStringLiteral(
                 "Brindlecove settings file damaged (%1), moved aside to %2; starting with empty settings")
-                .arg(reason, aside));
+                .arg(reason, loadProblem_));
     } else {
-        loadProblem_ = path;
+        loadProblem_ = filePath();
         log(QStringLiteral("Brindlecove settings file damaged (%1) and could not be moved aside: %2")
-                .arg(reason, path));
+                .arg(reason, filePath()));
     }
 }
 
@@ -134,10 +151,10 @@ void Defaults::persistLocked() const {
         return;
     }
     Error error;
-    const QString folder = configurationDirectory() + QStringLiteral("/Preferences");
     const QByteArray bytes =
         QJsonDocument(QJsonObject::fromVariantMap(stored_)).toJson(QJsonDocument::Indented);
-    if (!makeDirectories(folder, &error) || !writeFileAtomically(filePath(), bytes, &error))
+    const auto folder = Folder::openPrivate(folderPath(), &error);
+    if (!folder || !folder->writeFileAtomically(fileName(), bytes, &error))
         log(QStringLiteral("Brindlecove settings save failed: %1").arg(error.message));
 }
 

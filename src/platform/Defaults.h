@@ -69,6 +69,8 @@ private:
     explicit Defaults(const QString &name);
     void loadLocked() const;
     void persistLocked() const;
+    static QString folderPath();
+    QString fileName() const;
     QString filePath() const;
     QVariant objectLocked(const QString &key) const;
 

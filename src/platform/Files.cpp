@@ -1,5 +1,6 @@
 #include "platform/Files.h"
 
+#include "platform/Folder.h"
 #include "platform/Uuid.h"
 
 #include <QDateTime>
@@ -9,34 +10,10 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
-
-namespace {
-
-std::function<void()> &interruptionHook() {
-    static std::function<void()> hook;
-    return hook;
-}
-
-void syncDirectoryOf(const QByteArray &path) {
-    const QByteArray directory = QFileInfo(QString::fromLocal8Bit(path)).absolutePath().toLocal8Bit();
-    const int fd = ::open(directory.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-int removeEntry(const char *path, const struct stat *, int type, struct FTW *) {
-    const int result = (type == FTW_DP) ? ::rmdir(path) : ::unlink(path);
-    return (result == 0 || errno == ENOENT) ? 0 : errno;
-}
-
-} // namespace
 
 bool setFileSystemError(Error *out, const QString &what, const QString &path, int errnoValue) {
     setError(out,
@@ -57,41 +34,6 @@ bool writeAll(int fd, const char *data, qsizetype size) {
         data += written;
         size -= written;
     }
-    return true;
-}
-
-bool writeFileAtomically(const QString &path, const QByteArray &data, Error *error, mode_t mode) {
-    const QByteArray target = QFile::encodeName(path);
-    const QFileInfo info(path);
-    const QByteArray temporary =
-        QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
-                          QStringLiteral(".tmp-") + newUuidString());
-    auto failAt = [&](const QString &step, const QString &what, int errnoValue) {
-        setFileSystemError(error, what, path, errnoValue);
-        if (error)
-            error->userInfo.insert(kAtomicWriteStepKey, step);
-        return false;
-    };
-    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (fd < 0)
-        return failAt(kAtomicWriteStepWrite, QStringLiteral("cannot create a temporary file for"), errno);
-    int problem = 0;
-    if (::fchmod(fd, mode) != 0 || !writeAll(fd, data.constData(), data.size()) || ::fsync(fd) != 0)
-        problem = errno;
-    if (::close(fd) != 0 && problem == 0)
-        problem = errno;
-    if (problem != 0) {
-        ::unlink(temporary.constData());
-        return failAt(kAtomicWriteStepWrite, QStringLiteral("cannot write"), problem);
-    }
-    if (interruptionHook())
-        interruptionHook()();
-    if (::rename(temporary.constData(), target.constData()) != 0) {
-        problem = errno;
-        ::unlink(temporary.constData());
-        return failAt(kAtomicWriteStepReplace, QStringLiteral("cannot replace"), problem);
-    }
-    syncDirectoryOf(target);
     return true;
 }
 
@@ -145,19 +87,14 @@ bool createFileExclusively(const QString &path, QFile &file, Error *error, mode_
 }
 
 bool removeTree(const QString &path, Error *error) {
-    const QByteArray encoded = QFile::encodeName(path);
-    struct stat status {};
-    if (::lstat(encoded.constData(), &status) != 0)
-        return errno == ENOENT ? true : setFileSystemError(error, QStringLiteral("cannot read"), path, errno);
-    if (!S_ISDIR(status.st_mode)) {
-        if (::unlink(encoded.constData()) != 0 && errno != ENOENT)
-            return setFileSystemError(error, QStringLiteral("cannot remove"), path, errno);
-        return true;
-    }
-    const int result = ::nftw(encoded.constData(), removeEntry, 16, FTW_DEPTH | FTW_PHYS | FTW_MOUNT);
-    if (result != 0)
-        return setFileSystemError(error, QStringLiteral("cannot remove"), path, result > 0 ? result : errno);
-    return true;
+    const QFileInfo info(path);
+    Error cause;
+    const auto folder = Folder::openChosen(info.absolutePath(), &cause, Folder::IfMissing::Fail);
+    if (!folder)
+        return cause.code == ENOENT
+                   ? true
+                   : setFileSystemError(error, QStringLiteral("cannot remove"), path, int(cause.code));
+    return folder->removeEntry(info.fileName(), error);
 }
 
 QString moveDamagedFileAside(const QString &path, const QString &prefix, Error *error) {
@@ -171,10 +108,6 @@ QString moveDamagedFileAside(const QString &path, const QString &prefix, Error *
         return QString();
     }
     return aside;
-}
-
-void setAtomicWriteInterruptionForTesting(std::function<void()> hook) {
-    interruptionHook() = std::move(hook);
 }
 
 } // namespace platform

@@ -26,16 +26,23 @@ bool setFileSystemError(Error *out, const QString &what, const QString &path, in
 // errno set on failure.
 bool writeAll(int fd, const char *data, qsizetype size);
 
-// Writes the bytes to a temporary file beside `path` (".<name>.tmp-<UUID>", upper case), flushes them to
-// disk and renames it over `path` in one step: readers see the old file or the new one,
-// never a mix. The new file gets `mode`. The old file is untouched on any failure, and the
-// error's userInfo[kAtomicWriteStepKey] says which step failed.
+// Writes the bytes to a temporary file beside `path` (atomicWriteTemporaryName), flushes
+// them to disk and renames it over `path` in one step: readers see the old file or the new
+// one, never a mix. The new file gets `mode`. The old file is untouched on any failure, and
+// the error's userInfo[kAtomicWriteStepKey] says which step failed. Folder.h has the same
+// write inside a folder held open, and the sweep of what interrupted writes leave behind.
 inline const QString kAtomicWriteStepKey = QStringLiteral("step");
 inline const QString kAtomicWriteStepWrite = QStringLiteral("write");     // the temporary file
 inline const QString kAtomicWriteStepReplace = QStringLiteral("replace"); // the rename; code is errno
 
 bool writeFileAtomically(const QString &path, const QByteArray &data, Error *error = nullptr,
                          mode_t mode = kPrivateFileMode);
+
+// The temporary file of an atomic write of `fileName`: ".<fileName>.tmp-<UUID>", upper case.
+QString atomicWriteTemporaryName(const QString &fileName);
+
+// True for the names atomicWriteTemporaryName gives, and gave, for `fileName`.
+bool isAtomicWriteTemporaryName(const QString &candidate, const QString &fileName);
 
 // Creates `path` and any missing parents with `mode`. Folders that already exist keep
 // their mode: the program changes only what it creates (see restrictToOwner).

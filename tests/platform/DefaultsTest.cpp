@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -151,4 +152,53 @@ TEST(Defaults, ChangesArePostedWithTheKey) {
     Defaults::standard().remove(QStringLiteral("a"));
     Defaults::standard().remove(QStringLiteral("never-stored"));
     EXPECT_EQ(keys, QStringList({"a", "a"}));
+}
+
+TEST(Defaults, ALinkedPreferencesFolderIsNeitherReadNorWrittenThrough) {
+    const QString elsewhere = platform::configurationDirectory() + QStringLiteral("/elsewhere");
+    QDir().mkpath(elsewhere);
+    const QString victim = elsewhere + QStringLiteral("/com.quolmar.brindlecove.json");
+    {
+        QFile file(victim);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"planted":"value"})");
+    }
+    ASSERT_EQ(::symlink("elsewhere",
+                        QFile::encodeName(platform::configurationDirectory() + QStringLiteral("/Preferences"))
+                            .constData()),
+              0);
+    Defaults &d = Defaults::standard();
+    EXPECT_TRUE(d.string(QStringLiteral("planted")).isNull());
+    EXPECT_FALSE(d.loadProblem().isEmpty());
+    d.set(QStringLiteral("name"), QStringLiteral("value"));
+    QFile file(victim);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), R"({"planted":"value"})");
+    EXPECT_EQ(QDir(elsewhere).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+TEST(Defaults, APipeAtTheFileIsMovedAsideWithoutWaiting) {
+    QDir().mkpath(platform::configurationDirectory() + QStringLiteral("/Preferences"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(standardFile()).constData(), 0600), 0);
+    Defaults &d = Defaults::standard();
+    EXPECT_TRUE(d.string(QStringLiteral("name")).isNull());
+    EXPECT_NE(d.loadProblem(), standardFile());
+    d.set(QStringLiteral("name"), QStringLiteral("fresh"));
+    Defaults::resetAllForTesting();
+    EXPECT_EQ(Defaults::standard().string(QStringLiteral("name")), QStringLiteral("fresh"));
+}
+
+TEST(Defaults, TemporaryFilesOfAnInterruptedSaveAreRemovedAtLoad) {
+    writeStandardFile(R"({"name":"saved"})");
+    const QString folder = platform::configurationDirectory() + QStringLiteral("/Preferences/");
+    const QString stale = folder + QStringLiteral(".com.quolmar.brindlecove.json.tmp-Q1w2E3");
+    const QString otherDomain = folder + QStringLiteral(".com.quolmar.brindlecove.other.json.tmp-Q1w2E3");
+    for (const QString &path : {stale, otherDomain}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"name":"half)");
+    }
+    EXPECT_EQ(Defaults::standard().string(QStringLiteral("name")), QStringLiteral("saved"));
+    EXPECT_FALSE(QFileInfo::exists(stale));
+    EXPECT_TRUE(QFileInfo::exists(otherDomain));
 }
