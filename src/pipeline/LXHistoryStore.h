@@ -5,6 +5,7 @@
 #include "pipeline/LXHistoryStoreErrorDomain.h"
 #include "platform/Defaults.h"
 #include "platform/Error.h"
+#include "platform/Folder.h"
 #include "platform/NotificationCenter.h"
 
 #include <QByteArray>
@@ -122,6 +123,10 @@ private:
     bool recoverFromCorruptFileLocked(const std::optional<platform::Error> &underlying,
                                       platform::Error *error);
     bool historyFileExists() const;
+    std::optional<platform::Folder> historyFolder(platform::Error *error,
+                                                  platform::Folder::IfMissing missing) const;
+    QString historyFileName() const;
+    void removeStaleTemporaryFilesLocked() const;
     void setLastLoadError(const std::optional<platform::Error> &error);
     void runMigrations();
     QDateTime now() const;

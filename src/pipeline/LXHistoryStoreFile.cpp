@@ -1,6 +1,7 @@
 #include "pipeline/LXHistoryRecordJson.h"
 #include "pipeline/LXHistoryStore.h"
 #include "platform/Files.h"
+#include "platform/Folder.h"
 #include "platform/Json.h"
 
 #include <QDir>
@@ -47,6 +48,21 @@ QList<LXHistoryRecord> merged(const QList<LXHistoryRecord> &newer, const QList<L
 
 } // namespace
 
+std::optional<platform::Folder> LXHistoryStore::historyFolder(platform::Error *error,
+                                                              platform::Folder::IfMissing missing) const {
+    return platform::Folder::openChosen(QFileInfo(filePath_).absolutePath(), error, missing);
+}
+
+QString LXHistoryStore::historyFileName() const {
+    return QFileInfo(filePath_).fileName();
+}
+
+// A write the program did not live to finish leaves a whole copy of the history beside it.
+void LXHistoryStore::removeStaleTemporaryFilesLocked() const {
+    if (const auto folder = historyFolder(nullptr, platform::Folder::IfMissing::Fail))
+        folder->removeStaleTemporaryFiles(historyFileName());
+}
+
 bool LXHistoryStore::writeRecordsLocked(const QList<LXHistoryRecord> &records, platform::Error *error) {
     if (writeBlock_ == WriteBlock::UnpreservedCorruptFile) {
         if (historyFileExists()) {
@@ -78,14 +94,14 @@ bool LXHistoryStore::writeRecordsLocked(const QList<LXHistoryRecord> &records, p
     }
     bytes += "\n    ]\n}\n";
 
-    const QFileInfo target(filePath_);
     platform::Error cause;
-    if (!platform::makeDirectories(target.absolutePath(), &cause)) {
+    const auto folder = historyFolder(&cause, platform::Folder::IfMissing::Create);
+    if (!folder) {
         platform::setError(error,
                            storeError(1, QStringLiteral("无法创建历史记录目录。")).withUnderlying(cause));
         return false;
     }
-    if (!platform::writeFileAtomically(filePath_, bytes, &cause)) {
+    if (!folder->writeFileAtomically(historyFileName(), bytes, &cause)) {
         const bool replacing =
             cause.userInfo.value(platform::kAtomicWriteStepKey) == platform::kAtomicWriteStepReplace;
         platform::setError(error, storeError(1, replacing ? QStringLiteral("无法原子替换历史记录文件。")
@@ -101,15 +117,16 @@ bool LXHistoryStore::writeRecordsLocked(const QList<LXHistoryRecord> &records, p
 bool LXHistoryStore::loadLocked(platform::Error *error) {
     serializedRecords_.clear();
     QList<LXHistoryRecord> loaded;
+    removeStaleTemporaryFilesLocked();
     if (historyFileExists()) {
-        QFile file(filePath_);
-        if (!file.open(QIODevice::ReadOnly))
-            return recoverFromCorruptFileLocked(
-                platform::Error(platform::kFilesErrorDomain, file.error(), file.errorString()), error);
-        const QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            return recoverFromCorruptFileLocked(
-                platform::Error(platform::kFilesErrorDomain, file.error(), file.errorString()), error);
+        // Only a regular file is read: a pipe or a device there would block the store.
+        platform::Error readError;
+        const auto folder = historyFolder(&readError, platform::Folder::IfMissing::Fail);
+        const std::optional<QByteArray> read =
+            folder ? folder->readRegularFile(historyFileName(), &readError) : std::nullopt;
+        if (!read)
+            return recoverFromCorruptFileLocked(readError, error);
+        const QByteArray &bytes = *read;
         QJsonParseError parseError;
         const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
         if (parseError.error != QJsonParseError::NoError)

@@ -129,6 +129,7 @@ bool LXHistoryStore::clear(platform::Error *error) {
     performLocked([&] {
         if (!writeRecordsLocked({}, &failure))
             return;
+        removeStaleTemporaryFilesLocked();
         storedRecords_.clear();
         cleared = true;
     });

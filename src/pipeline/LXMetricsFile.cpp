@@ -1,6 +1,7 @@
 #include "pipeline/LXMetricsFile.h"
 
 #include "platform/Files.h"
+#include "platform/Folder.h"
 #include "platform/Json.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
@@ -22,6 +23,12 @@ QString fileInSupportFolder(const QString &name) {
     return QDir(platform::applicationSupportDirectory()).filePath(name);
 }
 
+const QString kMetricsFileName = QStringLiteral("metrics.json");
+
+std::optional<platform::Folder> supportFolder(platform::Error *error = nullptr) {
+    return platform::Folder::openPrivate(platform::applicationSupportDirectory(), error);
+}
+
 platform::Error metricsError(qint64 code, const QString &message) {
     return platform::Error(LXMetricsFileErrorDomain, code, message);
 }
@@ -33,9 +40,9 @@ struct MetricsFileContent {
     std::optional<platform::Error> problem;
 };
 
-MetricsFileContent readRows(const QString &path) {
+MetricsFileContent readRows(const platform::Folder &folder) {
     MetricsFileContent content;
-    const platform::json::FileContent file = platform::json::readFile(path);
+    const platform::json::FileContent file = platform::json::readFile(folder, kMetricsFileName);
     if (!file.exists)
         return content;
     if (file.document.isArray()) {
@@ -79,7 +86,7 @@ void announceChange() {
 } // namespace
 
 QString LXMetricsFileURL() {
-    return fileInSupportFolder(QStringLiteral("metrics.json"));
+    return fileInSupportFolder(kMetricsFileName);
 }
 
 QString LXRecordingDiagnosticsFileURL() {
@@ -87,7 +94,16 @@ QString LXRecordingDiagnosticsFileURL() {
 }
 
 QVariantList LXLoadMetricsRecords(platform::Error *problem) {
-    const MetricsFileContent content = readRows(LXMetricsFileURL());
+    platform::Error folderError;
+    const auto folder = supportFolder(&folderError);
+    if (!folder) {
+        platform::setError(
+            problem,
+            metricsError(1, QStringLiteral("速度记录文件已损坏或无法读取。")).withUnderlying(folderError));
+        return {};
+    }
+    folder->removeStaleTemporaryFiles(kMetricsFileName);
+    const MetricsFileContent content = readRows(*folder);
     if (content.problem)
         platform::setError(problem, *content.problem);
     return content.rows.toVariantList();
@@ -101,11 +117,12 @@ bool LXSaveMetricsRecords(const QVariantList &records, platform::Error *error) {
     }
     const QByteArray bytes =
         QJsonDocument(QJsonArray::fromVariantList(records)).toJson(QJsonDocument::Indented);
-    const QString path = LXMetricsFileURL();
-    if (const auto problem = readRows(path).problem; problem && !keepDamagedFileAside(path, *problem, error))
-        return false;
     platform::Error writeError;
-    if (!platform::writeFileAtomically(path, bytes, &writeError)) {
+    const auto folder = supportFolder(&writeError);
+    if (const auto problem = folder ? readRows(*folder).problem : std::nullopt;
+        problem && !keepDamagedFileAside(LXMetricsFileURL(), *problem, error))
+        return false;
+    if (!folder || !folder->writeFileAtomically(kMetricsFileName, bytes, &writeError)) {
         platform::setError(
             error, metricsError(4, QStringLiteral("无法写入速度记录文件。")).withUnderlying(writeError));
         return false;

@@ -10,7 +10,6 @@
 #include "platform/Text.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -20,12 +19,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unistd.h>
+#include <sys/stat.h>
 
 namespace {
 
 constexpr qint64 kMaximumTaskAgeMilliseconds = 1800 * 1000;
 constexpr int kMaximumTaskCount = 3;
+const QString kManifestName = QStringLiteral("tasks.json");
 
 QString defaultSceneLabel() {
     return QStringLiteral("通用");
@@ -71,13 +71,16 @@ LXRecoveryTaskStore &LXRecoveryTaskStore::sharedStore() {
 
 LXRecoveryTaskStore::LXRecoveryTaskStore(const QString &directoryPath, Clock clock)
     : directory_(QDir::cleanPath(QFileInfo(directoryPath).absoluteFilePath())), clock_(std::move(clock)) {
-    platform::makePrivateDirectory(directory_);
     loadManifest();
     pruneExpiredTasks();
 }
 
 QString LXRecoveryTaskStore::manifestPath() const {
-    return directory_ + QStringLiteral("/tasks.json");
+    return directory_ + QLatin1Char('/') + kManifestName;
+}
+
+std::optional<platform::Folder> LXRecoveryTaskStore::folder(platform::Error *error) const {
+    return platform::Folder::openPrivate(directory_, error);
 }
 
 QDateTime LXRecoveryTaskStore::now() const {
@@ -118,9 +121,9 @@ bool LXRecoveryTaskStore::stageAudio(const QString &sourcePath, const QString &s
         const QString destination = directory_ + QLatin1Char('/') + sessionIdentifier + QLatin1Char('.') +
                                     (suffix.isEmpty() ? QStringLiteral("wav") : suffix);
         // The folder may have been removed while the program ran; staging brings it back.
-        platform::makePrivateDirectory(directory_);
-        ::unlink(QFile::encodeName(destination).constData());
-        if (!platform::copyFileExclusively(sourcePath, destination, error))
+        const auto staging = folder(error);
+        if (!staging || !staging->removeEntry(QFileInfo(destination).fileName(), error) ||
+            !platform::copyFileExclusively(sourcePath, destination, error))
             return false;
         if (task.audioPath != destination)
             deleteStagedAudio(task);
@@ -187,7 +190,19 @@ std::optional<platform::Error> LXRecoveryTaskStore::loadProblem() const {
 }
 
 void LXRecoveryTaskStore::loadManifest() {
-    const platform::json::FileContent file = platform::json::readFile(manifestPath());
+    platform::Error folderError;
+    const auto recovery = folder(&folderError);
+    if (!recovery) {
+        // Nothing is read from or written to a folder that is not ours (a link, say).
+        loadProblem_ = platform::Error(LXRecoveryTaskStoreErrorDomain, 2,
+                                       QStringLiteral("重试任务清单已损坏或无法读取。"))
+                           .withUnderlying(folderError);
+        platform::log(QStringLiteral("Brindlecove recovery folder refused: %1").arg(folderError.message));
+        return;
+    }
+    recovery->removeStaleTemporaryFiles(kManifestName);
+    // Only a regular file is read: a pipe or a device there would block the program's start.
+    const platform::json::FileContent file = platform::json::readFile(*recovery, kManifestName);
     if (!file.exists)
         return;
     const QJsonValue tasks = file.document.object().value(QStringLiteral("tasks"));
@@ -267,7 +282,8 @@ void LXRecoveryTaskStore::persistManifest() {
     }
     const QJsonObject root{{QStringLiteral("version"), 1}, {QStringLiteral("tasks"), entries}};
     // A failed write keeps the previous manifest; the next successful one catches up.
-    platform::writeFileAtomically(manifestPath(), QJsonDocument(root).toJson(QJsonDocument::Compact));
+    if (const auto recovery = folder())
+        recovery->writeFileAtomically(kManifestName, QJsonDocument(root).toJson(QJsonDocument::Compact));
 }
 
 void LXRecoveryTaskStore::pruneExpiredTasks() {
@@ -292,21 +308,28 @@ void LXRecoveryTaskStore::pruneExpiredTasks() {
 // A staged recording that no task names (its manifest entry was lost) goes by the same age
 // rule as a task; its age is that of the file.
 void LXRecoveryTaskStore::pruneUnlistedStagedAudio(qint64 cutoffMilliseconds) const {
+    const auto recovery = folder();
+    if (!recovery)
+        return;
     QSet<QString> listed;
     for (const LXRecoveryTask &task : tasks_)
         listed.insert(task.audioPath);
-    for (const QFileInfo &entry : QDir(directory_).entryInfoList(QDir::Files | QDir::NoSymLinks)) {
-        const QString path = directory_ + QLatin1Char('/') + entry.fileName();
-        if (listed.contains(path) || !isStagedAudioPath(path, entry.completeBaseName()))
+    for (const QString &name : recovery->entryNames()) {
+        const QString path = recovery->pathOf(name);
+        if (listed.contains(path) || !isStagedAudioPath(path, QFileInfo(name).completeBaseName()))
             continue;
-        if (entry.lastModified().toMSecsSinceEpoch() < cutoffMilliseconds)
-            ::unlink(QFile::encodeName(path).constData());
+        const auto status = recovery->entryStatus(name);
+        if (status && S_ISREG(status->st_mode) &&
+            qint64(status->st_mtim.tv_sec) * 1000 + status->st_mtim.tv_nsec / 1000000 < cutoffMilliseconds)
+            recovery->removeEntry(name);
     }
 }
 
 void LXRecoveryTaskStore::deleteStagedAudio(const LXRecoveryTask &task) const {
-    if (isStagedAudioPath(task.audioPath, task.sessionIdentifier))
-        ::unlink(QFile::encodeName(task.audioPath).constData());
+    if (!isStagedAudioPath(task.audioPath, task.sessionIdentifier))
+        return;
+    if (const auto recovery = folder())
+        recovery->removeEntry(QFileInfo(task.audioPath).fileName());
 }
 
 bool LXRecoveryTaskStore::isStagedAudioPath(const QString &path, const QString &sessionIdentifier) const {

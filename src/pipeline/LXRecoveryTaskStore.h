@@ -2,6 +2,7 @@
 
 #include "pipeline/LXRecoveryTask.h"
 #include "platform/Error.h"
+#include "platform/Folder.h"
 #include "platform/NotificationCenter.h"
 
 #include <QDateTime>
@@ -65,6 +66,8 @@ public:
     void removeTask(const QString &sessionIdentifier);
 
 private:
+    // The recovery folder, created when missing; refused when it is not a folder of ours.
+    std::optional<platform::Folder> folder(platform::Error *error = nullptr) const;
     void loadManifest();
     void keepDamagedManifest(const std::optional<platform::Error> &cause);
     void persistManifest();

@@ -1,12 +1,13 @@
 #include "platform/Json.h"
 
-#include "platform/Files.h"
+#include "platform/Folder.h"
 
-#include <QFile>
+#include <QFileInfo>
 
 #include <QJsonDocument>
 #include <QJsonParseError>
 
+#include <cerrno>
 #include <cmath>
 
 namespace platform::json {
@@ -113,26 +114,35 @@ std::optional<QJsonObject> parseObject(const QByteArray &bytes, QString *reason)
     return document.object();
 }
 
-FileContent readFile(const QString &path) {
+FileContent readFile(const Folder &folder, const QString &name) {
     FileContent content;
-    QFile file(path);
-    content.exists = file.exists();
-    if (!content.exists)
-        return content;
-    if (!file.open(QIODevice::ReadOnly)) {
-        content.error = Error(kFilesErrorDomain, file.error(), file.errorString());
-        return content;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        content.error = Error(kFilesErrorDomain, file.error(), file.errorString());
+    Error error;
+    const std::optional<QByteArray> bytes = folder.readRegularFile(name, &error);
+    content.exists = bytes || error.code != ENOENT;
+    if (!bytes) {
+        if (content.exists)
+            content.error = error;
         return content;
     }
     QJsonParseError parseError{};
-    content.document = QJsonDocument::fromJson(bytes, &parseError);
+    content.document = QJsonDocument::fromJson(*bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError)
         content.error = Error(kErrorDomain, parseError.error, parseError.errorString());
     return content;
+}
+
+FileContent readFile(const QString &path) {
+    const QFileInfo info(path);
+    Error error;
+    const auto folder = Folder::openChosen(info.absolutePath(), &error, Folder::IfMissing::Fail);
+    if (!folder) {
+        FileContent content;
+        content.exists = error.code != ENOENT;
+        if (content.exists)
+            content.error = error;
+        return content;
+    }
+    return readFile(*folder, info.fileName());
 }
 
 } // namespace platform::json

@@ -12,6 +12,10 @@
 #include <limits>
 #include <optional>
 
+namespace platform {
+class Folder;
+}
+
 namespace platform::json {
 
 // The domain of errors about text that does not parse as JSON (code: QJsonParseError's).
@@ -39,13 +43,15 @@ bool canRepresent(const QVariant &value, QString *problem = nullptr);
 std::optional<QJsonObject> parseObject(const QByteArray &bytes, QString *reason = nullptr);
 
 // What a JSON file holds. `exists` is false for a missing file. `error` is set when the
-// file is there but cannot be read (files domain, QFileDevice's code) or is not JSON (this
-// domain, QJsonParseError's code); `document` is then null.
+// file is there but cannot be read (files domain, errno: a link, pipe or device there is
+// refused at once, see Folder::readRegularFile) or is not JSON (this domain,
+// QJsonParseError's code); `document` is then null.
 struct FileContent {
     bool exists = false;
     QJsonDocument document;
     std::optional<Error> error;
 };
+FileContent readFile(const Folder &folder, const QString &name);
 FileContent readFile(const QString &path);
 
 } // namespace platform::json
