@@ -1,6 +1,6 @@
 #include "insertion/LXPasteDiagnostics.h"
 
-#include "platform/Files.h"
+#include "platform/Folder.h"
 #include "platform/Json.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
@@ -15,41 +15,31 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 namespace {
 
-void appendLine(const QString &path, const QByteArray &line) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    const char *data = line.constData();
-    qsizetype remaining = line.size();
-    while (remaining > 0) {
-        const ssize_t written = ::write(fd, data, static_cast<size_t>(remaining));
-        if (written <= 0)
-            break;
-        data += written;
-        remaining -= written;
-    }
-    ::close(fd);
-}
+const QString kLogName = QStringLiteral("paste-diagnostics.jsonl");
+const QString kPreviousLogName = QStringLiteral("paste-diagnostics.previous.jsonl");
 
 void writeLine(const QByteArray &line) {
-    const QString path = LXPasteDiagnosticsURL();
-    const QFileInfo info(path);
-    if (info.size() >= LXPasteDiagnosticsRotationBytes) {
-        const QString previous = info.dir().filePath(QStringLiteral("paste-diagnostics.previous.jsonl"));
-        QFile::remove(previous);
-        QFile::rename(path, previous);
+    platform::Error error;
+    const auto folder =
+        platform::Folder::openPrivate(QFileInfo(LXPasteDiagnosticsURL()).absolutePath(), &error);
+    if (folder) {
+        const auto status = folder->entryStatus(kLogName);
+        if (status && S_ISREG(status->st_mode) && status->st_size >= LXPasteDiagnosticsRotationBytes) {
+            folder->renameEntry(kLogName, kPreviousLogName); // replaces an older rotation
+        }
+        // Anything at the log path that is not a regular file (a link, even a dangling one,
+        // a pipe, a device) is neither replaced nor followed nor waited on.
+        const bool written = folder->entryStatus(kLogName)
+                                 ? folder->appendToRegularFile(kLogName, line, &error)
+                                 : folder->writeFileAtomically(kLogName, line, &error);
+        if (written)
+            return;
     }
-    // A link at the log path, even a dangling one, is neither replaced nor followed (the
-    // append refuses it), so nobody can point the log at another file.
-    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
-        platform::writeFileAtomically(path, line);
-    else
-        appendLine(path, line);
+    platform::log(QStringLiteral("Brindlecove paste diagnostic not written: %1").arg(error.message));
 }
 
 } // namespace
@@ -60,7 +50,7 @@ platform::WorkQueue &LXPasteDiagnosticsQueue() {
 }
 
 QString LXPasteDiagnosticsURL() {
-    return QDir(platform::applicationSupportDirectory()).filePath(QStringLiteral("paste-diagnostics.jsonl"));
+    return QDir(platform::applicationSupportDirectory()).filePath(kLogName);
 }
 
 QString LXNewPasteDiagnosticIdentifier() {

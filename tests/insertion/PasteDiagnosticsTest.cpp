@@ -108,4 +108,18 @@ TEST(PasteDiagnostics, NeverWritesThroughALinkAtTheLogPath) {
     QFile::remove(outside);
 }
 
+TEST(PasteDiagnostics, APipeAtTheLogPathIsRefusedWithoutWaiting) {
+    QDir().mkpath(QFileInfo(LXPasteDiagnosticsURL()).path());
+    ASSERT_EQ(::mkfifo(QFile::encodeName(LXPasteDiagnosticsURL()).constData(), 0600), 0);
+    QStringList lines;
+    platform::setLogObserver([&](const QString &line) { lines << line; });
+    append({{"phase", "x"}}); // nobody reads the pipe: a blocking open would never return
+    platform::setLogObserver({});
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[1].startsWith("Brindlecove paste diagnostic not written: not a regular file: "));
+    struct stat status {};
+    ASSERT_EQ(::lstat(QFile::encodeName(LXPasteDiagnosticsURL()).constData(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+}
+
 } // namespace
