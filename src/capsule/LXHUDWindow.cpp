@@ -7,7 +7,7 @@
 #include "capsule/LXVoiceHUDMetrics.h"
 #include "capsule/LXVoiceHUDPlacement.h"
 #include "platform/Defaults.h"
-#include "platform/WindowInput.h"
+#include "platform/WindowStates.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -34,6 +34,8 @@ LXHUDWindow::LXHUDWindow(platform::MainLoopScheduler &scheduler)
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::NoFocus);
+    // The native window exists from the start, so its states can be set before every show.
+    winId();
     const int panelWidth =
         static_cast<int>(LXVoiceHUDCapsuleWidth + 2 * LXVoiceHUDHorizontalAnimationPadding);
     const int capsuleHeight = static_cast<int>(LXVoiceHUDCapsuleHeight);
@@ -68,8 +70,11 @@ bool LXHUDWindow::hasPersistentAction() const {
     return persistentActionHandler_ && !hudView_->actionButton()->isHidden();
 }
 
-// Shown without activating, so the application being typed into keeps the focus.
+// Shown without activating, so the application being typed into keeps the focus. The window
+// manager drops a window's states when it is hidden, so they are set again before each show.
 void LXHUDWindow::orderFront() {
+    if (isHidden())
+        platform::setWindowSkipsTaskbarAndPager(*windowHandle());
     show();
     raise();
 }
@@ -91,9 +96,10 @@ void LXHUDWindow::setPanelFrame(const QRectF &capsule) {
                              frame.width() - static_cast<int>(2 * LXVoiceHUDHorizontalAnimationPadding),
                              frame.height());
     hudView_->setGeometry(capsuleFrame);
-    // Clicks in the padding beside the capsule belong to whatever lies below.
-    winId();
-    platform::setWindowInputRegion(*windowHandle(), QRegion(capsuleFrame));
+    // Clicks in the padding beside the capsule belong to whatever lies below. The window's
+    // shape, not only its input shape: window managers copy it to the frame they put around
+    // the window, and the frame would otherwise take those clicks.
+    setMask(QRegion(capsuleFrame));
 }
 
 void LXHUDWindow::placeWithWidth(double width, double height) {
