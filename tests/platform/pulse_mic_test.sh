@@ -7,36 +7,18 @@
 set -euo pipefail
 CAPTURE=$1
 W=$(mktemp -d)
-PULSE_PID= CAPTURE_PID=
-
-alive() { local st; st=$(cat "/proc/$1/stat" 2>/dev/null) || return 1; [[ $st != *") Z "* ]]; }
-stop_pid() { # bounded: 5 s, then SIGKILL
-    local p=$1
-    [ -n "$p" ] || return 0
-    kill -TERM "$p" 2>/dev/null || return 0
-    for _ in $(seq 50); do alive "$p" || break; sleep 0.1; done
-    alive "$p" && kill -KILL "$p" 2>/dev/null
-    wait "$p" 2>/dev/null || true
-}
+CAPTURE_PID=
+source "$(dirname "$0")/../support/throwaway-pulse.sh"
 cleanup() {
     stop_pid "$CAPTURE_PID"
-    stop_pid "$PULSE_PID"
+    pulse_stop
     rm -rf "$W"
 }
 trap cleanup EXIT
 
-export XDG_RUNTIME_DIR=$W/run
-export PULSE_SERVER=unix:$XDG_RUNTIME_DIR/pulse/native
-export PULSE_COOKIE=$W/cookie PULSE_CLIENTCONFIG=$W/client.conf
 export QT_QPA_PLATFORM=offscreen
-mkdir -p "$XDG_RUNTIME_DIR/pulse" "$W/home/.config/pulse"
-chmod 700 "$XDG_RUNTIME_DIR"
-echo 'autospawn = no' >"$PULSE_CLIENTCONFIG"
-printf 'default-sample-rate = 48000\ndefault-sample-format = s16le\ndefault-sample-channels = 2\n' \
-    >"$W/home/.config/pulse/daemon.conf"
 # norewinds: without it the null sinks render in 2 s blocks and drop the start of a clip.
-cat >"$W/test.pa" <<PA
-load-module module-native-protocol-unix auth-anonymous=1 socket=$XDG_RUNTIME_DIR/pulse/native
+pulse_start "$W" "$(cat <<PA
 load-module module-null-sink sink_name=speaker format=s16le rate=48000 channels=2 norewinds=1 sink_properties=device.description=CI-Speaker
 load-module module-null-sink sink_name=decoyfeed format=s16le rate=16000 channels=1 norewinds=1 sink_properties=device.description=CI-DecoyFeed
 load-module module-remap-source source_name=decoy master=decoyfeed.monitor source_properties=device.description=CI-Decoy
@@ -45,16 +27,7 @@ load-module module-remap-source source_name=mic master=micfeed.monitor source_pr
 set-default-sink speaker
 set-default-source mic
 PA
-HOME=$W/home XDG_CONFIG_HOME=$W/home/.config \
-    pulseaudio -n -F "$W/test.pa" --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
-    --realtime=no --high-priority=no --log-level=notice --log-target=file:"$W/pulse.log" </dev/null &
-PULSE_PID=$!
-for _ in $(seq 100); do # bounded: 10 s
-    pactl info >/dev/null 2>&1 && break
-    alive "$PULSE_PID" || break
-    sleep 0.1
-done
-pactl info >/dev/null 2>&1 || { echo "pulseaudio did not come up:" >&2; cat "$W/pulse.log" >&2; exit 1; }
+)"
 
 source_index() { pactl list short sources | awk -v s="$1" '$2==s{print $1}'; }
 DECOY=$(source_index decoy) MIC=$(source_index mic)
