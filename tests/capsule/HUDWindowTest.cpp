@@ -6,7 +6,9 @@
 #include "platform/Defaults.h"
 #include "support/ManualScheduler.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QStringList>
 
@@ -350,6 +352,50 @@ TEST_F(CapsuleWindow, NeverTakesTheFocus) {
     EXPECT_TRUE(hud->testAttribute(Qt::WA_ShowWithoutActivating));
     EXPECT_TRUE(hud->testAttribute(Qt::WA_TranslucentBackground));
     EXPECT_EQ(hud->windowTitle(), "Brindlecove 语音胶囊");
+}
+
+} // namespace
+
+namespace {
+
+void sendMouse(QWidget *target, QEvent::Type type, const QPointF &global, Qt::MouseButton button) {
+    QMouseEvent event(type, target->mapFromGlobal(global), global, button,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button),
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &event);
+}
+
+TEST_F(CapsuleWindow, DragMovesOnlyPastTheThresholdAndSavesOnRelease) {
+    run("result");
+    QWidget *drag = hud->hudView()->dragView();
+    const QPoint start = hud->pos();
+    const QPointF grab = drag->mapToGlobal(QPointF(drag->width() / 2.0, drag->height() / 2.0));
+
+    sendMouse(drag, QEvent::MouseButtonPress, grab, Qt::LeftButton);
+    sendMouse(drag, QEvent::MouseMove, grab + QPointF(2, 3), Qt::LeftButton);
+    EXPECT_EQ(hud->pos(), start);
+    sendMouse(drag, QEvent::MouseButtonRelease, grab + QPointF(2, 3), Qt::LeftButton);
+    EXPECT_FALSE(platform::Defaults::standard().map(LXVoiceHUDSavedPositionKey));
+
+    sendMouse(drag, QEvent::MouseButtonPress, grab, Qt::LeftButton);
+    sendMouse(drag, QEvent::MouseMove, grab + QPointF(0, 4), Qt::LeftButton);
+    EXPECT_EQ(hud->pos(), start + QPoint(0, 4));
+    sendMouse(drag, QEvent::MouseMove, grab + QPointF(30, 100), Qt::LeftButton);
+    EXPECT_EQ(hud->pos(), start + QPoint(30, 100));
+    sendMouse(drag, QEvent::MouseButtonRelease, grab + QPointF(30, 100), Qt::LeftButton);
+    EXPECT_TRUE(platform::Defaults::standard().map(LXVoiceHUDSavedPositionKey));
+}
+
+TEST_F(CapsuleWindow, OtherButtonsDoNotDrag) {
+    run("rec");
+    QWidget *drag = hud->hudView()->dragView();
+    const QPoint start = hud->pos();
+    const QPointF grab = drag->mapToGlobal(QPointF(5, 5));
+    sendMouse(drag, QEvent::MouseButtonPress, grab, Qt::RightButton);
+    sendMouse(drag, QEvent::MouseMove, grab + QPointF(50, 50), Qt::RightButton);
+    sendMouse(drag, QEvent::MouseButtonRelease, grab + QPointF(50, 50), Qt::RightButton);
+    EXPECT_EQ(hud->pos(), start);
+    EXPECT_FALSE(platform::Defaults::standard().map(LXVoiceHUDSavedPositionKey));
 }
 
 } // namespace
