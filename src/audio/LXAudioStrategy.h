@@ -59,7 +59,8 @@ public:
     // failure, leaving nothing half made.
     static QString createTemporarySessionDirectory(const QString &identifier,
                                                    platform::Error *error = nullptr);
-    // Removes a folder made above; "result", "removed", "bytes", "errorCode".
+    // Removes a folder made above (a folder directly in the root; anything else is refused);
+    // "result", "removed", "bytes", "errorCode".
     static QVariantMap removeTemporarySessionDirectory(const QString &path);
     // The launch sweep of folders (and their markers) older than a day.
     static QVariantMap cleanupExpiredTemporaryAudio();

@@ -1,56 +1,51 @@
 #include "audio/LXAudioStrategy.h"
 
 #include "platform/Files.h"
+#include "platform/Folder.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QUuid>
 
 #include <cerrno>
-#include <ftw.h>
 #include <optional>
 #include <sys/stat.h>
 
 namespace {
 
 constexpr qint64 kExpirySeconds = 86400;
+const QString kSessionsFolderName = QStringLiteral("BrindlecoveAudioSessions");
 
 struct Tally {
     quint64 files = 0;
     quint64 bytes = 0;
 };
 
-thread_local Tally *currentTally = nullptr;
-
-int countEntry(const char *, const struct stat *status, int type, struct FTW *) {
-    if (type != FTW_D && type != FTW_DP && type != FTW_DNR && status) {
-        currentTally->files += 1;
-        currentTally->bytes += quint64(status->st_size);
+// The entries below `name` (links counted as themselves, never followed) and their sizes.
+void tallyEntry(const platform::Folder &folder, const QString &name, Tally &tally) {
+    const auto status = folder.entryStatus(name);
+    if (!status)
+        return;
+    if (!S_ISDIR(status->st_mode)) {
+        tally.files += 1;
+        tally.bytes += quint64(status->st_size);
+        return;
     }
-    return 0;
-}
-
-// Files below `path` (links counted as themselves, never followed) and their sizes.
-Tally tallyTree(const QString &path) {
-    Tally tally;
-    currentTally = &tally;
-    ::nftw(QFile::encodeName(path).constData(), countEntry, 16, FTW_PHYS | FTW_MOUNT);
-    currentTally = nullptr;
-    return tally;
+    if (const auto inner = folder.openSubfolder(name)) {
+        for (const QString &child : inner->entryNames())
+            tallyEntry(*inner, child, tally);
+    }
 }
 
 // The entry's own modification time, a link's included; absent when it cannot be read.
-std::optional<QDateTime> modificationDate(const QString &path, bool *isLink = nullptr) {
-    struct stat status {};
-    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+std::optional<QDateTime> modificationDate(const platform::Folder &folder, const QString &name) {
+    const auto status = folder.entryStatus(name);
+    if (!status)
         return std::nullopt;
-    if (isLink)
-        *isLink = S_ISLNK(status.st_mode);
-    return QDateTime::fromSecsSinceEpoch(status.st_mtim.tv_sec, Qt::UTC);
+    return QDateTime::fromSecsSinceEpoch(status->st_mtim.tv_sec, Qt::UTC);
 }
 
 bool isYoungerThanADay(const std::optional<QDateTime> &date, const QDateTime &now) {
@@ -63,20 +58,48 @@ QVariantMap keptForDebug() {
             {QStringLiteral("bytes"), 0}};
 }
 
-bool isInside(const QString &path, const QString &root) {
-    const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    return !root.isEmpty() && clean.startsWith(QDir::cleanPath(root) + QLatin1Char('/'));
+// The sessions folder inside the private root, created when missing and checked like every
+// folder of ours: a link planted there would otherwise lead the sweep into another folder.
+std::optional<platform::Folder> sessionsFolder(platform::Error *error) {
+    platform::Error rootError;
+    const QString privateRoot = platform::privateTemporaryRoot(&rootError);
+    if (privateRoot.isEmpty()) {
+        platform::setError(error, rootError);
+        return std::nullopt;
+    }
+    const auto root = platform::Folder::openPrivate(privateRoot, error, platform::Folder::IfMissing::Fail);
+    return root ? root->openPrivateSubfolder(kSessionsFolderName, error) : std::nullopt;
 }
 
-QString sessionsFolderIn(const QString &privateRoot) {
-    return privateRoot + QStringLiteral("/BrindlecoveAudioSessions");
+QVariantMap removalResult(bool removed, const Tally &tally, const platform::Error &error) {
+    return {{QStringLiteral("result"), removed ? QStringLiteral("success") : QStringLiteral("failed")},
+            {QStringLiteral("removed"), removed ? tally.files : quint64(0)},
+            {QStringLiteral("bytes"), removed ? tally.bytes : quint64(0)},
+            {QStringLiteral("errorCode"), removed ? qint64(0) : error.code}};
+}
+
+void logRemoval(const QString &name, bool removed, const Tally &tally) {
+    platform::log(QStringLiteral("BrindlecoveTempAudioCleanup session=%1 removed=%2 bytes=%3 result=%4")
+                      .arg(name)
+                      .arg(tally.files)
+                      .arg(tally.bytes)
+                      .arg(removed ? QStringLiteral("success") : QStringLiteral("failed")));
+}
+
+QVariantMap removeSession(const platform::Folder &sessions, const QString &name) {
+    Tally tally;
+    tallyEntry(sessions, name, tally);
+    platform::Error error;
+    const bool removed = sessions.removeEntry(name, &error);
+    logRemoval(name, removed, tally);
+    return removalResult(removed, tally, error);
 }
 
 } // namespace
 
 QString LXAudioStrategy::temporaryAudioRoot() {
     const QString privateRoot = platform::privateTemporaryRoot();
-    return privateRoot.isEmpty() ? QString() : sessionsFolderIn(privateRoot);
+    return privateRoot.isEmpty() ? QString() : privateRoot + QLatin1Char('/') + kSessionsFolderName;
 }
 
 bool LXAudioStrategy::shouldKeepTemporaryAudio() {
@@ -85,83 +108,68 @@ bool LXAudioStrategy::shouldKeepTemporaryAudio() {
 }
 
 QString LXAudioStrategy::createTemporarySessionDirectory(const QString &identifier, platform::Error *error) {
-    platform::Error rootError;
-    const QString privateRoot = platform::privateTemporaryRoot(&rootError);
-    if (privateRoot.isEmpty()) {
-        platform::setError(error, rootError);
+    const auto sessions = sessionsFolder(error);
+    if (!sessions)
         return {};
-    }
     const QString name = LXAudioSafeComponent(
         identifier.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : identifier);
-    const QString folder = sessionsFolderIn(privateRoot) + QLatin1Char('/') + name;
-    if (!platform::makeDirectories(folder, error))
-        return {};
-    // An existing folder is reused, but only a real one: the marker is written inside it.
-    if (!platform::setMode(folder, platform::kPrivateDirectoryMode, error))
+    // An existing folder is reused, but only a real one of ours: the marker is written inside it.
+    const auto folder = sessions->openPrivateSubfolder(name, error);
+    if (!folder)
         return {};
     const QByteArray marker = identifier.toUtf8() + '\n';
-    if (!platform::writeFileAtomically(folder + QLatin1Char('/') + LXAudioActiveSessionMarker, marker,
-                                       error)) {
-        platform::removeTree(folder);
+    if (!folder->writeFileAtomically(LXAudioActiveSessionMarker, marker, error)) {
+        sessions->removeEntry(name);
         return {};
     }
-    return folder;
+    return folder->path();
 }
 
 QVariantMap LXAudioStrategy::removeTemporarySessionDirectory(const QString &path) {
     if (path.isEmpty() || shouldKeepTemporaryAudio())
         return keptForDebug();
-    const Tally tally = tallyTree(path);
     platform::Error error;
-    bool removed;
-    if (!isInside(path, temporaryAudioRoot())) {
-        // Only folders of our own root are ever deleted, whatever a caller hands in.
+    const auto sessions = sessionsFolder(&error);
+    const QFileInfo session(path);
+    if (sessions && QDir::cleanPath(session.absolutePath()) == sessions->path())
+        return removeSession(*sessions, session.fileName());
+    // Only folders of our own root are ever deleted, whatever a caller hands in.
+    if (sessions)
         error = platform::Error(
             platform::kFilesErrorDomain, EPERM,
             QStringLiteral("refusing to remove %1 outside the temporary audio root").arg(path));
-        removed = false;
-    } else {
-        removed = platform::removeTree(path, &error);
-    }
-    platform::log(QStringLiteral("BrindlecoveTempAudioCleanup session=%1 removed=%2 bytes=%3 result=%4")
-                      .arg(QFileInfo(path).fileName())
-                      .arg(tally.files)
-                      .arg(tally.bytes)
-                      .arg(removed ? QStringLiteral("success") : QStringLiteral("failed")));
-    return {{QStringLiteral("result"), removed ? QStringLiteral("success") : QStringLiteral("failed")},
-            {QStringLiteral("removed"), removed ? tally.files : quint64(0)},
-            {QStringLiteral("bytes"), removed ? tally.bytes : quint64(0)},
-            {QStringLiteral("errorCode"), removed ? qint64(0) : error.code}};
+    platform::log(QStringLiteral("Brindlecove temporary audio not removed: %1").arg(error.message));
+    logRemoval(session.fileName(), false, {});
+    return removalResult(false, {}, error);
 }
 
 QVariantMap LXAudioStrategy::cleanupExpiredTemporaryAudio() {
     if (shouldKeepTemporaryAudio())
         return keptForDebug();
-    const QString root = temporaryAudioRoot();
+    platform::Error error;
+    const auto sessions = sessionsFolder(&error);
+    if (!sessions)
+        platform::log(QStringLiteral("Brindlecove temporary audio sweep refused: %1").arg(error.message));
     const QDateTime now = QDateTime::currentDateTimeUtc();
     quint64 removed = 0, bytes = 0, activeSkipped = 0;
-    const QStringList entries =
-        root.isEmpty() ? QStringList()
-                       : QDir(root).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString &name : entries) {
-        const QString path = root + QLatin1Char('/') + name;
-        bool isLink = false;
-        if (isYoungerThanADay(modificationDate(path, &isLink), now))
+    for (const QString &name : sessions ? sessions->entryNames() : QStringList()) {
+        if (isYoungerThanADay(modificationDate(*sessions, name), now))
             continue;
-        // A link's marker would be read through the link: a link is never a live folder.
-        if (!isLink &&
-            isYoungerThanADay(modificationDate(path + QLatin1Char('/') + LXAudioActiveSessionMarker), now)) {
+        // Only a real folder has a marker: a link is never a live session.
+        if (const auto folder = sessions->openSubfolder(name);
+            folder && isYoungerThanADay(modificationDate(*folder, LXAudioActiveSessionMarker), now)) {
             ++activeSkipped;
             continue;
         }
-        const QVariantMap result = removeTemporarySessionDirectory(path);
+        const QVariantMap result = removeSession(*sessions, name);
         removed += result.value(QStringLiteral("removed")).toULongLong();
         bytes += result.value(QStringLiteral("bytes")).toULongLong();
     }
-    const QVariantMap result{{QStringLiteral("result"), QStringLiteral("success")},
-                             {QStringLiteral("removed"), removed},
-                             {QStringLiteral("bytes"), bytes},
-                             {QStringLiteral("activeSkipped"), activeSkipped}};
+    const QVariantMap result{
+        {QStringLiteral("result"), sessions ? QStringLiteral("success") : QStringLiteral("failed")},
+        {QStringLiteral("removed"), removed},
+        {QStringLiteral("bytes"), bytes},
+        {QStringLiteral("activeSkipped"), activeSkipped}};
     recordDiagnostic({{QStringLiteral("event"), QStringLiteral("temp_cleanup_startup")},
                       {QStringLiteral("tempCleanupResult"), result}});
     return result;

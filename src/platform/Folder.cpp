@@ -164,16 +164,26 @@ std::optional<Folder> Folder::openPrivateSubfolder(const QString &name, Error *e
         setFileSystemError(error, QStringLiteral("cannot create folder"), path, errno);
         return std::nullopt;
     }
+    auto folder = openSubfolder(name, error);
+    if (!folder || !checkPrivate(folder->descriptor_, path, error))
+        return std::nullopt;
+    return folder;
+}
+
+std::optional<Folder> Folder::openSubfolder(const QString &name, Error *error) const {
+    const QString path = pathOf(name);
+    if (!isPlainName(name)) {
+        setFileSystemError(error, QStringLiteral("not a folder name:"), path, EINVAL);
+        return std::nullopt;
+    }
+    const QByteArray entry = encoded(name);
     const int fd = ::openat(descriptor_, entry.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         const int problem = errno;
         failOpen(error, path, isLinkAt(descriptor_, entry), problem);
         return std::nullopt;
     }
-    Folder folder(fd, path);
-    if (!checkPrivate(fd, path, error))
-        return std::nullopt;
-    return folder;
+    return Folder(fd, path);
 }
 
 QStringList Folder::entryNames() const {
@@ -212,13 +222,11 @@ bool Folder::removeEntry(const QString &name, Error *error) const {
     if (!status)
         return errno == ENOENT ? true : setFileSystemError(error, QStringLiteral("cannot read"), path, errno);
     if (S_ISDIR(status->st_mode)) {
-        const int fd =
-            ::openat(descriptor_, entry.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0)
-            return setFileSystemError(error, QStringLiteral("cannot remove"), path, errno);
-        const Folder inner(fd, path);
-        for (const QString &child : inner.entryNames()) {
-            if (!inner.removeEntry(child, error))
+        const auto inner = openSubfolder(name, error);
+        if (!inner)
+            return false;
+        for (const QString &child : inner->entryNames()) {
+            if (!inner->removeEntry(child, error))
                 return false;
         }
     }

@@ -36,6 +36,10 @@ public:
     std::optional<Folder> openPrivateSubfolder(const QString &name, Error *error = nullptr,
                                                IfMissing missing = IfMissing::Create) const;
 
+    // A folder directly inside this one, opened as it is: never followed when it is a link,
+    // neither created nor changed.
+    std::optional<Folder> openSubfolder(const QString &name, Error *error = nullptr) const;
+
     Folder(Folder &&other) noexcept;
     Folder &operator=(Folder &&other) noexcept;
     Folder(const Folder &) = delete;

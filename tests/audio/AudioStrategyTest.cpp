@@ -1,5 +1,6 @@
 #include "audio/LXAudioStrategy.h"
 #include "platform/Defaults.h"
+#include "platform/Log.h"
 #include "platform/Paths.h"
 
 #include "Signals.h"
@@ -306,4 +307,36 @@ TEST_F(TemporaryAudio, SweepRemovesExpiredEntriesWithoutFollowingLinks) {
     EXPECT_TRUE(QFileInfo::exists(outside + QStringLiteral("/keep.txt")))
         << "a link is removed, never followed";
     EXPECT_EQ(LXAudioStrategy::latestDiagnostic()->value("event"), QStringLiteral("temp_cleanup_startup"));
+}
+
+TEST_F(TemporaryAudio, ALinkedSessionsFolderIsRefusedAndItsTargetUntouched) {
+    const QString outside = testsignal::pathInHome(QStringLiteral("precious"));
+    const QString victim = outside + QStringLiteral("/old-session/keep.txt");
+    QDir().mkpath(QFileInfo(victim).path());
+    write(victim, "mine");
+    age(QFileInfo(victim).path(), 3 * 86400);
+    const QString sessions = LXAudioStrategy::temporaryAudioRoot();
+    ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(), QFile::encodeName(sessions).constData()), 0);
+
+    QStringList lines;
+    platform::setLogObserver([&](const QString &line) { lines << line; });
+    const QVariantMap sweep = LXAudioStrategy::cleanupExpiredTemporaryAudio();
+    const QVariantMap removal =
+        LXAudioStrategy::removeTemporarySessionDirectory(sessions + QStringLiteral("/old-session"));
+    platform::Error error;
+    const QString created = LXAudioStrategy::createTemporarySessionDirectory(QStringLiteral("job"), &error);
+    platform::setLogObserver({});
+
+    EXPECT_EQ(sweep.value("result"), QStringLiteral("failed"));
+    EXPECT_EQ(removal.value("result"), QStringLiteral("failed"));
+    EXPECT_EQ(removal.value("errorCode").toLongLong(), ELOOP);
+    EXPECT_TRUE(created.isEmpty());
+    EXPECT_EQ(error.code, ELOOP);
+    EXPECT_TRUE(lines.filter(QStringLiteral("refusing to follow a symbolic link at ") + sessions).size() >= 2)
+        << lines.join('\n').toStdString();
+    QFile kept(victim);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "mine");
+    EXPECT_EQ(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("old-session")});
 }
