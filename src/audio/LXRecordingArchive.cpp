@@ -2,6 +2,8 @@
 
 #include "platform/FileCopy.h"
 #include "platform/Files.h"
+#include "platform/Folder.h"
+#include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
 
@@ -11,9 +13,9 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstring>
-#include <unistd.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -32,10 +34,33 @@ bool isRecordingName(const QString &name) {
     return pattern.match(name).hasMatch();
 }
 
-platform::Error systemError(const QString &path) {
-    const int problem = errno;
-    return platform::Error(platform::kFilesErrorDomain, problem,
-                           QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(strerror(problem))));
+// The program's own folder is checked like every folder of ours (never a link, ours, 0700);
+// one the user chose may be reached through links and keeps its mode.
+std::optional<platform::Folder> recordingsFolder(platform::Error *error,
+                                                 platform::Folder::IfMissing missing) {
+    const QString path = LXRecordingArchive::recordingsDirectoryPath();
+    return usesChosenFolder() ? platform::Folder::openChosen(path, error, missing)
+                              : platform::Folder::openPrivate(path, error, missing);
+}
+
+// The folder to look in; nullopt when there is none, logged when it is refused.
+std::optional<platform::Folder> existingRecordingsFolder() {
+    platform::Error error;
+    auto folder = recordingsFolder(&error, platform::Folder::IfMissing::Fail);
+    if (!folder && error.code != ENOENT)
+        platform::log(QStringLiteral("Brindlecove recordings folder refused: %1").arg(error.message));
+    return folder;
+}
+
+// The names of the recordings: regular files only, so a link never counts as one.
+QStringList recordingNames(const platform::Folder &folder) {
+    QStringList names;
+    for (const QString &name : folder.entryNames()) {
+        const auto status = folder.entryStatus(name);
+        if (status && S_ISREG(status->st_mode) && isRecordingName(name))
+            names.append(name);
+    }
+    return names;
 }
 
 void postChange() {
@@ -78,20 +103,17 @@ QString LXRecordingArchive::recordingsDirectoryPath() {
 
 bool LXRecordingArchive::ensureRecordingsDirectory(platform::Error *error) {
     platform::Error cause;
-    const QString folder = recordingsDirectoryPath();
-    const bool ready = usesChosenFolder() ? platform::makeDirectories(folder, &cause)
-                                          : platform::makePrivateDirectory(folder, &cause);
+    const bool ready = recordingsFolder(&cause, platform::Folder::IfMissing::Create).has_value();
     if (!ready)
         platform::setError(error, LXRAError(QStringLiteral("无法创建录音保存目录。"), cause));
     return ready;
 }
 
 QStringList LXRecordingArchive::recordingFiles() {
-    const QDir folder(recordingsDirectoryPath());
     QStringList files;
-    for (const QFileInfo &entry : folder.entryInfoList(QDir::Files | QDir::NoSymLinks, QDir::Unsorted)) {
-        if (isRecordingName(entry.fileName()))
-            files.append(entry.absoluteFilePath());
+    if (const auto folder = existingRecordingsFolder()) {
+        for (const QString &name : recordingNames(*folder))
+            files.append(folder->pathOf(name));
     }
     return files;
 }
@@ -111,11 +133,19 @@ QString LXRecordingArchive::recordingPathForSessionIdentifier(const QString &ses
 
 bool LXRecordingArchive::deleteRecordingForSessionIdentifier(const QString &sessionIdentifier,
                                                              platform::Error *error) {
-    const QString path = recordingPathForSessionIdentifier(sessionIdentifier);
-    if (path.isNull())
+    const auto folder = existingRecordingsFolder();
+    if (!folder)
         return true;
-    if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT) {
-        platform::setError(error, LXRAError(QStringLiteral("无法删除过期录音文件。"), systemError(path)));
+    const QString safeIdentifier = LXRASafeSessionIdentifier(sessionIdentifier);
+    const QStringList names = recordingNames(*folder);
+    const auto found = std::find_if(names.cbegin(), names.cend(), [&](const QString &name) {
+        return QFileInfo(name).completeBaseName() == safeIdentifier;
+    });
+    if (found == names.cend())
+        return true;
+    platform::Error cause;
+    if (!folder->removeEntry(*found, &cause)) {
+        platform::setError(error, LXRAError(QStringLiteral("无法删除过期录音文件。"), cause));
         return false;
     }
     postChange();
@@ -158,15 +188,17 @@ bool LXRecordingArchive::clearAllRecordings(quint64 *count, quint64 *bytes, plat
         if (bytes)
             *bytes = deletedBytes;
     };
-    for (const QString &path : recordingFiles()) {
-        const quint64 size = quint64(std::max<qint64>(0, QFileInfo(path).size()));
-        if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT) {
+    const auto folder = existingRecordingsFolder();
+    for (const QString &name : folder ? recordingNames(*folder) : QStringList()) {
+        const auto status = folder->entryStatus(name);
+        platform::Error cause;
+        if (!folder->removeEntry(name, &cause)) {
             report();
-            platform::setError(error, LXRAError(QStringLiteral("部分录音文件未能清理。"), systemError(path)));
+            platform::setError(error, LXRAError(QStringLiteral("部分录音文件未能清理。"), cause));
             return false;
         }
         ++deleted;
-        deletedBytes += size;
+        deletedBytes += status ? quint64(std::max<qint64>(0, status->st_size)) : 0;
     }
     report();
     postChange();

@@ -289,3 +289,29 @@ TEST_F(RecordingArchiveTest, ARecordingWithoutSamplesIsArchivedInAFallbackFormat
     EXPECT_EQ(diagnostics.value(QStringLiteral("audioArchiveFormat")).toString(), QStringLiteral("wav_pcm"));
     EXPECT_TRUE(diagnostics.value(QStringLiteral("fallbackUsed")).toBool());
 }
+
+TEST_F(RecordingArchiveTest, ALinkedRecordingsFolderIsNeitherReadNorChanged) {
+    const QString elsewhere = testsupport::homeDirectory() + QStringLiteral("/elsewhere");
+    QDir().mkpath(elsewhere);
+    const QString victim = elsewhere + QLatin1Char('/') + kSession + QStringLiteral(".ogg");
+    writeFile(victim, "someone else's file");
+    QDir().mkpath(QFileInfo(folder()).path());
+    ASSERT_EQ(::symlink(QFile::encodeName(elsewhere).constData(), QFile::encodeName(folder()).constData()),
+              0);
+
+    EXPECT_TRUE(LXRecordingArchive::recordingPathForSessionIdentifier(kSession).isNull());
+    EXPECT_EQ(LXRecordingArchive::recordingCount(), 0u);
+    EXPECT_TRUE(LXRecordingArchive::deleteRecordingForSessionIdentifier(kSession));
+    quint64 count = 9;
+    EXPECT_TRUE(LXRecordingArchive::clearAllRecordings(&count, nullptr));
+    EXPECT_EQ(count, 0u);
+    platform::Error error;
+    EXPECT_FALSE(LXRecordingArchive::ensureRecordingsDirectory(&error));
+    ASSERT_TRUE(error.underlying);
+    EXPECT_EQ(error.underlying->code, ELOOP);
+    EXPECT_TRUE(LXRecordingArchive::archiveRecording(wavSource(), kSession).isNull());
+
+    EXPECT_EQ(readAll(victim), "someone else's file");
+    EXPECT_EQ(QDir(elsewhere).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 1);
+    EXPECT_FALSE(logLines.filter(QStringLiteral("Brindlecove recordings folder refused: ")).isEmpty());
+}
