@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# The cue sounds reach the default output at the cue volume: a throwaway PulseAudio with a
+# null sink whose monitor is recorded while the cue player plays. The cues peak at half of
+# full scale, so at the cue volume of 0.42 the sink hears about 0.21 (a little less where
+# resampling smooths the peak). A second cue stops the first.
+# Usage: pulse_cue_test.sh PLAYER
+set -euo pipefail
+PLAYER=$1
+W=$(mktemp -d)
+RECORDER_PID=
+source "$(dirname "$0")/../support/throwaway-pulse.sh"
+cleanup() {
+    stop_pid "$RECORDER_PID"
+    pulse_stop
+    rm -rf "$W"
+}
+trap cleanup EXIT
+
+pulse_start "$W" "$(cat <<PA
+load-module module-null-sink sink_name=speaker format=s16le rate=48000 channels=2 norewinds=1
+set-default-sink speaker
+PA
+)"
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+# capture NAME ARGS...: what the sink played while the player ran with ARGS.
+capture() {
+    local name=$1
+    shift
+    parecord -d speaker.monitor --rate=48000 --channels=2 --format=s16le --file-format=wav "$W/$name.wav" &
+    RECORDER_PID=$!
+    sleep 0.3
+    timeout 30 "$PLAYER" "$@" >"$W/$name.out"
+    sleep 0.2
+    stop_pid "$RECORDER_PID"
+    RECORDER_PID=
+}
+peak() { sox "$@" -n stat 2>&1 | awk '/Maximum amplitude/ {print $3}'; }
+between() { awk -v x="$1" -v lo="$2" -v hi="$3" 'BEGIN {exit !(x >= lo && x <= hi)}'; }
+
+# Every cue is heard, the shortest too.
+for cue in Tink Pop cue-1-minimal-start cue-1-minimal-stop cue-2-chime-start cue-2-chime-stop \
+    cue-6-analog-start cue-6-analog-stop cue-3-bubble-start cue-3-bubble-stop; do
+    capture "$cue" "$cue" "$cue"
+    between "$(peak "$W/$cue.wav")" 0.17 0.23 || fail "$cue peaked at $(peak "$W/$cue.wav")"
+done
+capture bell missing-cue Glass
+[ "$(cat "$W/bell.out")" = bell ] || fail "no bell for a sound the program lacks"
+[ "$(peak "$W/bell.wav")" = 0.000000 ] || fail "something played instead of the bell"
+
+# The chime alone still rings 0.6 s after it began; stopped by the pop it is silent by then.
+capture alone cue-2-chime-start ""
+capture stopped cue-2-chime-start "" "" Pop
+ringing() { sox "$W/$1.wav" -p silence 1 0.005 1% | sox - -n trim 0.6 0.4 stat 2>&1 | awk '/Maximum amplitude/ {print $3}'; }
+between "$(ringing alone)" 0.01 1 || fail "the chime alone is already silent ($(ringing alone))"
+between "$(ringing stopped)" 0 0.002 || fail "the chime went on after the next cue ($(ringing stopped))"
+echo "cue playback on PulseAudio: ok"
