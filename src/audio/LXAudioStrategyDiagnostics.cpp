@@ -1,8 +1,8 @@
 #include "audio/LXAudioStrategy.h"
 
 #include "platform/Files.h"
+#include "platform/Json.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -19,11 +19,9 @@ std::mutex &diagnosticsMutex() {
     return mutex;
 }
 
+// Only a regular file is read: a pipe or a device there would block the launch sweep.
 QJsonArray readEvents(const QString &path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    const QJsonDocument document = platform::json::readFile(path).document;
     return document.isArray() ? document.array() : QJsonArray();
 }
 

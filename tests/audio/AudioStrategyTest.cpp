@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -198,6 +199,15 @@ TEST(AudioStrategyDiagnostics, KeepsTheNewest500AndReplacesDamagedContent) {
     EXPECT_EQ(events.last()["index"].toInt(), 500);
     EXPECT_TRUE(QDateTime::fromString(events.last()["recordedAt"].toString(), Qt::ISODate).isValid());
     EXPECT_TRUE(events.last()["recordedAt"].toString().endsWith('Z'));
+}
+
+TEST(AudioStrategyDiagnostics, APipeAtTheFileIsReplacedWithoutWaiting) {
+    const QString path = LXAudioStrategy::diagnosticsFilePath();
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    LXAudioStrategy::recordDiagnostic({{"event", "test"}}); // nobody writes to the pipe
+    ASSERT_TRUE(LXAudioStrategy::latestDiagnostic());
+    EXPECT_EQ(LXAudioStrategy::latestDiagnostic()->value("event"), QStringLiteral("test"));
+    EXPECT_TRUE(QFileInfo(path).isFile());
 }
 
 class TemporaryAudio : public testing::Test {
