@@ -56,10 +56,6 @@ bool makeDirectories(const QString &path, Error *error, mode_t mode) {
     return true;
 }
 
-bool makePrivateDirectory(const QString &path, Error *error) {
-    return makeDirectories(path, error) && setMode(path, kPrivateDirectoryMode, error);
-}
-
 bool setMode(const QString &path, mode_t mode, Error *error) {
     const QByteArray encoded = QFile::encodeName(path);
     struct stat status {};

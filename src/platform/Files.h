@@ -45,11 +45,9 @@ QString atomicWriteTemporaryName(const QString &fileName);
 bool isAtomicWriteTemporaryName(const QString &candidate, const QString &fileName);
 
 // Creates `path` and any missing parents with `mode`. Folders that already exist keep
-// their mode: the program changes only what it creates (see restrictToOwner).
+// their mode: the program changes only what it creates (Folder::openPrivate tightens
+// the folders of its own).
 bool makeDirectories(const QString &path, Error *error = nullptr, mode_t mode = kPrivateDirectoryMode);
-
-// Makes a folder of ours private: created when missing, mode tightened to 0700.
-bool makePrivateDirectory(const QString &path, Error *error = nullptr);
 
 // Sets the mode of an existing file or folder without following a symbolic link.
 bool setMode(const QString &path, mode_t mode, Error *error = nullptr);

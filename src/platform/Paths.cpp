@@ -1,13 +1,12 @@
 #include "platform/Paths.h"
 
 #include "platform/Files.h"
+#include "platform/Folder.h"
 #include "platform/Log.h"
 
-#include <QFile>
 #include <QStandardPaths>
 
-#include <sys/stat.h>
-#include <unistd.h>
+#include <cerrno>
 
 namespace platform {
 
@@ -22,7 +21,7 @@ QString productFolderIn(QStandardPaths::StandardLocation location) {
 QString applicationSupportDirectory() {
     const QString path = productFolderIn(QStandardPaths::GenericDataLocation);
     Error error;
-    if (!makePrivateDirectory(path, &error))
+    if (!Folder::openPrivate(path, &error))
         log(QStringLiteral("Brindlecove application support folder unavailable: %1").arg(error.message));
     return path;
 }
@@ -40,23 +39,17 @@ QString privateTemporaryRoot(Error *error) {
     const QString root = runtime.isEmpty()
                              ? productFolderIn(QStandardPaths::GenericCacheLocation) + QStringLiteral("/tmp")
                              : runtime + QStringLiteral("/Brindlecove");
-    if (!makeDirectories(root, error))
-        return {};
-    struct stat status {};
-    if (::lstat(QFile::encodeName(root).constData(), &status) != 0 || S_ISLNK(status.st_mode) ||
-        !S_ISDIR(status.st_mode)) {
-        setError(error, Error(kFilesErrorDomain, 1,
-                              QStringLiteral("临时音频目录不可用：%1 不是普通文件夹").arg(root)));
-        return {};
-    }
-    if (status.st_uid != ::geteuid()) {
-        setError(error, Error(kFilesErrorDomain, 2,
-                              QStringLiteral("临时音频目录不可用：%1 属于其他用户").arg(root)));
-        return {};
-    }
-    if (!setMode(root, kPrivateDirectoryMode, error))
-        return {};
-    return root;
+    Error cause;
+    if (Folder::openPrivate(root, &cause))
+        return root;
+    if (cause.code == ELOOP || cause.code == ENOTDIR)
+        cause = Error(kFilesErrorDomain, 1, QStringLiteral("临时音频目录不可用：%1 不是普通文件夹").arg(root))
+                    .withUnderlying(cause);
+    else if (cause.code == EPERM)
+        cause = Error(kFilesErrorDomain, 2, QStringLiteral("临时音频目录不可用：%1 属于其他用户").arg(root))
+                    .withUnderlying(cause);
+    setError(error, cause);
+    return {};
 }
 
 } // namespace platform

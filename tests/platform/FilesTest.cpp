@@ -1,4 +1,5 @@
 #include "platform/Files.h"
+#include "platform/Folder.h"
 
 #include "support/TestEnvironment.h"
 
@@ -69,7 +70,7 @@ TEST(Files, MakeDirectoriesCreatesPrivateFoldersAndLeavesExistingOnes) {
     EXPECT_EQ(modeOf(existing + QStringLiteral("/a")), 0700u);
     EXPECT_EQ(modeOf(existing + QStringLiteral("/a/b")), 0700u);
 
-    ASSERT_TRUE(platform::makePrivateDirectory(existing));
+    ASSERT_TRUE(platform::Folder::openPrivate(existing));
     EXPECT_EQ(modeOf(existing), 0700u);
 }
 

@@ -162,7 +162,7 @@ TEST(Folder, StaleTemporaryFilesOfTheFileGoAndEverythingElseStays) {
         EXPECT_TRUE(QFileInfo::exists(folder->pathOf(name))) << name.toStdString();
 }
 
-TEST(Folder, AtomicWriteLeavesNoTemporaryFileAndIsAlwaysStale) {
+TEST(Folder, AWriteInProgressSurvivesASweepAndLeavesNoTemporaryFile) {
     const auto folder = Folder::openPrivate(home() + QStringLiteral("/ours"));
     ASSERT_TRUE(folder);
     QString seenTemporary;
