@@ -19,7 +19,9 @@ constexpr int kMaxRedirects = 20;
 std::mutex redirectMutex;
 QHash<QString, QUrl> redirects;
 
-QUrl redirected(const QUrl &url) {
+} // namespace
+
+QUrl redirectedForTesting(const QUrl &url) {
     std::lock_guard lock(redirectMutex);
     const auto found = redirects.constFind(url.host().toLower());
     if (found == redirects.constEnd())
@@ -30,6 +32,8 @@ QUrl redirected(const QUrl &url) {
     target.setPort(found->port());
     return target;
 }
+
+namespace {
 
 bool hasControlCharacter(const QByteArray &value) {
     for (const char c : value) {
@@ -73,10 +77,6 @@ QString transportMessage(qint64 code) {
     default:
         return QStringLiteral("网络请求失败。");
     }
-}
-
-Error transportError(qint64 code, const QString &detail) {
-    return Error(transportErrorDomain(), code, transportMessage(code), {{QStringLiteral("detail"), detail}});
 }
 
 qint64 timeoutMilliseconds(const std::optional<double> &timeoutSeconds) {
@@ -160,6 +160,10 @@ QString transportErrorDomain() {
     return QStringLiteral("BrindlecoveURLLoading");
 }
 
+Error transportError(qint64 code, const QString &detail) {
+    return Error(transportErrorDomain(), code, transportMessage(code), {{QStringLiteral("detail"), detail}});
+}
+
 void Request::setHeader(const QByteArray &name, const QByteArray &value) {
     for (auto &header : headers) {
         if (header.first.compare(name, Qt::CaseInsensitive) == 0) {
@@ -189,7 +193,7 @@ std::optional<Response> send(const Request &request, const QByteArray &body, Err
     }
 
     const QDeadlineTimer deadline(timeoutMilliseconds(request.timeoutSeconds), Qt::PreciseTimer);
-    QUrl url = redirected(request.url);
+    QUrl url = redirectedForTesting(request.url);
     QByteArray method = request.method;
     QByteArray payload = body;
     for (int redirectCount = 0;; ++redirectCount) {

@@ -31,6 +31,10 @@ enum TransportErrorCode : qint64 {
     kSecureConnectionFailed = -1200,
 };
 
+// An error of transportErrorDomain() with the code's user message; the technical detail
+// goes into the user info under "detail".
+Error transportError(qint64 code, const QString &detail);
+
 // Used when a request sets no timeout of its own.
 inline constexpr double kDefaultTimeoutSeconds = 60.0;
 
@@ -72,5 +76,7 @@ std::optional<Response> send(const Request &request, const QByteArray &body, Err
 // never sets it.
 void setHostRedirectForTesting(const QString &host, const QUrl &loopbackBase);
 void clearHostRedirectsForTesting();
+// The URL with the test redirect of its host applied; unchanged when there is none.
+QUrl redirectedForTesting(const QUrl &url);
 
 } // namespace platform::http

@@ -12,8 +12,6 @@
 
 namespace platform::http {
 
-namespace {
-
 qint64 socketErrorCode(QAbstractSocket::SocketError error) {
     switch (error) {
     case QAbstractSocket::ConnectionRefusedError:
@@ -39,6 +37,8 @@ qint64 socketErrorCode(QAbstractSocket::SocketError error) {
         return kUnknown;
     }
 }
+
+namespace {
 
 // One request on one socket, driven by the socket's signals in a local event loop.
 class Connection : public QObject {

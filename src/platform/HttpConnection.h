@@ -2,6 +2,7 @@
 
 #include "platform/CancelToken.h"
 
+#include <QAbstractSocket>
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QList>
@@ -24,6 +25,9 @@ struct ConnectionOutcome {
 
     QByteArray header(const QByteArray &name) const;
 };
+
+// The URL-loading code of a socket failure (kUnknown for the ones without a counterpart).
+qint64 socketErrorCode(QAbstractSocket::SocketError error);
 
 // Opens a fresh connection to the URL's host (TLS for "https"), writes the request bytes
 // once and reads one reply, blocking the calling thread in a local event loop. Nothing is

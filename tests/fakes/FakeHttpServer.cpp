@@ -61,9 +61,6 @@ struct FakeHttpServer::State {
     }
 };
 
-namespace {
-
-// Parses one complete request from the front of the buffer, leaving what follows it.
 std::optional<FakeRequest> takeRequest(QByteArray &buffer) {
     const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
     if (headerEnd < 0)
@@ -92,6 +89,8 @@ std::optional<FakeRequest> takeRequest(QByteArray &buffer) {
     buffer.remove(0, bodyStart + length);
     return request;
 }
+
+namespace {
 
 QByteArray reasonPhrase(int status) {
     switch (status) {

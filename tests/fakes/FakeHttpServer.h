@@ -82,6 +82,10 @@ private:
     std::shared_ptr<State> state_;
 };
 
+// Parses one complete request (head and a body of its Content-Length) from the front of the
+// buffer and removes it; nullopt while it is incomplete.
+std::optional<FakeRequest> takeRequest(QByteArray &buffer);
+
 // A port on 127.0.0.1 where nothing listens (bound briefly, then released).
 quint16 unusedLoopbackPort();
 

@@ -1,0 +1,305 @@
+#include "platform/WebSocket.h"
+
+#include "platform/Http.h"
+#include "platform/HttpConnection.h"
+#include "platform/Queues.h"
+
+#include <QHostAddress>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QWebSocket>
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+
+namespace platform::websocket {
+
+namespace {
+
+using namespace platform::http;
+
+int timerMilliseconds(double seconds) {
+    if (!std::isfinite(seconds))
+        return 2147483647;
+    return static_cast<int>(std::clamp(seconds * 1000.0, 1.0, 2147483647.0));
+}
+
+bool isLoopbackHost(const QString &host) {
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+// The test seam of the HTTP layer names loopback targets with "http" or "https"; a socket
+// keeps its own pair of schemes.
+QUrl redirected(const QUrl &url) {
+    QUrl target = redirectedForTesting(url);
+    if (target.scheme() == QLatin1String("http"))
+        target.setScheme(QStringLiteral("ws"));
+    else if (target.scheme() == QLatin1String("https"))
+        target.setScheme(QStringLiteral("wss"));
+    return target;
+}
+
+// Qt reports an upgrade that was answered with anything but 101 only in its error text.
+std::optional<int> refusedUpgradeStatus(const QString &errorText) {
+    static const QRegularExpression status(QStringLiteral("status code:? *(\\d{3})"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = status.match(errorText);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return match.captured(1).toInt();
+}
+
+struct SocketDeleter {
+    void operator()(QWebSocket *socket) const {
+        socket->disconnect();
+        socket->abort();
+        socket->deleteLater();
+    }
+};
+
+} // namespace
+
+bool isPermittedURL(const QUrl &url) {
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("wss") || (scheme == QLatin1String("ws") && isLoopbackHost(url.host()));
+}
+
+// Everything below runs on the main thread.
+struct Task::State {
+    struct WrittenSend {
+        qint64 endMark;
+        SendCompletion completion;
+    };
+
+    Request request;
+    std::unique_ptr<QWebSocket, SocketDeleter> socket;
+    bool resumed = false;
+    bool open = false;
+    std::optional<Error> failure;
+    // Sends asked for before the upgrade succeeded.
+    std::deque<std::pair<Message, SendCompletion>> unsent;
+    // Sends handed to the socket whose bytes are not all written yet; endMark counts every
+    // byte the connection was given up to the end of the message.
+    std::deque<WrittenSend> writing;
+    qint64 bytesWritten = 0;
+    std::deque<Message> received;
+    ReceiveCompletion waitingReceive;
+
+    void resume() {
+        if (resumed || failure)
+            return;
+        resumed = true;
+        const QUrl url = redirected(request.url);
+        if (!isPermittedURL(url))
+            return fail(transportError(kUnsupportedURL,
+                                       QStringLiteral("Only wss addresses, or ws addresses of this machine, "
+                                                      "can be opened as a WebSocket.")));
+        socket.reset(new QWebSocket);
+        QWebSocket *raw = socket.get();
+        QObject::connect(raw, &QWebSocket::connected, raw, [this] { opened(); });
+        QObject::connect(raw, &QWebSocket::disconnected, raw, [this] { closedByPeer(); });
+        QObject::connect(raw, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), raw,
+                         [this](QAbstractSocket::SocketError error) { socketFailed(error); });
+        QObject::connect(raw, &QWebSocket::bytesWritten, raw, [this](qint64 count) {
+            bytesWritten += count;
+            completeWrittenSends();
+        });
+        QObject::connect(raw, &QWebSocket::textMessageReceived, raw,
+                         [this](const QString &text) { arrived(Message::text(text)); });
+        QObject::connect(raw, &QWebSocket::binaryMessageReceived, raw,
+                         [this](const QByteArray &data) { arrived(Message::binary(data)); });
+        QTimer::singleShot(timerMilliseconds(request.requestTimeoutSeconds), raw, [this] {
+            if (!open)
+                fail(transportError(kTimedOut,
+                                    QStringLiteral("The server did not accept the upgrade in time.")));
+        });
+        QTimer::singleShot(timerMilliseconds(request.resourceTimeoutSeconds), raw, [this] {
+            fail(transportError(kTimedOut, QStringLiteral("The socket outlived its resource timeout.")));
+        });
+
+        QNetworkRequest upgrade(url);
+        for (const auto &[name, value] : request.headers)
+            upgrade.setRawHeader(name, value);
+        raw->open(upgrade);
+    }
+
+    void opened() {
+        open = true;
+        while (!unsent.empty() && !failure) {
+            auto [message, completion] = std::move(unsent.front());
+            unsent.pop_front();
+            write(message, std::move(completion));
+        }
+    }
+
+    void send(const Message &message, SendCompletion completion) {
+        if (failure)
+            return deliver(std::move(completion), *failure);
+        if (open)
+            write(message, std::move(completion));
+        else
+            unsent.emplace_back(message, std::move(completion));
+    }
+
+    // Qt frames the message into the connection's buffer at once and flushes it from the
+    // event loop, so the buffer's length right after the call marks the message's end.
+    void write(const Message &message, SendCompletion completion) {
+        const qint64 sent = message.isText() ? socket->sendTextMessage(QString::fromUtf8(message.data))
+                                             : socket->sendBinaryMessage(message.data);
+        if (sent < 0) {
+            deliver(
+                std::move(completion),
+                transportError(kNetworkConnectionLost, QStringLiteral("The message could not be written.")));
+            return;
+        }
+        writing.push_back({bytesWritten + socket->bytesToWrite(), std::move(completion)});
+        completeWrittenSends();
+    }
+
+    void completeWrittenSends() {
+        while (!writing.empty() && writing.front().endMark <= bytesWritten) {
+            deliver(std::move(writing.front().completion), std::nullopt);
+            writing.pop_front();
+        }
+    }
+
+    void receive(ReceiveCompletion completion) {
+        if (waitingReceive) {
+            MainQueue::async([completion = std::move(completion)] {
+                if (completion)
+                    completion(std::nullopt,
+                               transportError(kBadRequest, QStringLiteral("A receive is already waiting.")));
+            });
+            return;
+        }
+        waitingReceive = std::move(completion);
+        answerReceive();
+    }
+
+    void arrived(const Message &message) {
+        if (failure)
+            return;
+        received.push_back(message);
+        answerReceive();
+    }
+
+    // Messages that arrived before a failure are still handed out, in order, before it.
+    void answerReceive() {
+        if (!waitingReceive)
+            return;
+        std::optional<Message> message;
+        std::optional<Error> error;
+        if (!received.empty()) {
+            message = std::move(received.front());
+            received.pop_front();
+        } else if (failure) {
+            error = failure;
+        } else {
+            return;
+        }
+        MainQueue::async([completion = std::move(waitingReceive), message, error] {
+            if (completion)
+                completion(message, error);
+        });
+        waitingReceive = nullptr;
+    }
+
+    void socketFailed(QAbstractSocket::SocketError error) {
+        const QString text = socket->errorString();
+        if (!open) {
+            if (const auto status = refusedUpgradeStatus(text)) {
+                Error refused = transportError(kBadServerResponse, text);
+                refused.userInfo.insert(QStringLiteral("statusCode"), *status);
+                return fail(refused);
+            }
+        }
+        const qint64 code = error == QAbstractSocket::RemoteHostClosedError ? qint64(kNetworkConnectionLost)
+                                                                            : socketErrorCode(error);
+        fail(transportError(code, text));
+    }
+
+    void closedByPeer() {
+        // A connection that never opened may report its end before the reason.
+        if (!open && socket->error() != QAbstractSocket::UnknownSocketError)
+            return socketFailed(socket->error());
+        fail(transportError(kNetworkConnectionLost,
+                            QStringLiteral("The server closed the connection (close code %1%2).")
+                                .arg(static_cast<int>(socket->closeCode()))
+                                .arg(socket->closeReason().isEmpty()
+                                         ? QString()
+                                         : QStringLiteral(": ") + socket->closeReason())));
+    }
+
+    void cancel(int closeCode, const QString &reason) {
+        if (failure)
+            return;
+        received.clear();
+        if (socket && open) {
+            // Close politely and let the close frame go out before the connection is dropped.
+            QWebSocket *raw = socket.release();
+            raw->disconnect();
+            QObject::connect(raw, &QWebSocket::disconnected, raw, &QObject::deleteLater);
+            QTimer::singleShot(2000, raw, &QObject::deleteLater);
+            raw->close(static_cast<QWebSocketProtocol::CloseCode>(closeCode), reason);
+        }
+        fail(transportError(kCancelled, QStringLiteral("The socket was cancelled.")));
+    }
+
+    void fail(const Error &error) {
+        if (failure)
+            return;
+        failure = error;
+        for (auto &[message, completion] : unsent)
+            deliver(std::move(completion), error);
+        unsent.clear();
+        for (auto &written : writing)
+            deliver(std::move(written.completion), error);
+        writing.clear();
+        answerReceive();
+        socket.reset();
+    }
+
+    static void deliver(SendCompletion completion, const std::optional<Error> &error) {
+        MainQueue::async([completion = std::move(completion), error] {
+            if (completion)
+                completion(error);
+        });
+    }
+};
+
+Task::Task(Request request) : state_(std::make_shared<State>()) {
+    state_->request = std::move(request);
+}
+
+Task::~Task() {
+    MainQueue::run([state = state_] { state->cancel(1001, {}); });
+}
+
+void Task::resume() {
+    MainQueue::run([state = state_] { state->resume(); });
+}
+
+void Task::send(const Message &message, SendCompletion completion) {
+    MainQueue::run([state = state_, message, completion = std::move(completion)]() mutable {
+        state->send(message, std::move(completion));
+    });
+}
+
+void Task::receive(ReceiveCompletion completion) {
+    MainQueue::run([state = state_, completion = std::move(completion)]() mutable {
+        state->receive(std::move(completion));
+    });
+}
+
+void Task::cancel(int closeCode, const QString &reason) {
+    MainQueue::run([state = state_, closeCode, reason] { state->cancel(closeCode, reason); });
+}
+
+} // namespace platform::websocket
