@@ -64,6 +64,28 @@ bool isLinkAt(int folder, const QByteArray &name) {
     return ::fstatat(folder, name.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(status.st_mode);
 }
 
+// A new temporary file for an atomic write of `name`, locked until the write closes it, so
+// that the sweep of stale temporary files passes over it. -1 with errno on failure.
+int createLockedTemporaryFile(int folder, const QString &name, mode_t mode, QByteArray *temporary) {
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        *temporary = encoded(atomicWriteTemporaryName(name));
+        const int fd = ::openat(folder, temporary->constData(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd < 0)
+            return -1;
+        ::flock(fd, LOCK_EX);
+        // A sweep may have taken the file between its creation and the lock.
+        struct stat status {};
+        if (::fstat(fd, &status) == 0 && status.st_nlink > 0)
+            return fd;
+        ::close(fd);
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 } // namespace
 
 QString atomicWriteTemporaryName(const QString &fileName) {
@@ -324,18 +346,9 @@ bool Folder::writeFileAtomically(const QString &name, const QByteArray &data, Er
     if (!isPlainName(name))
         return failAt(kAtomicWriteStepWrite, QStringLiteral("cannot create a temporary file for"), EINVAL);
     QByteArray temporary;
-    int fd = -1;
-    for (int attempt = 0; fd < 0 && attempt < 4; ++attempt) {
-        temporary = encoded(atomicWriteTemporaryName(name));
-        fd = ::openat(descriptor_, temporary.constData(),
-                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
+    const int fd = createLockedTemporaryFile(descriptor_, name, mode, &temporary);
     if (fd < 0)
         return failAt(kAtomicWriteStepWrite, QStringLiteral("cannot create a temporary file for"), errno);
-    // Held until the rename: the sweep of stale temporary files passes over a live write.
-    ::flock(fd, LOCK_EX);
     if (::fchmod(fd, mode) != 0 || !writeAll(fd, data.constData(), data.size()) || ::fsync(fd) != 0) {
         const int problem = errno;
         ::unlinkat(descriptor_, temporary.constData(), 0);
