@@ -1,5 +1,7 @@
 #include "platform/Error.h"
 
+#include <cstring>
+
 namespace platform {
 
 Error::Error(QString domain, qint64 code, QString message, QVariantMap userInfo)
@@ -16,6 +18,10 @@ QString Error::description() const {
     if (underlying)
         text += QStringLiteral(" (") + underlying->description() + QStringLiteral(")");
     return text;
+}
+
+Error posixError(int errnoValue) {
+    return Error(kPosixErrorDomain, errnoValue, QString::fromLocal8Bit(strerror(errnoValue)));
 }
 
 } // namespace platform

@@ -29,6 +29,11 @@ struct Error {
     QString description() const;
 };
 
+// The domain of errors whose code is a bare system error number (errno).
+inline const QString kPosixErrorDomain = QStringLiteral("posix");
+// Code `errnoValue`, the system's text as the message.
+Error posixError(int errnoValue);
+
 // Fills an optional out-parameter, the way fallible operations report their failure.
 inline void setError(Error *out, const Error &error) {
     if (out)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/LXSettingsKeys.h"
+
 #include <QList>
 #include <QMap>
 #include <QRegularExpression>
@@ -12,8 +14,6 @@
 // The personal dictionary: one entry a line, either a term recognition should expect or a
 // correction "wrong -> right" (also "=>" and "→"). Parsed once per save into an immutable
 // snapshot that is shared between threads.
-
-inline const QString LXPersonalDictionaryKey = QStringLiteral("personalDictionary");
 
 struct LXRecognitionDictionaryEntry {
     QString term;    // the term, or the right form of a correction

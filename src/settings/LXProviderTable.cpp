@@ -109,6 +109,14 @@ QString LXDecodedLegacyValue(const QString &base64) {
     return utf8.hasError() ? QStringLiteral("") : text;
 }
 
+QString LXLegacyLocalAProviderIdentifier() {
+    return legacy(kLegacyLocalAAlias);
+}
+
+QString LXLegacyLocalBProviderIdentifier() {
+    return legacy(kLegacyLocalBAlias);
+}
+
 QString LXCanonicalTranscribeProviderIdentifier(const QString &provider) {
     const QString t = platform::trimmed(provider);
     const QString l = t.toLower();
@@ -116,9 +124,9 @@ QString LXCanonicalTranscribeProviderIdentifier(const QString &provider) {
         return QStringLiteral("lx-local-a");
     if (l == QLatin1String("lx-local-b") || t == QStringLiteral("本地转写渠道 B"))
         return QStringLiteral("lx-local-b");
-    if (l == legacy(kLegacyLocalAAlias))
+    if (l == LXLegacyLocalAProviderIdentifier())
         return QStringLiteral("lx-local-a");
-    if (l == legacy(kLegacyLocalBAlias))
+    if (l == LXLegacyLocalBProviderIdentifier())
         return QStringLiteral("lx-local-b");
     return l.isNull() ? QStringLiteral("") : l;
 }
@@ -140,9 +148,9 @@ QString LXCanonicalTranscribeModelIdentifier(const QString &provider, const QStr
     const QString p = LXCanonicalTranscribeProviderIdentifier(provider);
     const QString m = platform::isBlank(model) ? QStringLiteral("") : platform::trimmed(model);
     if (p == QLatin1String("apple-speech"))
-        return QStringLiteral("macOS Speech");
+        return LXMacOSSpeechModelName;
     if (p == QLatin1String("lx-local-a"))
-        return QStringLiteral("lx-asr-a1");
+        return LXLocalAModelID;
     if (p == QLatin1String("lx-local-b")) {
         // Engine B has a single model now; every older identifier, title and file name
         // points to it.
@@ -150,10 +158,10 @@ QString LXCanonicalTranscribeModelIdentifier(const QString &provider, const QStr
                                           QStringLiteral("lx-asr-b2"), QStringLiteral("本地转写模型 B Pro"),
                                           QStringLiteral("lx-asr-b3"), QStringLiteral("本地转写模型 B Max")};
         if (older.contains(m) || m.isEmpty())
-            return QStringLiteral("lx-asr-b1");
+            return LXLocalBModelID1;
         for (const char *file : kLegacyLocalBModelFiles)
             if (m == legacy(file))
-                return QStringLiteral("lx-asr-b1");
+                return LXLocalBModelID1;
         return m;
     }
     return m;

@@ -5,12 +5,21 @@
 
 // Provider and model identifiers. A null QString stands for an absent argument.
 
+// The models of the on-device recognizer and of the two local engines.
+inline const QString LXMacOSSpeechModelName = QStringLiteral("macOS Speech");
+inline const QString LXLocalAModelID = QStringLiteral("lx-asr-a1");
+inline const QString LXLocalBModelID1 = QStringLiteral("lx-asr-b1");
+
 // Trimmed, lower-cased, with the titles and legacy aliases of the two local engines
 // mapped to "lx-local-a" / "lx-local-b". Used for transcription and chat providers alike.
 QString LXCanonicalTranscribeProviderIdentifier(const QString &provider);
 
 // Base64 (standard alphabet, strict) read as UTF-8; the empty text when nothing decodes.
 QString LXDecodedLegacyValue(const QString &base64);
+
+// The identifiers older builds stored for local engine A and B (decoded at run time).
+QString LXLegacyLocalAProviderIdentifier();
+QString LXLegacyLocalBProviderIdentifier();
 
 bool LXProviderIsLocalA(const QString &provider);
 bool LXProviderIsLocalB(const QString &provider);

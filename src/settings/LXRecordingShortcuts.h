@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/KeyCodes.h"
+#include "settings/LXSettingsKeys.h"
 
 #include <QString>
 #include <QStringList>
@@ -16,9 +17,6 @@
 // Option 2048, Shift 512, Command 256, or-ed). Built-in options carry only "identifier"
 // and "title".
 using LXShortcutRecord = QVariantMap;
-
-inline const QString LXShortcutPreferenceKey = QStringLiteral("shortcut");
-inline const QString LXCustomShortcutsPreferenceKey = QStringLiteral("customRecordingShortcuts");
 
 inline constexpr quint32 LXShortcutModifierControl = 4096;
 inline constexpr quint32 LXShortcutModifierOption = 2048;

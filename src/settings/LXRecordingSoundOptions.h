@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/LXSettingsKeys.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -18,7 +20,6 @@ inline const QString LXRecordingSoundOptionStopResourceNameKey = QStringLiteral(
 inline const QString LXRecordingSoundOptionStartDurationKey = QStringLiteral("startDuration");
 inline const QString LXRecordingSoundOptionEntranceStyleKey = QStringLiteral("entranceStyle");
 
-inline const QString LXRecordingSoundSelectionDefaultsKey = QStringLiteral("recordingSoundSelection");
 inline const QString LXRecordingSoundDefaultIdentifier = QStringLiteral("system-tink-pop");
 
 const QList<LXRecordingSoundOption> &LXRecordingSoundOptions();
