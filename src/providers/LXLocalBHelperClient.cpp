@@ -6,6 +6,7 @@
 #include "settings/LXPersonalDictionary.h"
 #include "settings/LXRecognitionHints.h"
 #include "settings/LXSettingsAccess.h"
+#include "settings/LXSettingsKeys.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -46,11 +47,9 @@ QString LXLocalBTranscriptFromHelperResponseData(const QByteArray &data) {
 QString LXLocalBTranscribe(const QString &audioPath, const QString &model, const QString &sceneLabel,
                            platform::Error *error) {
     Q_UNUSED(model) // the resident server serves the model it was started with
-    const bool includeDictionary =
-        LXDefaultSwitchEnabled(QStringLiteral("localBSendPersonalDictionaryEnabled"));
+    const bool includeDictionary = LXDefaultSwitchEnabled(LXLocalBSendPersonalDictionaryEnabledDefaultsKey);
     const QString prompt = LXLocalBPreparedRecognitionPromptWithOptions(
-        sceneLabel, LXDefaultSwitchEnabled(QStringLiteral("localBSendSceneContextEnabled")),
-        includeDictionary);
+        sceneLabel, LXDefaultSwitchEnabled(LXLocalBSendSceneContextEnabledDefaultsKey), includeDictionary);
 
     QFile file(audioPath);
     if (!file.open(QIODevice::ReadOnly)) {

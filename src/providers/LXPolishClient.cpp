@@ -12,6 +12,7 @@
 #include "settings/LXPolishPrompts.h"
 #include "settings/LXProviderTable.h"
 #include "settings/LXSettingsAccess.h"
+#include "settings/LXSettingsKeys.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -25,8 +26,7 @@ QString chatBaseURL(const QString &provider) {
     // A base URL edited in the settings belongs to the user-defined provider; a built-in
     // provider's key only ever goes to its own address.
     if (LXProviderIsCustom(provider))
-        return LXDefaultCascade({QStringLiteral("chatBaseURL"), QStringLiteral("baseURL")},
-                                QStringLiteral(""));
+        return LXDefaultCascade({LXChatBaseURLDefaultsKey, LXBaseURLDefaultsKey}, QStringLiteral(""));
     return LXProviderBaseURL(provider, QStringLiteral("chat"));
 }
 
@@ -60,10 +60,10 @@ QString LXPolishSystemPrompt(int level, const QString &sceneLabel) {
 QString LXPolish(const QString &transcript, const QString &sceneLabel, platform::Error *error,
                  std::shared_ptr<platform::CancelToken> cancelToken) {
     const platform::CancelScope cancelScope(std::move(cancelToken));
-    const QString provider = LXDefault(QStringLiteral("chatProvider"), QStringLiteral("comfly"));
+    const QString provider = LXDefault(LXChatProviderDefaultsKey, QStringLiteral("comfly"));
     const QString key = LXProviderCredential(provider, LXProviderCredentialPurposeChat);
     const QString baseURL = chatBaseURL(provider);
-    const QString model = LXDefault(QStringLiteral("polishModel"), QStringLiteral("gpt-4o-mini"));
+    const QString model = LXDefault(LXPolishModelDefaultsKey, QStringLiteral("gpt-4o-mini"));
     const int level = LXStoredPolishStyleLevel();
 
     if (key.isEmpty()) {

@@ -4,6 +4,7 @@
 #include "settings/LXPersonalDictionary.h"
 #include "settings/LXProviderTable.h"
 #include "settings/LXSettingsAccess.h"
+#include "settings/LXSettingsKeys.h"
 
 #include <QSet>
 #include <QUrl>
@@ -116,8 +117,8 @@ QString LXAliyunRealtimeRecognitionContextWithOptions(const QString &sceneLabel,
 
 QString LXAliyunRealtimeRecognitionContext(const QString &sceneLabel) {
     return LXAliyunRealtimeRecognitionContextWithOptions(
-        sceneLabel, LXDefaultSwitchEnabled(QStringLiteral("aliyunSendSceneContextEnabled")),
-        LXDefaultSwitchEnabled(QStringLiteral("aliyunSendPersonalDictionaryEnabled")));
+        sceneLabel, LXDefaultSwitchEnabled(LXAliyunSendSceneContextEnabledDefaultsKey),
+        LXDefaultSwitchEnabled(LXAliyunSendPersonalDictionaryEnabledDefaultsKey));
 }
 
 LXRecognitionHints LXVolcengineRealtimeRecognitionHintsWithOptions(const QString &sceneLabel,
@@ -129,8 +130,8 @@ LXRecognitionHints LXVolcengineRealtimeRecognitionHintsWithOptions(const QString
 
 LXRecognitionHints LXVolcengineRealtimeRecognitionHints(const QString &sceneLabel) {
     return LXVolcengineRealtimeRecognitionHintsWithOptions(
-        sceneLabel, LXDefaultSwitchEnabled(QStringLiteral("volcengineSendSceneContextEnabled")),
-        LXDefaultSwitchEnabled(QStringLiteral("volcengineSendPersonalDictionaryEnabled")));
+        sceneLabel, LXDefaultSwitchEnabled(LXVolcengineSendSceneContextEnabledDefaultsKey),
+        LXDefaultSwitchEnabled(LXVolcengineSendPersonalDictionaryEnabledDefaultsKey));
 }
 
 QString LXTextLimitedToComposedLength(const QString &text, qsizetype limit) {

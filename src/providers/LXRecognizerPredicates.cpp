@@ -4,6 +4,7 @@
 #include "platform/Text.h"
 #include "settings/LXProviderTable.h"
 #include "settings/LXSettingsAccess.h"
+#include "settings/LXSettingsKeys.h"
 
 #include <QRegularExpression>
 
@@ -25,7 +26,7 @@ bool LXVolcengineRealtimeStreamingShouldActivate(const QString &provider, const 
 }
 
 bool LXUsesAppleSpeech() {
-    return LXDefault(QStringLiteral("transcribeProvider"), QStringLiteral("apple-speech")).toLower() ==
+    return LXDefault(LXTranscribeProviderDefaultsKey, QStringLiteral("apple-speech")).toLower() ==
            QLatin1String("apple-speech");
 }
 
@@ -40,8 +41,8 @@ bool LXVolcengineCredentialLooksLikeCurrentAPIKey(const QString &credential) {
 }
 
 QString LXVolcengineConfiguredAppID() {
-    const QString stored =
-        platform::Defaults::standard().string(QStringLiteral("transcribeProvider.volcengine-doubao.appID"));
+    const QString stored = platform::Defaults::standard().string(
+        LXTranscribeProviderDefaultsKeyFor(QStringLiteral("volcengine-doubao"), LXProviderAppIDField));
     return platform::trimmed(stored.isNull() ? QStringLiteral("") : stored);
 }
 

@@ -11,6 +11,7 @@
 #include "settings/LXCredentialStore.h"
 #include "settings/LXProviderTable.h"
 #include "settings/LXSettingsAccess.h"
+#include "settings/LXSettingsKeys.h"
 
 namespace {
 
@@ -20,11 +21,11 @@ const QString kDefaultPrompt =
 // "baseURL" holds the polish provider's address: it may only serve transcription when
 // both purposes use the same provider, or a key would travel to another provider.
 QString transcriptionBaseURL(const QString &provider) {
-    const QString own = LXDefault(QStringLiteral("transcribeBaseURL"), QString());
+    const QString own = LXDefault(LXTranscribeBaseURLDefaultsKey, QString());
     if (!own.isEmpty())
         return own;
-    const QString chatProvider = LXDefault(QStringLiteral("chatProvider"), QStringLiteral("comfly"));
-    const QString shared = LXDefault(QStringLiteral("baseURL"), QString());
+    const QString chatProvider = LXDefault(LXChatProviderDefaultsKey, QStringLiteral("comfly"));
+    const QString shared = LXDefault(LXBaseURLDefaultsKey, QString());
     if (!shared.isEmpty() && LXCanonicalTranscribeProviderIdentifier(chatProvider) == provider)
         return shared;
     return LXProviderBaseURL(provider, QStringLiteral("transcribe"));
@@ -46,10 +47,10 @@ QString LXTranscribe(const QString &audioPath, const QString &sceneLabel, platfo
                      std::shared_ptr<platform::CancelToken> cancelToken) {
     const platform::CancelScope cancelScope(std::move(cancelToken));
     const QString provider = LXCanonicalTranscribeProviderIdentifier(
-        LXDefault(QStringLiteral("transcribeProvider"), QStringLiteral("apple-speech")));
+        LXDefault(LXTranscribeProviderDefaultsKey, QStringLiteral("apple-speech")));
     const QString key = LXProviderCredential(provider, LXProviderCredentialPurposeTranscribe);
     const QString baseURL = transcriptionBaseURL(provider);
-    const QString model = LXDefault(QStringLiteral("transcribeModel"), LXProviderTranscribeModel(provider));
+    const QString model = LXDefault(LXTranscribeModelDefaultsKey, LXProviderTranscribeModel(provider));
     const LXTranscriptionTransports transports = LXCurrentTranscriptionTransports();
 
     const bool volcengine = LXProviderIsVolcengineDoubao(provider);
@@ -106,9 +107,9 @@ QString LXTranscribe(const QString &audioPath, const QString &sceneLabel, platfo
     form.key = key;
     form.baseURL = platform::trimmed(baseURL);
     form.model = model.isNull() ? QStringLiteral("") : model;
-    form.language = LXDefault(QStringLiteral("language"), QStringLiteral("zh"));
+    form.language = LXDefault(LXLanguageDefaultsKey, QStringLiteral("zh"));
     form.prompt = LXTranscribePromptByAddingPersonalDictionary(
-        LXDefault(QStringLiteral("transcribePrompt"), kDefaultPrompt));
-    form.temperature = LXDefault(QStringLiteral("transcribeTemperature"), QStringLiteral("0"));
+        LXDefault(LXTranscribePromptDefaultsKey, kDefaultPrompt));
+    form.temperature = LXDefault(LXTranscribeTemperatureDefaultsKey, QStringLiteral("0"));
     return LXUploadForTranscription(audioPath, form, error);
 }

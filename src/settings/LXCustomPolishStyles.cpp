@@ -3,6 +3,7 @@
 #include "platform/Defaults.h"
 #include "platform/NotificationCenter.h"
 #include "settings/LXPolishPrompts.h"
+#include "settings/LXSettingsKeys.h"
 
 #include <QSet>
 #include <QUuid>
@@ -12,9 +13,6 @@
 #include <mutex>
 
 namespace {
-
-const QString kPolishLevelKey = QStringLiteral("polishLevel");
-const QString kCustomPromptKey = QStringLiteral("customPolishPrompt");
 
 // Held across every read-clean-write of the style list and every save or delete, so that
 // a reader's write-back of what it read never lands after a newer save.
@@ -59,9 +57,9 @@ static bool selectCustomStyleLocked(const QString &styleID) {
     const std::optional<LXCustomPolishStyle> style = styleWithIdentifier(LXCustomPolishStyles(), styleID);
     if (!style)
         return false;
-    defaults().set(kPolishLevelKey, LXPolishStyleCustomLevel);
+    defaults().set(LXPolishLevelDefaultsKey, LXPolishStyleCustomLevel);
     defaults().set(LXSelectedCustomPolishStyleIDKey, style->value(QStringLiteral("id")));
-    defaults().set(kCustomPromptKey, style->value(QStringLiteral("prompt")));
+    defaults().set(LXCustomPolishPromptDefaultsKey, style->value(QStringLiteral("prompt")));
     return true;
 }
 
@@ -118,7 +116,7 @@ QVariantList LXCustomPolishStyles() {
     const bool stored = d.hasStoredValue(LXCustomPolishStylesKey);
     const QVariant storedValue = d.object(LXCustomPolishStylesKey);
     const QVariantList cleaned = LXSanitizedCustomPolishStyles(storedValue);
-    const QString olderPrompt = d.string(kCustomPromptKey);
+    const QString olderPrompt = d.string(LXCustomPolishPromptDefaultsKey);
 
     if (cleaned.isEmpty() && LXStoredPolishStyleLevel() == LXPolishStyleCustomLevel &&
         !olderPrompt.trimmed().isEmpty()) {
@@ -151,7 +149,7 @@ QString LXSelectedCustomPolishPrompt() {
     // Styles come back cleaned, so a selected one always has a prompt.
     if (const std::optional<LXCustomPolishStyle> style = LXSelectedCustomPolishStyle())
         return style->value(QStringLiteral("prompt")).toString();
-    return orEmpty(defaults().string(kCustomPromptKey));
+    return orEmpty(defaults().string(LXCustomPolishPromptDefaultsKey));
 }
 
 QVariantList LXSelectedCustomPolishExamples() {
@@ -177,7 +175,7 @@ void LXPostPolishStyleDidChange() {
 void LXSelectPresetPolishStyle(qint64 level) {
     {
         std::lock_guard lock(styleListMutex());
-        defaults().set(kPolishLevelKey, std::clamp<qint64>(level, 1, 3));
+        defaults().set(LXPolishLevelDefaultsKey, std::clamp<qint64>(level, 1, 3));
         defaults().remove(LXSelectedCustomPolishStyleIDKey);
     }
     LXPostPolishStyleDidChange();
@@ -262,9 +260,9 @@ void LXDeleteCustomPolishStyle(const QString &styleID) {
             return;
         defaults().set(LXCustomPolishStylesKey, styles);
         if (LXSelectedCustomPolishStyleIdentifier() == id) {
-            defaults().set(kPolishLevelKey, 1);
+            defaults().set(LXPolishLevelDefaultsKey, 1);
             defaults().remove(LXSelectedCustomPolishStyleIDKey);
-            defaults().remove(kCustomPromptKey);
+            defaults().remove(LXCustomPolishPromptDefaultsKey);
         }
     }
     LXPostPolishStyleDidChange();

@@ -4,6 +4,7 @@
 #include "platform/Defaults.h"
 #include "settings/LXCustomPolishStyles.h"
 #include "settings/LXPolishLevelRules.h"
+#include "settings/LXSettingsKeys.h"
 
 #include <QStringList>
 #include <QTextBoundaryFinder>
@@ -219,7 +220,7 @@ int LXDisplayPolishLevelFromStoredLevel(qint64 level) {
 
 int LXStoredPolishStyleLevel() {
     return LXNormalizedPolishStyleLevel(
-        platform::Defaults::standard().integer(QStringLiteral("polishLevel")).value_or(0));
+        platform::Defaults::standard().integer(LXPolishLevelDefaultsKey).value_or(0));
 }
 
 QString LXPresetPolishStyleTitle(qint64 level) {
