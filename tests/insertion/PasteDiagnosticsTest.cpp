@@ -37,7 +37,17 @@ void append(const QVariantMap &record) {
     LXPasteDiagnosticsQueue().waitUntilIdle();
 }
 
-TEST(PasteDiagnostics, FirstLineCreatesAPrivateFileInAPrivateFolder) {
+// Other tests of this program paste and leave their diagnostics queued; a line of theirs
+// landing in this test's fresh home would be read as this test's.
+class PasteDiagnostics : public testing::Test {
+protected:
+    void SetUp() override {
+        LXPasteDiagnosticsQueue().waitUntilIdle();
+        QFile::remove(LXPasteDiagnosticsURL());
+    }
+};
+
+TEST_F(PasteDiagnostics, FirstLineCreatesAPrivateFileInAPrivateFolder) {
     append({{"phase", "paste-observation"}, {"insertedTextLength", 3}});
     const QString path = LXPasteDiagnosticsURL();
     EXPECT_TRUE(path.endsWith("/Brindlecove/paste-diagnostics.jsonl"));
@@ -56,7 +66,7 @@ TEST(PasteDiagnostics, FirstLineCreatesAPrivateFileInAPrivateFolder) {
         QRegularExpression(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$)")));
 }
 
-TEST(PasteDiagnostics, RotatesAtTwoMebibytes) {
+TEST_F(PasteDiagnostics, RotatesAtTwoMebibytes) {
     struct Case {
         qint64 size;
         bool rotated;
@@ -75,7 +85,7 @@ TEST(PasteDiagnostics, RotatesAtTwoMebibytes) {
     }
 }
 
-TEST(PasteDiagnostics, UnserializableRecordIsLoggedAndNotWritten) {
+TEST_F(PasteDiagnostics, UnserializableRecordIsLoggedAndNotWritten) {
     QStringList lines;
     platform::setLogObserver([&](const QString &line) { lines << line; });
     append({{"phase", "x"}, {"bytes", QByteArray("raw")}});
@@ -85,7 +95,7 @@ TEST(PasteDiagnostics, UnserializableRecordIsLoggedAndNotWritten) {
     EXPECT_FALSE(QFileInfo::exists(LXPasteDiagnosticsURL()));
 }
 
-TEST(PasteDiagnostics, LogLineCarriesTheJsonAndSnapshotsLoseTheFieldText) {
+TEST_F(PasteDiagnostics, LogLineCarriesTheJsonAndSnapshotsLoseTheFieldText) {
     QStringList lines;
     platform::setLogObserver([&](const QString &line) { lines << line; });
     const LXPasteFocusSnapshot snapshot{{"valueLength", 6}, {LXPrivatePasteValueKey, "secret"}};
@@ -97,7 +107,7 @@ TEST(PasteDiagnostics, LogLineCarriesTheJsonAndSnapshotsLoseTheFieldText) {
     EXPECT_TRUE(LXPasteDiagnosticSnapshot({}).isEmpty());
 }
 
-TEST(PasteDiagnostics, NeverWritesThroughALinkAtTheLogPath) {
+TEST_F(PasteDiagnostics, NeverWritesThroughALinkAtTheLogPath) {
     const QString outside =
         QDir(QDir::tempPath()).filePath("insertion-link-target-" + QString::number(getpid()));
     writeBytes(outside, 4);
@@ -108,7 +118,7 @@ TEST(PasteDiagnostics, NeverWritesThroughALinkAtTheLogPath) {
     QFile::remove(outside);
 }
 
-TEST(PasteDiagnostics, APipeAtTheLogPathIsRefusedWithoutWaiting) {
+TEST_F(PasteDiagnostics, APipeAtTheLogPathIsRefusedWithoutWaiting) {
     QDir().mkpath(QFileInfo(LXPasteDiagnosticsURL()).path());
     ASSERT_EQ(::mkfifo(QFile::encodeName(LXPasteDiagnosticsURL()).constData(), 0600), 0);
     QStringList lines;
