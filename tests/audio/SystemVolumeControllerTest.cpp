@@ -191,7 +191,6 @@ TEST_F(SystemVolumeControllerTest, BeginningACycle) {
             if (!c.enabled) {
                 EXPECT_EQ(devices->calls, 0) << c.name << ": the switch is off, yet the device was asked";
             }
-            devices->devices["speaker"].elements[0].writeStatus = 0;
         }
     }
 }

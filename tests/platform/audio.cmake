@@ -1,8 +1,8 @@
-# The default-microphone lookup when PulseAudio is absent or silent; the file decoder; the
-# cue sounds of every recording sound set.
+# The default-microphone lookup and the output volume when PulseAudio is absent or silent;
+# the file decoder; the cue sounds of every recording sound set.
 brindlecove_add_test(NAME platform_audio_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/PulseDefaultSourceTest.cpp ${CMAKE_CURRENT_LIST_DIR}/AudioFileDecoderTest.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/CueSoundsTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/CueSoundsTest.cpp ${CMAKE_CURRENT_LIST_DIR}/PulseOutputVolumeTest.cpp
   LIBS platform_audio settings)
 
 # The user's default microphone recorded through a throwaway PulseAudio server.
