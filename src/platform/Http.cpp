@@ -160,6 +160,10 @@ QString transportErrorDomain() {
     return QStringLiteral("BrindlecoveURLLoading");
 }
 
+bool isSendableHeader(const QByteArray &name, const QByteArray &value) {
+    return isToken(name) && !hasControlCharacter(value);
+}
+
 Error transportError(qint64 code, const QString &detail) {
     return Error(transportErrorDomain(), code, transportMessage(code), {{QStringLiteral("detail"), detail}});
 }
@@ -185,7 +189,7 @@ QByteArray Request::header(const QByteArray &name) const {
 std::optional<Response> send(const Request &request, const QByteArray &body, Error *error) {
     bool wellFormed = isToken(request.method);
     for (const auto &[name, value] : request.headers)
-        wellFormed = wellFormed && isToken(name) && !hasControlCharacter(value);
+        wellFormed = wellFormed && isSendableHeader(name, value);
     if (!wellFormed) {
         setError(error, transportError(kBadRequest, QStringLiteral("The method or a request header holds a "
                                                                    "control character or separator.")));

@@ -35,6 +35,10 @@ enum TransportErrorCode : qint64 {
 // goes into the user info under "detail".
 Error transportError(qint64 code, const QString &detail);
 
+// A header name without separators or control characters and a value without control
+// characters: nothing that could end the line and start another header.
+bool isSendableHeader(const QByteArray &name, const QByteArray &value);
+
 // Used when a request sets no timeout of its own.
 inline constexpr double kDefaultTimeoutSeconds = 60.0;
 

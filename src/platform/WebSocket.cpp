@@ -101,6 +101,11 @@ struct Task::State {
             return fail(transportError(kUnsupportedURL,
                                        QStringLiteral("Only wss addresses, or ws addresses of this machine, "
                                                       "can be opened as a WebSocket.")));
+        for (const auto &[name, value] : request.headers) {
+            if (!isSendableHeader(name, value))
+                return fail(transportError(kBadRequest, QStringLiteral("An upgrade header holds a control "
+                                                                       "character or separator.")));
+        }
         socket.reset(new QWebSocket);
         QWebSocket *raw = socket.get();
         QObject::connect(raw, &QWebSocket::connected, raw, [this] { opened(); });

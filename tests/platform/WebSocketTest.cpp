@@ -149,14 +149,24 @@ TEST_F(WebSocketTest, OnlyEncryptedOrLoopbackAddressesArePermitted) {
         EXPECT_EQ(websocket::isPermittedURL(QUrl(QString::fromLatin1(c.url))), c.permitted) << c.url;
 }
 
-TEST_F(WebSocketTest, RefusedAddressFailsBeforeAnyConnection) {
-    websocket::Task task(requestFor(QStringLiteral("ws://speech.example/api")));
-    Recorder recorder;
-    task.resume();
-    task.receive(recorder.receive());
-    ASSERT_TRUE(runUntil([&] { return recorder.received.size() == 1; }));
-    ASSERT_TRUE(recorder.received[0].error);
-    EXPECT_EQ(recorder.received[0].error->code, http::kUnsupportedURL);
+TEST_F(WebSocketTest, RefusedAddressOrHeaderFailsBeforeAnyConnection) {
+    FakeWebSocketServer server;
+    websocket::Request injected = requestFor(server.baseURL());
+    injected.headers = {{"Authorization", "Bearer key\r\nX-Injected: 1"}};
+    websocket::Task clearText(requestFor(QStringLiteral("ws://speech.example/api")));
+    websocket::Task badHeader(injected);
+    Recorder first;
+    Recorder second;
+    clearText.resume();
+    badHeader.resume();
+    clearText.receive(first.receive());
+    badHeader.receive(second.receive());
+    ASSERT_TRUE(runUntil([&] { return first.received.size() == 1 && second.received.size() == 1; }));
+    ASSERT_TRUE(first.received[0].error);
+    EXPECT_EQ(first.received[0].error->code, http::kUnsupportedURL);
+    ASSERT_TRUE(second.received[0].error);
+    EXPECT_EQ(second.received[0].error->code, http::kBadRequest);
+    EXPECT_TRUE(server.upgradeRequests().isEmpty());
 }
 
 TEST_F(WebSocketTest, BuiltInHostsReachTheLoopbackRedirectOfTests) {
