@@ -3,10 +3,9 @@
 #include "platform/GLibPointers.h"
 #include "platform/Queues.h"
 #include "platform/Runtime.h"
+#include "platform/SessionBus.h"
 #include "platform/Workspace.h"
 
-#include <QDir>
-#include <QFile>
 #include <QHash>
 
 #include <atspi/atspi.h>
@@ -35,13 +34,6 @@ qint64 utf16Offset(const QString &text, qint64 characters) {
     for (qint64 seen = 0; seen < characters && units < text.size(); ++seen)
         units += (text.at(units).isHighSurrogate() && units + 1 < text.size()) ? 2 : 1;
     return units;
-}
-
-bool sessionBusConfigured() {
-    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-        return true;
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    return !runtime.isEmpty() && QFile::exists(QDir(runtime).filePath(QStringLiteral("bus")));
 }
 
 class AtspiAccessibility final : public Accessibility {

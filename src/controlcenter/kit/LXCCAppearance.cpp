@@ -1,0 +1,44 @@
+#include "controlcenter/kit/LXCCAppearance.h"
+
+#include "platform/DesktopColorScheme.h"
+
+#include <QApplication>
+#include <QWidget>
+
+bool LXCCAppearanceIsDark() {
+    switch (platform::applicationAppearance()) {
+    case platform::AppearanceMode::Light:
+        return false;
+    case platform::AppearanceMode::Dark:
+        return true;
+    case platform::AppearanceMode::System:
+        break;
+    }
+    return platform::desktopPrefersDark();
+}
+
+void LXCCSetAppearanceMode(platform::AppearanceMode mode) {
+    platform::setApplicationAppearance(mode);
+    LXCCPostAppearanceChange();
+}
+
+QEvent::Type LXCCAppearanceChangeEventType() {
+    static const auto type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
+
+namespace {
+void postTo(QWidget *widget) {
+    QEvent event(LXCCAppearanceChangeEventType());
+    QCoreApplication::sendEvent(widget, &event);
+    widget->update();
+    for (QObject *child : widget->children())
+        if (child->isWidgetType())
+            postTo(static_cast<QWidget *>(child));
+}
+} // namespace
+
+void LXCCPostAppearanceChange() {
+    for (QWidget *window : QApplication::topLevelWidgets())
+        postTo(window);
+}

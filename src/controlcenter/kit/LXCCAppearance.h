@@ -1,0 +1,17 @@
+#pragma once
+
+#include "platform/Appearance.h"
+
+#include <QEvent>
+
+// Whether the Control Center draws dark now: the application's chosen appearance, and for
+// "System" the desktop's preference. Asked at drawing time, never stored by a view.
+bool LXCCAppearanceIsDark();
+
+// Chooses the appearance and tells every window about it.
+void LXCCSetAppearanceMode(platform::AppearanceMode mode);
+
+// Sends the appearance-change event to every widget of every window, parents before their
+// children, and repaints them. Views that keep resolved colours (layers, shadows) handle it.
+void LXCCPostAppearanceChange();
+QEvent::Type LXCCAppearanceChangeEventType();

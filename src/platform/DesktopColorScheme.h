@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace platform {
+
+// Whether the desktop asks applications for dark windows. The settings portal's
+// "org.freedesktop.appearance" "color-scheme" decides where it states a preference; else the
+// GTK theme (GTK_THEME, then the GTK 3 settings file) decides; else the answer is light.
+// The answer is asked once and kept until forgetDesktopColorScheme().
+bool desktopPrefersDark();
+void forgetDesktopColorScheme();
+
+// The portal's value: 1 prefers dark, 2 prefers light, anything else states nothing.
+std::optional<bool> portalColorSchemeIsDark(quint32 value);
+
+// A GTK theme is dark when its name or variant says so ("Adwaita-dark", "Adwaita:dark").
+bool gtkThemeNameIsDark(const QString &name);
+
+// The GTK answer: GTK_THEME, else gtk-application-prefer-dark-theme or the theme name of
+// $XDG_CONFIG_HOME/gtk-3.0/settings.ini; nothing when neither names a theme.
+std::optional<bool> gtkThemeIsDark();
+
+} // namespace platform

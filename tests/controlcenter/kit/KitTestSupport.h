@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/Appearance.h"
+
+#include <QImage>
+#include <QPointF>
+
+class QWidget;
+
+namespace kittest {
+
+// Chooses an appearance for one test and puts the previous one back afterwards.
+class AppearanceScope {
+public:
+    explicit AppearanceScope(platform::AppearanceMode mode);
+    ~AppearanceScope();
+    AppearanceScope(const AppearanceScope &) = delete;
+    AppearanceScope &operator=(const AppearanceScope &) = delete;
+
+private:
+    platform::AppearanceMode m_previous;
+};
+
+// Mouse and key events delivered straight to the widget, at positions in its coordinates.
+void press(QWidget *widget, const QPointF &at);
+void move(QWidget *widget, const QPointF &at);
+void release(QWidget *widget, const QPointF &at);
+void click(QWidget *widget, const QPointF &at);
+void enter(QWidget *widget);
+void leave(QWidget *widget);
+void key(QWidget *widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
+// The widget painted into a transparent image at the given device scale.
+QImage render(QWidget *widget, double scale = 1);
+
+} // namespace kittest
