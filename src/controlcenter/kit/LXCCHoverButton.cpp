@@ -9,6 +9,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+LXCCHoverButton::LXCCHoverButton(QWidget *parent) : LXCCHoverButton(QString(), parent) {}
+
 LXCCHoverButton::LXCCHoverButton(const QString &title, QWidget *parent) : QPushButton(title, parent) {
     setFlat(true);
     setFocusPolicy(Qt::TabFocus);

@@ -11,7 +11,8 @@
 class LXCCHoverButton : public QPushButton {
     Q_OBJECT
 public:
-    explicit LXCCHoverButton(const QString &title = QString(), QWidget *parent = nullptr);
+    explicit LXCCHoverButton(QWidget *parent = nullptr);
+    explicit LXCCHoverButton(const QString &title, QWidget *parent = nullptr);
 
     LXCCColor baseBackgroundColor() const { return m_base; }
     void setBaseBackgroundColor(const LXCCColor &color) { m_base = color; }

@@ -11,6 +11,11 @@ LXCCWindow::LXCCWindow(QWidget *parent) : QWidget(parent, Qt::Window) {
     connect(qApp, &QApplication::focusChanged, this, &LXCCWindow::focusMoved);
 }
 
+LXCCWindow::~LXCCWindow() {
+    // Closing the window moves the focus out of it while the base class is destroyed.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+}
+
 QColor LXCCWindow::baseColor(bool dark) {
     return dark ? QColor(30, 30, 32) : QColor(246, 245, 243);
 }

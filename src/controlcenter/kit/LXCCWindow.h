@@ -12,6 +12,7 @@ class LXCCWindow : public QWidget {
     Q_OBJECT
 public:
     explicit LXCCWindow(QWidget *parent = nullptr);
+    ~LXCCWindow() override;
 
     // The opaque colour under everything, per appearance.
     static QColor baseColor(bool dark);
