@@ -4,10 +4,13 @@
 #include "fakes/FakeDashScopeRealtime.h"
 #include "platform/BuildInfo.h"
 #include "platform/Http.h"
+#include "platform/Json.h"
 #include "support/EventLoop.h"
 #include "support/ManualScheduler.h"
 
 #include <gtest/gtest.h>
+
+#include <QJsonParseError>
 
 #include <vector>
 
@@ -97,6 +100,8 @@ TEST_F(AliyunRealtimeTranscriberTest, StreamsChunksAndReportsPartialAndFinalTran
     FakeDashScopeRealtime fake(
         {true,
          {FakeDashScopeRealtime::result(1, "你好", false),
+          // An unchanged partial result is not reported again.
+          FakeDashScopeRealtime::result(1, "你好", false),
           R"({"header":{"event":"result-generated","task_id":"OTHER"},)"
           R"("payload":{"output":{"sentence":{"sentence_id":9,"text":"别的任务"}}}})"},
          {FakeDashScopeRealtime::result(2, "世界", true), FakeDashScopeRealtime::result(1, "你好，", true),
@@ -274,27 +279,31 @@ TEST_F(AliyunRealtimeTranscriberTest, ServerEndingTheTaskEarlyFailsAfterReady) {
     preferPCM();
     const struct {
         const char *name;
-        bool dropConnection;
+        QByteArray event; // none: the server drops the connection
         QString domain;
         qint64 code;
     } cases[] = {
-        {"task-finished before finish", false, LXAliyunRealtimeTranscriberErrorDomain, 502},
-        {"connection dropped", true, platform::http::transportErrorDomain(),
+        {"task-finished before finish", FakeDashScopeRealtime::taskFinished(),
+         LXAliyunRealtimeTranscriberErrorDomain, 502},
+        {"connection dropped",
+         {},
+         platform::http::transportErrorDomain(),
          platform::http::kNetworkConnectionLost},
+        {"damaged event", "{\"header\":", platform::json::kErrorDomain, QJsonParseError::UnterminatedObject},
     };
     for (const auto &c : cases) {
         reports_ = std::make_shared<Reports>();
         FakeDashScopeRealtime fake({true, {}, {}});
         start(fake.url());
         ASSERT_TRUE(runUntil([&] { return reports_->ready.size() == 1; })) << c.name;
-        if (c.dropConnection)
+        if (c.event.isNull())
             fake.server().withLatestPeer([](fakes::FakeWebSocketPeer &peer) { peer.abort(); });
         else
-            fake.send(FakeDashScopeRealtime::taskFinished());
+            fake.send(c.event);
         ASSERT_TRUE(runUntil([&] { return reports_->failures.size() == 1; })) << c.name;
         EXPECT_EQ(reports_->failures[0].domain, c.domain) << c.name;
         EXPECT_EQ(reports_->failures[0].code, c.code) << c.name;
-        if (!c.dropConnection) {
+        if (c.code == 502) {
             EXPECT_EQ(reports_->failures[0].message,
                       "阿里实时转写在录音结束前提前关闭，已保留完整录音用于回退转写。");
         }
