@@ -72,7 +72,7 @@ bool isPermittedURL(const QUrl &url) {
 }
 
 // Everything below runs on the main thread.
-struct Task::State {
+struct Task::State : std::enable_shared_from_this<Task::State> {
     struct WrittenSend {
         qint64 endMark;
         SendCompletion completion;
@@ -120,13 +120,18 @@ struct Task::State {
                          [this](const QString &text) { arrived(Message::text(text)); });
         QObject::connect(raw, &QWebSocket::binaryMessageReceived, raw,
                          [this](const QByteArray &data) { arrived(Message::binary(data)); });
-        QTimer::singleShot(timerMilliseconds(request.requestTimeoutSeconds), raw, [this] {
-            if (!open)
-                fail(transportError(kTimedOut,
-                                    QStringLiteral("The server did not accept the upgrade in time.")));
+        // A closing socket may outlive this state by a moment; its timers must not reach it.
+        const std::weak_ptr<State> weak = weak_from_this();
+        QTimer::singleShot(timerMilliseconds(request.requestTimeoutSeconds), raw, [weak] {
+            const auto state = weak.lock();
+            if (state && !state->open)
+                state->fail(transportError(kTimedOut,
+                                           QStringLiteral("The server did not accept the upgrade in time.")));
         });
-        QTimer::singleShot(timerMilliseconds(request.resourceTimeoutSeconds), raw, [this] {
-            fail(transportError(kTimedOut, QStringLiteral("The socket outlived its resource timeout.")));
+        QTimer::singleShot(timerMilliseconds(request.resourceTimeoutSeconds), raw, [weak] {
+            if (const auto state = weak.lock())
+                state->fail(
+                    transportError(kTimedOut, QStringLiteral("The socket outlived its resource timeout.")));
         });
 
         QNetworkRequest upgrade(url);
