@@ -104,6 +104,25 @@ TEST_F(WebSocketTest, UpgradesWithHeadersAndExchangesMessagesInOrder) {
     EXPECT_EQ(recorder.events.back(), QStringLiteral("late failed %1").arg(http::kCancelled));
 }
 
+TEST_F(WebSocketTest, MessagesLargerThanOneFrameCompleteInOrderOnceWritten) {
+    FakeWebSocketServer server;
+    websocket::Task task(requestFor(server.baseURL()));
+    Recorder recorder;
+    QByteArray large(3 * 1024 * 1024 + 17, '\0');
+    for (qsizetype i = 0; i < large.size(); ++i)
+        large[i] = static_cast<char>(i * 7);
+
+    task.resume();
+    task.send(Message::binary(large), recorder.sent("large"));
+    task.send(Message::text(QStringLiteral("after")), recorder.sent("after"));
+    ASSERT_TRUE(runUntil([&] { return server.messages().size() == 2 && recorder.events.size() == 2; }));
+
+    EXPECT_EQ(recorder.events, (std::vector<QString>{"large sent", "after sent"}));
+    EXPECT_EQ(server.messages().front().data, large);
+    EXPECT_EQ(server.messages().back(), (FakeWebSocketMessage{true, "after"}));
+    task.cancel(1000);
+}
+
 TEST_F(WebSocketTest, RefusedUpgradeIsBadServerResponseWithTheStatus) {
     FakeWebSocketServer server;
     server.refuseUpgrades(401, "{\"error\":\"unauthorized\"}");
