@@ -384,6 +384,21 @@ TEST_F(VolcengineRealtimeTranscriberTest, BacklogBeforeReadyIsBounded) {
     EXPECT_EQ(transcriber->diagnosticSnapshot()["audioBytesCapturedForCloud"].toULongLong(), 128001u);
 }
 
+TEST_F(VolcengineRealtimeTranscriberTest, SendQueueFallingBehindEndsTheStream) {
+    usePCM();
+    auto transcriber = make({}, kKey, 2);
+    start(*transcriber);
+    ASSERT_TRUE(runUntil([&] { return calls.ready.size() == 1; }));
+    // 500 two-byte frames cut at once: the 201st finds 200 waiting behind the one in flight.
+    transcriber->appendPCMData(pcm(1000));
+    ASSERT_TRUE(runUntil([&] { return calls.failures.size() == 1; }));
+    expectFailure(calls.failures[0], "Brindlecove.VolcengineRealtime", -1009,
+                  "豆包实时转写网络发送过慢，已保留完整录音用于停止后的回退转写。");
+    ASSERT_TRUE(runUntil([&] { return !service.server().closeCodes().isEmpty(); }));
+    EXPECT_EQ(service.server().closeCodes(), QList<int>{1001});
+    EXPECT_LE(service.audioFrames().size(), 1) << "only the frame in flight; the queued ones are dropped";
+}
+
 TEST_F(VolcengineRealtimeTranscriberTest, FinalTimerEndsAStreamWithoutItsLastResponse) {
     usePCM();
     auto transcriber = make();
