@@ -2,6 +2,7 @@
 
 #include "app/LXRegisteredDefaults.h"
 #include "platform/Defaults.h"
+#include "platform/NotificationCenter.h"
 #include "settings/LXProviderTable.h"
 
 #include <QVariantMap>
@@ -211,3 +212,53 @@ INSTANTIATE_TEST_SUITE_P(Table, LaunchPreferences, testing::ValuesIn(cases()),
                                      ch = '_';
                              return name;
                          });
+
+namespace {
+
+// The settings steps of a launch, in the order the launch runs them.
+void launch() {
+    migrateLegacyPreferencesIfNeeded();
+    LXRegisterDefaults();
+    migrateLocalProviderAliasesIfNeeded();
+    normalizeBuiltInProviderBaseURLs();
+    clearBundledPersonalDictionaryIfNeeded();
+    clearBundledCustomPolishPromptIfNeeded();
+    normalizePolishLevelPreferenceIfNeeded();
+}
+
+} // namespace
+
+TEST(LaunchPreferencesInOrder, a_retired_recognizer_reads_as_the_on_device_one_after_a_restart) {
+    standard().set(LXTranscribeProviderDefaultsKey, QStringLiteral("comfly"));
+    standard().set(LXTranscribeBaseURLDefaultsKey, QStringLiteral("https://relay.example"));
+    standard().set(LXTranscribeModelDefaultsKey, QStringLiteral("whisper-1"));
+
+    launch();
+
+    EXPECT_EQ(standard().string(LXTranscribeProviderDefaultsKey), "apple-speech");
+    EXPECT_EQ(standard().string(LXTranscribeModelDefaultsKey), "macOS Speech");
+    EXPECT_EQ(standard().string(LXTranscribeBaseURLDefaultsKey), "");
+}
+
+TEST(LaunchPreferencesInOrder, a_fresh_installation_stores_no_selection_of_its_own) {
+    launch();
+
+    for (const QString &key :
+         {LXTranscribeProviderDefaultsKey, LXChatProviderDefaultsKey, LXPolishLevelDefaultsKey,
+          LXPolishModelDefaultsKey, LXPersonalDictionaryKey, LXCustomPolishPromptDefaultsKey})
+        EXPECT_FALSE(standard().hasStoredValue(key)) << key.toStdString();
+    EXPECT_EQ(standard().string(LXChatBaseURLDefaultsKey), LXProviderBaseURL("aliyun-qwen", "chat"));
+
+    // A second launch finds nothing left to do.
+    const QStringList afterFirst = standard().storedKeys();
+    const QVariantMap valuesAfterFirst = standard().dictionaryRepresentation();
+    QStringList changed;
+    const auto token = platform::NotificationCenter::defaultCenter().addObserver(
+        platform::Defaults::didChangeNotification(), nullptr, nullptr,
+        [&](const platform::Notification &note) { changed << note.userInfo.value("key").toString(); });
+    launch();
+    platform::NotificationCenter::defaultCenter().removeObserver(token);
+    EXPECT_TRUE(changed.isEmpty()) << changed.join(", ").toStdString();
+    EXPECT_EQ(standard().storedKeys(), afterFirst);
+    EXPECT_EQ(standard().dictionaryRepresentation(), valuesAfterFirst);
+}
