@@ -15,16 +15,39 @@ namespace platform {
 
 namespace {
 
+const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString portalSettings = QStringLiteral("org.freedesktop.portal.Settings");
+const QString appearanceNamespace = QStringLiteral("org.freedesktop.appearance");
+const QString colorSchemeKey = QStringLiteral("color-scheme");
+
+class ColorSchemeWatcher : public QObject {
+    Q_OBJECT
+public:
+    ColorSchemeWatcher(QObject *context, std::function<void()> changed)
+        : QObject(context), m_changed(std::move(changed)) {}
+
+public slots:
+    void settingChanged(const QString &nameSpace, const QString &key, const QDBusVariant &) {
+        if (nameSpace != appearanceNamespace || key != colorSchemeKey)
+            return;
+        forgetDesktopColorScheme();
+        m_changed();
+    }
+
+private:
+    std::function<void()> m_changed;
+};
+
 enum class Cached { Unknown, Light, Dark };
 std::atomic<Cached> cached{Cached::Unknown};
 
 std::optional<bool> portalAnswer() {
     if (!sessionBusConfigured())
         return std::nullopt;
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.portal.Desktop"), QStringLiteral("/org/freedesktop/portal/desktop"),
-        QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("Read"));
-    call << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme");
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(portalService, portalPath, portalSettings, QStringLiteral("Read"));
+    call << appearanceNamespace << colorSchemeKey;
     // A desktop without the portal answers at once with an error; a hung one must not
     // hold the first paint for long.
     const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 500);
@@ -86,4 +109,15 @@ void forgetDesktopColorScheme() {
     cached.store(Cached::Unknown);
 }
 
+void watchDesktopColorScheme(QObject *context, std::function<void()> changed) {
+    if (!sessionBusConfigured())
+        return;
+    auto *watcher = new ColorSchemeWatcher(context, std::move(changed));
+    QDBusConnection::sessionBus().connect(portalService, portalPath, portalSettings,
+                                          QStringLiteral("SettingChanged"), watcher,
+                                          SLOT(settingChanged(QString, QString, QDBusVariant)));
+}
+
 } // namespace platform
+
+#include "DesktopColorScheme.moc"

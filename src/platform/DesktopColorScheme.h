@@ -2,7 +2,10 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
+
+class QObject;
 
 namespace platform {
 
@@ -12,6 +15,11 @@ namespace platform {
 // The answer is asked once and kept until forgetDesktopColorScheme().
 bool desktopPrefersDark();
 void forgetDesktopColorScheme();
+
+// Calls `changed` on the context's thread each time the settings portal announces a new
+// "color-scheme", after forgetting the kept answer. Without a session bus nothing is
+// watched. The watch ends with the context.
+void watchDesktopColorScheme(QObject *context, std::function<void()> changed);
 
 // The portal's value: 1 prefers dark, 2 prefers light, anything else states nothing.
 std::optional<bool> portalColorSchemeIsDark(quint32 value);

@@ -42,3 +42,10 @@ void LXCCPostAppearanceChange() {
     for (QWidget *window : QApplication::topLevelWidgets())
         postTo(window);
 }
+
+void LXCCFollowDesktopAppearance(QObject *context) {
+    platform::watchDesktopColorScheme(context, [] {
+        if (platform::applicationAppearance() == platform::AppearanceMode::System)
+            LXCCPostAppearanceChange();
+    });
+}
