@@ -97,10 +97,15 @@ struct Task::State : std::enable_shared_from_this<Task::State> {
             return;
         resumed = true;
         const QUrl url = redirected(request.url);
-        if (!isPermittedURL(url))
-            return fail(transportError(kUnsupportedURL,
-                                       QStringLiteral("Only wss addresses, or ws addresses of this machine, "
-                                                      "can be opened as a WebSocket.")));
+        if (!isPermittedURL(url)) {
+            Error refused =
+                transportError(kUnsupportedURL, QStringLiteral("Only wss addresses, or ws addresses of "
+                                                               "this machine, can be opened."));
+            // The user sees this one: it says what to change in the address.
+            refused.message =
+                QStringLiteral("语音识别服务只能通过 wss 加密地址连接，不会以明文发送密钥和录音。");
+            return fail(refused);
+        }
         for (const auto &[name, value] : request.headers) {
             if (!isSendableHeader(name, value))
                 return fail(transportError(kBadRequest, QStringLiteral("An upgrade header holds a control "

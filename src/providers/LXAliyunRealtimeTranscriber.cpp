@@ -115,11 +115,6 @@ void LXAliyunRealtimeTranscriber::startLocked() {
     if (webSocketURL_.isEmpty() || apiKey_.isEmpty())
         return failLocked(
             LXAliyunRealtimeError(QStringLiteral("阿里实时转写缺少 WebSocket 地址或 API Key。"), 400));
-    // The key and the user's audio never travel in clear text to another machine.
-    if (!platform::websocket::isPermittedURL(webSocketURL_))
-        return failLocked(LXAliyunRealtimeError(
-            QStringLiteral("阿里实时转写只支持 wss 加密地址，已保留完整录音用于停止后的回退转写。"), 400));
-
     platform::websocket::Request request;
     request.url = webSocketURL_;
     request.headers = {{"Authorization", "Bearer " + apiKey_.toUtf8()}, {"user-agent", userAgent().toUtf8()}};

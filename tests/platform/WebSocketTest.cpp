@@ -183,6 +183,8 @@ TEST_F(WebSocketTest, RefusedAddressOrHeaderFailsBeforeAnyConnection) {
     ASSERT_TRUE(runUntil([&] { return first.received.size() == 1 && second.received.size() == 1; }));
     ASSERT_TRUE(first.received[0].error);
     EXPECT_EQ(first.received[0].error->code, http::kUnsupportedURL);
+    EXPECT_EQ(first.received[0].error->message,
+              "语音识别服务只能通过 wss 加密地址连接，不会以明文发送密钥和录音。");
     ASSERT_TRUE(second.received[0].error);
     EXPECT_EQ(second.received[0].error->code, http::kBadRequest);
     EXPECT_TRUE(server.upgradeRequests().isEmpty());

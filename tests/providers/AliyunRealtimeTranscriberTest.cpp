@@ -222,8 +222,8 @@ TEST_F(AliyunRealtimeTranscriberTest, FailuresBeforeReadyReachTheReadyHandlerAnd
         {"no address", "", "sk-test", LXAliyunRealtimeTranscriberErrorDomain, 400,
          "阿里实时转写缺少 WebSocket 地址或 API Key。"},
         {"clear text to another host", "ws://dashscope.example/api-ws/v1/inference", "sk-test",
-         LXAliyunRealtimeTranscriberErrorDomain, 400,
-         "阿里实时转写只支持 wss 加密地址，已保留完整录音用于停止后的回退转写。"},
+         platform::http::transportErrorDomain(), platform::http::kUnsupportedURL,
+         "语音识别服务只能通过 wss 加密地址连接，不会以明文发送密钥和录音。"},
     };
     for (const auto &c : cases) {
         reports_ = std::make_shared<Reports>();
