@@ -1,11 +1,14 @@
 #include "capsule/LXHUDView.h"
 
+#include "capsule/LXHUDChrome.h"
 #include "capsule/LXHUDControls.h"
 #include "capsule/LXHUDDragView.h"
 #include "capsule/LXHUDProgressView.h"
 #include "capsule/LXVoiceHUDMessages.h"
+#include "capsule/LXVoiceHUDMetrics.h"
 #include "platform/UiFont.h"
 
+#include <QGraphicsEffect>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -18,21 +21,66 @@ constexpr double actionLineHeight = 16;
 
 } // namespace
 
+// The capsule's layer: everything the view draws, scaled about its centre and faded as one
+// picture. Enabled only while the layer is away from rest, so a still capsule is painted
+// directly.
+class LXHUDLayerEffect : public QGraphicsEffect {
+public:
+    explicit LXHUDLayerEffect(QObject *parent) : QGraphicsEffect(parent) { setEnabled(false); }
+
+    void setFrame(const LXVoiceHUDLayerFrame &frame) {
+        frame_ = frame;
+        setEnabled(!(frame == LXVoiceHUDLayerFrame{}));
+        update();
+    }
+
+    // The end pulse's overshoot reaches beyond the view, into the window's padding.
+    QRectF boundingRectFor(const QRectF &rect) const override {
+        const double grow = rect.width() * (LXVoiceHUDRecordingEndOvershootScale - 1) / 2 + 1;
+        return rect.adjusted(-grow, 0, grow, 0);
+    }
+
+protected:
+    void draw(QPainter *painter) override {
+        QPoint offset;
+        const QPixmap picture = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+        const QRectF source(offset, picture.deviceIndependentSize());
+        painter->save();
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        painter->setOpacity(painter->opacity() * frame_.opacity);
+        painter->translate(source.center());
+        painter->scale(frame_.scaleX, frame_.scaleY);
+        painter->translate(-source.center());
+        painter->drawPixmap(source.topLeft(), picture);
+        painter->restore();
+    }
+
+private:
+    LXVoiceHUDLayerFrame frame_;
+};
+
 // Children are created back to front: what lies later receives the click, so the drag area
 // covers the text and the meter and lies below the buttons.
 LXHUDView::LXHUDView(platform::MainLoopScheduler &scheduler, QWidget *parent)
-    : QWidget(parent), progressView_(new LXHUDProgressView(scheduler, this)), waveView_(new LXWaveView(this)),
+    : QWidget(parent), frameClock_(new LXHUDFrameClock(scheduler, this)),
+      layerEffect_(new LXHUDLayerEffect(this)),
+      progressView_(new LXHUDProgressView(scheduler, frameClock_, this)),
+      waveView_(new LXWaveView(frameClock_, this)),
       label_(new LXHUDTextLabel(LXVoiceHUDMessageFont(), 4, this)),
       actionTextFirstLine_(
           new LXHUDTextLabel(platform::uiFont(LXVoiceHUDActionFontSize, QFont::Medium), 1, this)),
       actionTextSecondLine_(
           new LXHUDTextLabel(platform::uiFont(LXVoiceHUDActionFontSize, QFont::Medium), 1, this)),
       dragView_(new LXHUDDragView(this)),
-      cancelButton_(new LXHUDButton(QStringLiteral("×"), false, LXHUDButton::Shape::Round, this)),
-      finishButton_(new LXHUDButton(QStringLiteral("✓"), true, LXHUDButton::Shape::Round, this)),
-      actionButton_(new LXHUDButton(QString(), false, LXHUDButton::Shape::Text, this)),
-      actionCloseButton_(new LXHUDButton(QStringLiteral("×"), false, LXHUDButton::Shape::Round, this)) {
+      cancelButton_(
+          new LXHUDButton(QStringLiteral("×"), false, LXHUDButton::Shape::Round, frameClock_, this)),
+      finishButton_(new LXHUDButton(QStringLiteral("✓"), true, LXHUDButton::Shape::Round, frameClock_, this)),
+      actionButton_(new LXHUDButton(QString(), false, LXHUDButton::Shape::Text, frameClock_, this)),
+      actionCloseButton_(
+          new LXHUDButton(QStringLiteral("×"), false, LXHUDButton::Shape::Round, frameClock_, this)),
+      borderOverlayView_(new LXHUDBorderOverlayView(this)) {
     setFocusPolicy(Qt::NoFocus);
+    setGraphicsEffect(layerEffect_);
     actionCloseButton_->setToolTip(QStringLiteral("关闭"));
     actionTextFirstLine_->hide();
     actionTextSecondLine_->hide();
@@ -42,10 +90,106 @@ LXHUDView::LXHUDView(platform::MainLoopScheduler &scheduler, QWidget *parent)
     showReadyMessage(QString());
 }
 
+namespace {
+
+QRect fromYUp(const QRectF &frame, double height) {
+    return QRectF(frame.x(), height - frame.y() - frame.height(), frame.width(), frame.height())
+        .toAlignedRect();
+}
+
+} // namespace
+
 void LXHUDView::placeUp(QWidget *subview, const QRectF &frame) {
-    subview->setGeometry(
-        QRectF(frame.x(), height() - frame.y() - frame.height(), frame.width(), frame.height())
-            .toAlignedRect());
+    subview->setGeometry(fromYUp(frame, height()));
+}
+
+void LXHUDView::placeUp(LXHUDButton *button, const QRectF &frame) {
+    button->setButtonFrame(fromYUp(frame, height()));
+}
+
+void LXHUDView::startMotion(Motion motion, int style, double duration) {
+    motion_ = motion;
+    motionStyle_ = style;
+    motionDuration_ = duration;
+    motionStart_ = frameClock_->now();
+    applyLayerFrame();
+    frameClock_->request(this, this);
+}
+
+LXVoiceHUDLayerFrame LXHUDView::layerFrame() const {
+    const double elapsed = frameClock_->now() - motionStart_;
+    switch (motion_) {
+    case Motion::Rest:
+        return {};
+    case Motion::Held:
+        return heldFrame_;
+    case Motion::Entrance:
+        return elapsed >= motionDuration_ ? LXVoiceHUDLayerFrame{}
+                                          : LXVoiceHUDEntranceFrame(motionStyle_, elapsed);
+    case Motion::EndPulse:
+        return elapsed >= motionDuration_
+                   ? LXVoiceHUDLayerFrame{}
+                   : LXVoiceHUDLayerFrame{LXVoiceHUDEndPulseScaleX(motionStyle_, elapsed), 1, 1};
+    case Motion::Dismiss:
+        return LXVoiceHUDDismissFrame(elapsed, motionDuration_);
+    }
+    return {};
+}
+
+bool LXHUDView::isAnimatingLayer() const {
+    return motion_ != Motion::Rest && motion_ != Motion::Held &&
+           frameClock_->now() - motionStart_ < motionDuration_;
+}
+
+// Finished motions settle: the entrance and the pulse at rest, the dismissal at its end.
+void LXHUDView::applyLayerFrame() {
+    const LXVoiceHUDLayerFrame frame = layerFrame();
+    if (motion_ != Motion::Rest && motion_ != Motion::Held && !isAnimatingLayer()) {
+        heldFrame_ = frame;
+        motion_ = frame == LXVoiceHUDLayerFrame{} ? Motion::Rest : Motion::Held;
+    }
+    layerEffect_->setFrame(frame);
+}
+
+bool LXHUDView::advanceFrame(double) {
+    applyLayerFrame();
+    return isAnimatingLayer();
+}
+
+void LXHUDView::resetPresentation() {
+    motion_ = Motion::Rest;
+    applyLayerFrame();
+}
+
+void LXHUDView::prepareRecordingEntranceForStyle(int style) {
+    heldFrame_ = LXVoiceHUDEntranceStartFrame(style);
+    motion_ = Motion::Held;
+    applyLayerFrame();
+}
+
+void LXHUDView::playRecordingEntranceForStyle(int style) {
+    startMotion(Motion::Entrance, style, LXVoiceHUDEntranceDurationForStyle(style));
+}
+
+// An entrance still running is dropped; the pulse starts from rest.
+void LXHUDView::playRecordingEndPulseForStyle(int style) {
+    resetPresentation();
+    startMotion(Motion::EndPulse, style, LXVoiceHUDEndPulseDurationForStyle(style));
+}
+
+void LXHUDView::playDismissWithDuration(double duration) {
+    startMotion(Motion::Dismiss, 0, duration);
+}
+
+// Nothing of the capsule wakes while it is off screen; what runs resumes on the next show.
+void LXHUDView::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    frameClock_->setSuspended(false);
+}
+
+void LXHUDView::hideEvent(QHideEvent *event) {
+    QWidget::hideEvent(event);
+    frameClock_->setSuspended(true);
 }
 
 bool LXHUDView::isShowingRecording() const {
@@ -78,6 +222,7 @@ void LXHUDView::hideRecordingAndActionParts() {
 }
 
 void LXHUDView::showRecording() {
+    resetPresentation();
     dragView_->show();
     dragView_->setGeometry(waveView_->geometry());
     label_->hide();
@@ -101,6 +246,7 @@ void LXHUDView::showProcessing(const QString &stage, bool reset, double elapsedO
 }
 
 void LXHUDView::showReadyMessage(const QString &text) {
+    resetPresentation();
     dragView_->show();
     dragView_->setGeometry(rect());
     hideRecordingAndActionParts();
@@ -167,15 +313,10 @@ void LXHUDView::setWaveLevel(double level) {
 void LXHUDView::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     progressView_->setGeometry(rect());
+    borderOverlayView_->setGeometry(rect());
 }
 
-// Plain shapes until the capsule's own drawing arrives: a dark rounded body with a hairline.
 void LXHUDView::paintEvent(QPaintEvent *) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF body = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const double radius = std::min(body.height(), 54.0) / 2;
-    painter.setPen(QPen(QColor(255, 255, 255, 40), 1));
-    painter.setBrush(QColor(24, 24, 26, 235));
-    painter.drawRoundedRect(body, radius, radius);
+    LXVoiceHUDPaintCapsuleBody(painter, rect());
 }

@@ -85,6 +85,7 @@ void LXHUDWindow::orderOut() {
 
 void LXHUDWindow::setPanelFrame(const QRectF &capsule) {
     const LXVoiceHUDDesktop desktop = LXVoiceHUDDesktop::current();
+    hudView_->resetPresentation();
     const QRectF panel = desktop.toQt(
         capsule.adjusted(-LXVoiceHUDHorizontalAnimationPadding, 0, LXVoiceHUDHorizontalAnimationPadding, 0));
     // Rounded, not floored: a centre computed from a saved fraction may land a hair below a whole point.
@@ -132,7 +133,6 @@ void LXHUDWindow::abandonHandOver() {
 }
 
 void LXHUDWindow::showRecordingWithEntranceStyle(int style, bool animated) {
-    Q_UNUSED(animated) // the entrance animation arrives with the capsule's drawing
     persistentActionHandler_ = nullptr;
     hudView_->actionButton()->setEnabled(true);
     abandonHandOver();
@@ -142,7 +142,11 @@ void LXHUDWindow::showRecordingWithEntranceStyle(int style, bool animated) {
     placeWithWidth(LXVoiceHUDCapsuleWidth, LXVoiceHUDCapsuleHeight);
     hudView_->layoutRecordingContent();
     hudView_->showRecording();
+    if (animated)
+        hudView_->prepareRecordingEntranceForStyle(style);
     orderFront();
+    if (animated)
+        hudView_->playRecordingEntranceForStyle(style);
 }
 
 void LXHUDWindow::showRecordingWithEntranceStyle(int style) {
@@ -184,6 +188,10 @@ void LXHUDWindow::showProcessing(const QString &stage) {
     // takes over with whichever stage is latest by then.
     processingTransitionInFlight_ = true;
     const qint64 serial = ++processingTransitionSerial_;
+    // The overshoot reaches into the padding beside the capsule, which is outside the
+    // window's shape at rest; the next placement gives the shape back.
+    clearMask();
+    hudView_->playRecordingEndPulseForStyle(recordingEntranceStyle_);
     QPointer<LXHUDWindow> self(this);
     scheduler_.after(LXVoiceHUDProcessingTransitionDelayForStyle(recordingEntranceStyle_),
                      [self, serial, message] {
@@ -282,12 +290,13 @@ void LXHUDWindow::dismissTransient() {
     orderOut();
     hudView_->waveView()->hide();
     hudView_->progressView()->stopAndHide();
+    hudView_->resetPresentation();
 }
 
 void LXHUDWindow::animateHUDDismissWithToken(qint64 token, double duration) {
-    // The shrink and fade arrive with the capsule's drawing; the timing is already the real one.
     hudView_->dragView()->hide();
     orderFront();
+    hudView_->playDismissWithDuration(duration);
     QPointer<LXHUDWindow> self(this);
     scheduler_.after(duration + LXVoiceHUDOrderOutGrace, [self, token] {
         if (!self || self->displayToken_ != token)
@@ -295,6 +304,7 @@ void LXHUDWindow::animateHUDDismissWithToken(qint64 token, double duration) {
         self->orderOut();
         self->hudView_->waveView()->hide();
         self->hudView_->progressView()->stopAndHide();
+        self->hudView_->resetPresentation();
     });
 }
 

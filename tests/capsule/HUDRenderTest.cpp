@@ -1,70 +1,164 @@
-#include "capsule/LXHUDProgressView.h"
 #include "capsule/LXHUDView.h"
 #include "capsule/LXHUDWindow.h"
+#include "capsule/LXVoiceHUDSnapshot.h"
 #include "support/ManualScheduler.h"
 
 #include <QDir>
 #include <QImage>
-#include <QPixmap>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 namespace {
 
-// Renders every presentation of the capsule. The padding beside the capsule must stay fully
-// transparent and the capsule itself must be drawn. With BRINDLECOVE_RENDER_DIR set the images
-// are also written there as PNG, for a person to look at.
-TEST(CapsuleRender, EveryPresentationDrawsInsideThePaddingOnly) {
+// Colours the capsule must show at a point, in window points (the capsule starts 4 pt in).
+struct Sample {
+    const char *what;
+    double x, y;
+    QColor colour;
+    int tolerance;
+};
+
+const QColor tint(28, 28, 30, 173);
+
+class CapsuleRender : public testing::Test {
+protected:
+    // Lets the level meter's smoothing catch up with the level, one display frame at a time.
+    void settleMeter() {
+        for (int frame = 0; frame < 60; ++frame) {
+            clock.advance(1.0 / 60);
+            hud.hudView()->frameClock()->tick();
+        }
+    }
+
     testsupport::ManualScheduler clock;
-    LXHUDWindow hud(clock);
-    const struct {
+    LXHUDWindow hud{clock};
+};
+
+// Every presentation at 1x and 2x: the right size, nothing outside the capsule's rounded
+// shape, and its colours where the drawing puts them. With BRINDLECOVE_RENDER_DIR set the
+// images are also written there as PNG, for a person to look at.
+TEST_F(CapsuleRender, EveryPresentationAtBothScales) {
+    const QColor finishFill(247, 247, 247, 255);
+    const QColor roundFill(72, 72, 74, 185); // white at 0.14 over the tint
+    const QColor textFill(66, 66, 67, 183);  // white at 0.12 over the tint
+    const QColor meter(48, 190, 172, 255);
+    const QColor barStart(71, 71, 71, 250); // grey 0.285 at 0.94 over the tint
+    const QColor barEnd(53, 53, 53, 252);   // grey 0.205 at 0.95 over the tint
+    const struct Presentation {
         const char *name;
         std::function<void()> show;
-    } states[] = {
-        {"recording",
+        std::vector<Sample> samples;
+        int lightPixelsAtLeast; // text drawn in the capsule's light text colour
+    } presentations[] = {
+        {"recording-quiet",
          [&] {
              hud.showRecording();
-             hud.setWaveLevel(0.7);
-         }},
-        {"processing-start",
+             hud.setWaveLevel(0.05);
+             settleMeter();
+         },
+         {{"body", 60, 27, tint, 3},
+          {"cancel", 24, 27, roundFill, 4},
+          {"finish", 164, 27, finishFill, 2},
+          {"middle bar", 101.5, 27, meter, 8},
+          {"above a quiet bar", 101.5, 20, tint, 3}},
+         0},
+        {"recording-loud",
+         [&] {
+             hud.setWaveLevel(0.72);
+             settleMeter();
+         },
+         {{"middle bar", 101.5, 27, meter, 8}, {"above the middle", 101.5, 20, meter, 12}},
+         0},
+        {"processing",
          [&] {
              hud.showProcessing(QStringLiteral("transcribing"));
-             clock.advance(0.1);
-         }},
-        {"processing-half", [&] { clock.advance(0.35); }},
-        {"message", [&] { hud.showResult(QStringLiteral("已切换润色风格：正式")); }},
-        {"message-wide",
+             clock.advance(0.18 + 0.35); // hand-over, then 0.46 of the width
+         },
+         {{"fill start", 20, 27, barStart, 6}, {"unfilled", 190, 27, tint, 3}},
+         0},
+        {"success",
          [&] {
-             hud.showResult(
-                 QStringLiteral("云端实时转写连接中断，已改用录音文件重新转写，请稍候片刻再试一次吧"));
-         }},
-        {"message-lines", [&] { hud.showError(QStringLiteral("✕ 失败：请求超时\n请检查网络连接后重试")); }},
-        {"no-speech", [&] { hud.showError(QStringLiteral("No speech detected.")); }},
+             hud.showProcessing(QStringLiteral("polishing"));
+             clock.advance(hud.showSuccessAndReturnHideDelay() - 0.15);
+         },
+         {{"fill end", 196, 27, barEnd, 8}},
+         0},
+        {"error",
+         [&] { hud.showError(QStringLiteral("✕ 失败：请求超时")); },
+         {{"beside the text", 20, 27, tint, 3}},
+         40},
         {"action",
          [&] {
              hud.showActionMessage(QStringLiteral("粘贴失败，结果已保留"), QStringLiteral("复制"), [] {});
-         }},
-        {"action-one-line",
-         [&] { hud.showActionMessage(QStringLiteral("转写失败"), QStringLiteral("重试"), [] {}); }},
+         },
+         {{"action button", 120, 27, textFill, 4}, {"close button", 167, 27, roundFill, 4}},
+         60},
+        {"four-lines",
+         [&] { hud.showResult(QStringLiteral("第一行文字\n第二行文字\n第三行文字\n第四行文字")); },
+         {{"left of the text", 20, 30, tint, 3}},
+         150},
     };
     const QString folder = qEnvironmentVariable("BRINDLECOVE_RENDER_DIR");
     if (!folder.isEmpty())
         QDir().mkpath(folder);
-    for (const auto &state : states) {
-        SCOPED_TRACE(state.name);
-        state.show();
-        const QImage image = hud.grab().toImage().convertToFormat(QImage::Format_ARGB32);
-        if (!folder.isEmpty())
-            image.save(
-                QDir(folder).filePath(QStringLiteral("capsule-%1.png").arg(QLatin1String(state.name))));
-        for (int y = 0; y < image.height(); ++y) {
-            EXPECT_EQ(qAlpha(image.pixel(0, y)), 0);
-            EXPECT_EQ(qAlpha(image.pixel(image.width() - 1, y)), 0);
+    for (const Presentation &p : presentations) {
+        p.show();
+        for (const double scale : {1.0, 2.0}) {
+            SCOPED_TRACE(testing::Message() << p.name << " at " << scale << "x");
+            const QImage image =
+                LXVoiceHUDRenderImage(*hud.hudContainerView(), scale).convertToFormat(QImage::Format_ARGB32);
+            if (!folder.isEmpty())
+                image.save(
+                    QDir(folder).filePath(QStringLiteral("capsule-%1-%2x.png").arg(p.name).arg(scale)));
+            ASSERT_EQ(image.size(), hud.size() * scale);
+            const int w = image.width(), h = image.height();
+            const int pad = static_cast<int>(4 * scale);
+            for (const QPoint corner :
+                 {QPoint(pad, 0), QPoint(w - pad - 1, 0), QPoint(pad, h - 1), QPoint(w - pad - 1, h - 1)})
+                EXPECT_EQ(qAlpha(image.pixel(corner)), 0) << corner.x() << "," << corner.y();
+            for (int y = 0; y < h; ++y) {
+                EXPECT_EQ(qAlpha(image.pixel(pad - 1, y)), 0);
+                EXPECT_EQ(qAlpha(image.pixel(w - pad, y)), 0);
+            }
+            for (const Sample &s : p.samples) {
+                const QColor c =
+                    image.pixelColor(static_cast<int>(s.x * scale), static_cast<int>(s.y * scale));
+                EXPECT_NEAR(c.red(), s.colour.red(), s.tolerance) << s.what;
+                EXPECT_NEAR(c.green(), s.colour.green(), s.tolerance) << s.what;
+                EXPECT_NEAR(c.blue(), s.colour.blue(), s.tolerance) << s.what;
+                EXPECT_NEAR(c.alpha(), s.colour.alpha(), s.tolerance) << s.what;
+            }
+            int light = 0;
+            for (int y = 0; y < h; ++y) {
+                for (int x = pad; x < w - pad; ++x) {
+                    const QRgb pixel = image.pixel(x, y);
+                    light += qRed(pixel) > 180 && qGreen(pixel) > 180 && qAlpha(pixel) > 200 ? 1 : 0;
+                }
+            }
+            if (p.lightPixelsAtLeast > 0) {
+                EXPECT_GE(light, p.lightPixelsAtLeast * scale * scale);
+            }
+            // The hairline lights the top edge above the tint.
+            const int top = std::max(qRed(image.pixel(w / 2, 0)), qRed(image.pixel(w / 2, 1)));
+            EXPECT_GT(top, 28) << "hairline";
         }
-        EXPECT_GT(qAlpha(image.pixel(image.width() / 2, image.height() / 2)), 200);
     }
+    // The four-line message grew downwards for its lines.
+    EXPECT_GT(hud.height(), 54 + 3 * 16);
+}
+
+// The end pulse's overshoot is drawn beyond the capsule, into the padding, at its peak.
+TEST_F(CapsuleRender, EndPulsePeakReachesIntoThePadding) {
+    hud.showRecording();
+    const QImage peak = LXVoiceHUDRenderRecordingEndPeak(hud).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(peak.size(), QSize(420, 108));
+    EXPECT_EQ(qAlpha(peak.pixel(1, 54)), 0);
+    EXPECT_GT(qAlpha(peak.pixel(4, 54)), 100); // 1.475 pt in, where the rest shape starts at 4 pt
+    EXPECT_GT(qAlpha(peak.pixel(415, 54)), 100);
+    EXPECT_EQ(qAlpha(peak.pixel(418, 54)), 0);
 }
 
 } // namespace

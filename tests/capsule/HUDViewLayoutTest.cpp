@@ -21,8 +21,8 @@ protected:
 TEST_F(CapsuleViewLayout, RecordingPutsTheButtonsBesideTheMeter) {
     view.layoutRecordingContent();
     view.showRecording();
-    EXPECT_EQ(view.cancelButton()->geometry(), QRect(14, 10, 34, 34));
-    EXPECT_EQ(view.finishButton()->geometry(), QRect(154, 10, 34, 34));
+    EXPECT_EQ(view.cancelButton()->buttonFrame(), QRect(14, 10, 34, 34));
+    EXPECT_EQ(view.finishButton()->buttonFrame(), QRect(154, 10, 34, 34));
     EXPECT_EQ(view.waveView()->geometry(), QRect(62, 9, 78, 36));
     // The drag area covers only the meter, so the buttons stay clickable.
     EXPECT_EQ(view.dragView()->geometry(), view.waveView()->geometry());
@@ -51,8 +51,8 @@ TEST_F(CapsuleViewLayout, ActionMessageLinesFromTheTop) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         view.showActionMessage(c.message, QString());
-        EXPECT_EQ(view.actionButton()->geometry(), QRect(112, 10, 42, 34));
-        EXPECT_EQ(view.actionCloseButton()->geometry(), QRect(158, 10, 34, 34));
+        EXPECT_EQ(view.actionButton()->buttonFrame(), QRect(112, 10, 42, 34));
+        EXPECT_EQ(view.actionCloseButton()->buttonFrame(), QRect(158, 10, 34, 34));
         EXPECT_TRUE(view.actionButton()->text().isEmpty());
         EXPECT_TRUE(view.label()->isHidden());
         EXPECT_EQ(view.actionTextFirstLine()->isHidden(), c.firstY < 0);
