@@ -1,6 +1,7 @@
 #include "capsule/LXHUDControls.h"
 
 #include "capsule/LXVoiceHUDAnimationCurves.h"
+#include "platform/DesktopColorScheme.h"
 #include "platform/MotionPreference.h"
 #include "platform/UiFont.h"
 
@@ -237,14 +238,16 @@ void LXWaveView::paintEvent(QPaintEvent *) {
         LXVoiceHUDWaveBarCount * LXVoiceHUDWaveBarWidth + (LXVoiceHUDWaveBarCount - 1) * LXVoiceHUDWaveBarGap;
     const double x0 = std::max((width() - rowWidth) / 2, 0.0);
     const double centreY = height() * 0.5;
-    // The capsule is always dark: the dark meter colours, opaque at the foot of each bar.
+    // The foot of each bar is opaque; in a light appearance it is a deeper teal.
+    const QColor top = QColor::fromRgbF(48 / 255.f, 190 / 255.f, 172 / 255.f, 0.9f);
+    const QColor foot = platform::applicationDrawsDark() ? QColor(48, 190, 172) : QColor(20, 160, 145);
     for (unsigned bar = 0; bar < LXVoiceHUDWaveBarCount; ++bar) {
         const double h = LXVoiceHUDWaveBarHeight(bar, motion_.smoothedActivity, motion_.phase);
         const QRectF rect(x0 + bar * (LXVoiceHUDWaveBarWidth + LXVoiceHUDWaveBarGap), centreY - h / 2,
                           LXVoiceHUDWaveBarWidth, h);
         QLinearGradient gradient(rect.bottomLeft(), rect.topLeft());
-        gradient.setColorAt(0, QColor::fromRgbF(48 / 255.f, 190 / 255.f, 172 / 255.f, 1));
-        gradient.setColorAt(1, QColor::fromRgbF(48 / 255.f, 190 / 255.f, 172 / 255.f, 0.9f));
+        gradient.setColorAt(0, foot);
+        gradient.setColorAt(1, top);
         painter.setBrush(gradient);
         painter.drawRoundedRect(rect, LXVoiceHUDWaveBarWidth / 2, LXVoiceHUDWaveBarWidth / 2);
     }

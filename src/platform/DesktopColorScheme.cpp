@@ -1,5 +1,6 @@
 #include "platform/DesktopColorScheme.h"
 
+#include "platform/Appearance.h"
 #include "platform/SessionBus.h"
 
 #include <QDBusConnection>
@@ -116,6 +117,18 @@ void watchDesktopColorScheme(QObject *context, std::function<void()> changed) {
     QDBusConnection::sessionBus().connect(portalService, portalPath, portalSettings,
                                           QStringLiteral("SettingChanged"), watcher,
                                           SLOT(settingChanged(QString, QString, QDBusVariant)));
+}
+
+bool applicationDrawsDark() {
+    switch (applicationAppearance()) {
+    case AppearanceMode::Light:
+        return false;
+    case AppearanceMode::Dark:
+        return true;
+    case AppearanceMode::System:
+        break;
+    }
+    return desktopPrefersDark();
 }
 
 } // namespace platform

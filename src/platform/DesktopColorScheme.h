@@ -21,6 +21,10 @@ void forgetDesktopColorScheme();
 // watched. The watch ends with the context.
 void watchDesktopColorScheme(QObject *context, std::function<void()> changed);
 
+// Whether the application's windows draw dark now: the chosen appearance, and for "System"
+// the desktop's preference.
+bool applicationDrawsDark();
+
 // The portal's value: 1 prefers dark, 2 prefers light, anything else states nothing.
 std::optional<bool> portalColorSchemeIsDark(quint32 value);
 

@@ -1,6 +1,7 @@
 #include "capsule/LXHUDView.h"
 #include "capsule/LXHUDWindow.h"
 #include "capsule/LXVoiceHUDSnapshot.h"
+#include "platform/Appearance.h"
 #include "support/ManualScheduler.h"
 
 #include <QDir>
@@ -25,6 +26,9 @@ const QColor tint(28, 28, 30, 173);
 
 class CapsuleRender : public testing::Test {
 protected:
+    void SetUp() override { platform::setApplicationAppearance(platform::AppearanceMode::Dark); }
+    void TearDown() override { platform::setApplicationAppearance(platform::AppearanceMode::System); }
+
     // Lets the level meter's smoothing catch up with the level, one display frame at a time.
     void settleMeter() {
         for (int frame = 0; frame < 60; ++frame) {
@@ -148,6 +152,22 @@ TEST_F(CapsuleRender, EveryPresentationAtBothScales) {
     }
     // The four-line message grew downwards for its lines.
     EXPECT_GT(hud.height(), 54 + 3 * 16);
+}
+
+// In a light appearance the meter's bars stand on a deeper teal; the body stays dark.
+TEST_F(CapsuleRender, LightAppearanceDeepensTheMeterOnly) {
+    platform::setApplicationAppearance(platform::AppearanceMode::Light);
+    hud.showRecording();
+    const QImage image =
+        LXVoiceHUDRenderImage(*hud.hudContainerView(), 2).convertToFormat(QImage::Format_ARGB32);
+    const QColor foot = image.pixelColor(203, 61); // middle bar, just above its lower end
+    EXPECT_NEAR(foot.red(), 20, 8);
+    EXPECT_NEAR(foot.green(), 160, 8);
+    EXPECT_NEAR(foot.blue(), 145, 8);
+    const QColor body = image.pixelColor(120, 54);
+    EXPECT_NEAR(body.red(), 28, 1);
+    EXPECT_NEAR(body.blue(), 30, 1);
+    EXPECT_EQ(body.alpha(), 173);
 }
 
 // The end pulse's overshoot is drawn beyond the capsule, into the padding, at its peak.

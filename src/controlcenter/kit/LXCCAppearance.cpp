@@ -6,15 +6,7 @@
 #include <QWidget>
 
 bool LXCCAppearanceIsDark() {
-    switch (platform::applicationAppearance()) {
-    case platform::AppearanceMode::Light:
-        return false;
-    case platform::AppearanceMode::Dark:
-        return true;
-    case platform::AppearanceMode::System:
-        break;
-    }
-    return platform::desktopPrefersDark();
+    return platform::applicationDrawsDark();
 }
 
 void LXCCSetAppearanceMode(platform::AppearanceMode mode) {
