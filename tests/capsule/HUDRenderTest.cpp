@@ -170,10 +170,39 @@ TEST_F(CapsuleRender, LightAppearanceDeepensTheMeterOnly) {
     EXPECT_EQ(body.alpha(), 173);
 }
 
+int brightPixels(const QImage &image) {
+    int bright = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            bright += qRed(image.pixel(x, y)) > 210 ? 1 : 0;
+    return bright;
+}
+
+void saveForPeople(const QImage &image, const QString &name) {
+    const QString folder = qEnvironmentVariable("BRINDLECOVE_RENDER_DIR");
+    if (!folder.isEmpty() && QDir().mkpath(folder))
+        image.save(QDir(folder).filePath(name));
+}
+
+// Once the bar is full the shimmer lights the characters; before that nothing is that bright.
+TEST_F(CapsuleRender, ShimmerLightsTheCharactersOfAFullBar) {
+    hud.configureProcessingWithMessage(QStringLiteral("transcribing"), true);
+    clock.advance(1.3);
+    const QImage filling =
+        LXVoiceHUDRenderImage(*hud.hudContainerView(), 2).convertToFormat(QImage::Format_ARGB32);
+    clock.advance(0.1 + 0.55); // 0.46 into the shimmer's cycle: the band is halfway through its sweep
+    const QImage shimmer =
+        LXVoiceHUDRenderImage(*hud.hudContainerView(), 2).convertToFormat(QImage::Format_ARGB32);
+    saveForPeople(shimmer, QStringLiteral("capsule-shimmer-2x.png"));
+    EXPECT_EQ(brightPixels(filling), 0);
+    EXPECT_GT(brightPixels(shimmer), 20);
+}
+
 // The end pulse's overshoot is drawn beyond the capsule, into the padding, at its peak.
 TEST_F(CapsuleRender, EndPulsePeakReachesIntoThePadding) {
     hud.showRecording();
     const QImage peak = LXVoiceHUDRenderRecordingEndPeak(hud).convertToFormat(QImage::Format_ARGB32);
+    saveForPeople(peak, QStringLiteral("capsule-end-pulse-peak-2x.png"));
     ASSERT_EQ(peak.size(), QSize(420, 108));
     EXPECT_EQ(qAlpha(peak.pixel(1, 54)), 0);
     EXPECT_GT(qAlpha(peak.pixel(4, 54)), 100); // 1.475 pt in, where the rest shape starts at 4 pt
