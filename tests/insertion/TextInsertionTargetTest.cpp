@@ -119,8 +119,10 @@ TEST_F(TextInsertionTargetTest, InvalidationFromAnotherThreadAnswersOnceOnTheMai
     EXPECT_EQ(answers, std::vector<bool>{false});
     EXPECT_TRUE(onMain);
     EXPECT_FALSE(target->isUsable());
+    // Only this target's own failure line counts: other tests of this program may still
+    // have delayed work of theirs logging now.
     std::lock_guard lock(logMutex);
-    EXPECT_TRUE(logLines.isEmpty());
+    EXPECT_TRUE(logLines.filter(QStringLiteral("paste preparation failed")).isEmpty());
 }
 
 TEST_F(TextInsertionTargetTest, ApplicationEndingDuringPreparationFails) {
