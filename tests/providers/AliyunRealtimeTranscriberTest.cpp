@@ -181,27 +181,43 @@ TEST_F(AliyunRealtimeTranscriberTest, OpusAudioGoesAsOggPagesEndingTheStream) {
     EXPECT_FALSE(reports_->completions[0].second);
 }
 
+// A format complaint puts Opus into its cooldown only when Opus was sent; the message
+// reaches the caller unchanged either way.
 TEST_F(AliyunRealtimeTranscriberTest, TaskFailedBlamingTheFormatCoolsOpusDownAndFails) {
-    FakeDashScopeRealtime fake({true, {FakeDashScopeRealtime::taskFailed("Unsupported Audio FORMAT")}, {}});
-    start(fake.url());
-    ASSERT_TRUE(runUntil([&] { return reports_->failures.size() == 1; }));
-    finish();
-    ASSERT_TRUE(waitForCompletion());
+    const struct {
+        bool opus;
+        const char *reasonAfter;
+    } cases[] = {{true, "provider_rejected_opus"}, {false, "test"}};
+    for (const auto &c : cases) {
+        reports_ = std::make_shared<Reports>();
+        LXAudioStrategy::resetAllOpusCooling();
+        if (!c.opus)
+            preferPCM();
+        FakeDashScopeRealtime fake(
+            {true, {FakeDashScopeRealtime::taskFailed("Unsupported Audio FORMAT")}, {}});
+        start(fake.url());
+        ASSERT_TRUE(runUntil([&] { return reports_->failures.size() == 1; }));
+        finish();
+        ASSERT_TRUE(waitForCompletion());
 
-    ASSERT_EQ(reports_->ready.size(), 1u);
-    EXPECT_FALSE(reports_->ready[0]);
-    const Error &failure = reports_->failures[0];
-    EXPECT_EQ(failure.domain, LXAliyunRealtimeTranscriberErrorDomain);
-    EXPECT_EQ(failure.code, 502);
-    EXPECT_EQ(failure.message, "Unsupported Audio FORMAT");
-    EXPECT_EQ(reports_->completions[0].second->message, failure.message);
-    EXPECT_FALSE(reports_->completions[0].first);
-    EXPECT_EQ(LXAudioStrategy::capability(QStringLiteral("aliyun-qwen"), kModel).value("state"),
-              "coolingDown");
-    EXPECT_EQ(LXAudioStrategy::plan(QStringLiteral("aliyun-qwen"), kModel, true, true).actualTransport,
-              "pcm_wav");
-    ASSERT_TRUE(runUntil([&] { return fake.server().closeCodes().size() == 1; }));
-    EXPECT_EQ(fake.server().closeCodes(), QList<int>{1001});
+        EXPECT_EQ(transcriber_->usesOpus(), c.opus);
+        ASSERT_EQ(reports_->ready.size(), 1u);
+        EXPECT_FALSE(reports_->ready[0]);
+        const Error &failure = reports_->failures[0];
+        EXPECT_EQ(failure.domain, LXAliyunRealtimeTranscriberErrorDomain);
+        EXPECT_EQ(failure.code, 502);
+        EXPECT_EQ(failure.message, "Unsupported Audio FORMAT");
+        EXPECT_EQ(reports_->completions[0].second->message, failure.message);
+        EXPECT_FALSE(reports_->completions[0].first);
+        const QVariantMap capability = LXAudioStrategy::capability(QStringLiteral("aliyun-qwen"), kModel);
+        EXPECT_EQ(capability.value("state"), "coolingDown");
+        EXPECT_EQ(capability.value("reason"), c.reasonAfter);
+        EXPECT_EQ(capability.value("failureCount").toInt(), 1);
+        EXPECT_EQ(LXAudioStrategy::plan(QStringLiteral("aliyun-qwen"), kModel, true, true).actualTransport,
+                  "pcm_wav");
+        ASSERT_TRUE(runUntil([&] { return fake.server().closeCodes().size() == 1; }));
+        EXPECT_EQ(fake.server().closeCodes(), QList<int>{1001});
+    }
 }
 
 TEST_F(AliyunRealtimeTranscriberTest, FailuresBeforeReadyReachTheReadyHandlerAndFinish) {
@@ -326,6 +342,33 @@ TEST_F(AliyunRealtimeTranscriberTest, AudioHeldBeforeReadyIsBounded) {
     ASSERT_TRUE(runUntil([&] { return reports_->ready.size() == 1; }));
     EXPECT_EQ(reports_->ready[0]->code, -1001);
     EXPECT_EQ(reports_->ready[0]->message, "阿里实时转写准备过慢，已保留完整录音用于停止后的回退转写。");
+}
+
+// One append is cut on the state queue in one go while the first chunk is in flight, so the
+// chunks behind it pile up in the send queue.
+TEST_F(AliyunRealtimeTranscriberTest, SendQueueFallingTooFarBehindFails) {
+    preferPCM();
+    const struct {
+        int chunks;
+        bool fails;
+    } cases[] = {{201, false}, {202, true}};
+    for (const auto &c : cases) {
+        reports_ = std::make_shared<Reports>();
+        FakeDashScopeRealtime fake({true, {}, {}});
+        start(fake.url());
+        ASSERT_TRUE(runUntil([&] { return reports_->ready.size() == 1; }));
+        transcriber_->appendPCMData(pcm(3200 * c.chunks));
+        if (c.fails) {
+            ASSERT_TRUE(runUntil([&] { return reports_->failures.size() == 1; }));
+            EXPECT_EQ(reports_->failures[0].code, -1009);
+            EXPECT_EQ(reports_->failures[0].message,
+                      "阿里实时转写网络发送过慢，已保留完整录音用于停止后的回退转写。");
+        } else {
+            ASSERT_TRUE(runUntil([&] { return fake.audioSizes().size() == c.chunks; }));
+            EXPECT_TRUE(reports_->failures.empty());
+        }
+        transcriber_->cancel();
+    }
 }
 
 TEST_F(AliyunRealtimeTranscriberTest, CancelSilencesEveryHandlerAndClosesGoingAway) {
