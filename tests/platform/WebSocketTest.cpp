@@ -124,24 +124,28 @@ TEST_F(WebSocketTest, MessagesLargerThanOneFrameCompleteInOrderOnceWritten) {
 }
 
 TEST_F(WebSocketTest, RefusedUpgradeIsBadServerResponseWithTheStatus) {
-    FakeWebSocketServer server;
-    server.refuseUpgrades(401, "{\"error\":\"unauthorized\"}");
-    websocket::Task task(requestFor(server.baseURL() + "/ws"));
-    Recorder recorder;
+    for (const int status : {401, 403, 200, 302, 500}) {
+        FakeWebSocketServer server;
+        server.refuseUpgrades(status, "{\"error\":\"refused\"}");
+        websocket::Task task(requestFor(server.baseURL() + "/ws"));
+        Recorder recorder;
 
-    task.resume();
-    task.send(Message::text(QStringLiteral("run")), recorder.sent("run"));
-    task.receive(recorder.receive());
-    ASSERT_TRUE(runUntil([&] { return recorder.received.size() == 1 && recorder.events.size() == 1; }));
+        task.resume();
+        task.send(Message::text(QStringLiteral("run")), recorder.sent("run"));
+        task.receive(recorder.receive());
+        ASSERT_TRUE(runUntil([&] { return recorder.received.size() == 1 && recorder.events.size() == 1; }))
+            << status;
 
-    ASSERT_TRUE(recorder.received[0].error);
-    const Error &error = *recorder.received[0].error;
-    EXPECT_EQ(error.domain, http::transportErrorDomain());
-    EXPECT_EQ(error.code, http::kBadServerResponse);
-    EXPECT_EQ(error.userInfo.value(QStringLiteral("statusCode")).toInt(), 401);
-    EXPECT_EQ(recorder.events,
-              std::vector<QString>{QStringLiteral("run failed %1").arg(http::kBadServerResponse)});
-    EXPECT_TRUE(server.messages().isEmpty());
+        ASSERT_TRUE(recorder.received[0].error) << status;
+        const Error &error = *recorder.received[0].error;
+        EXPECT_EQ(error.domain, http::transportErrorDomain()) << status;
+        EXPECT_EQ(error.code, http::kBadServerResponse) << status;
+        EXPECT_EQ(error.userInfo.value(QStringLiteral("statusCode")).toInt(), status);
+        EXPECT_EQ(recorder.events,
+                  std::vector<QString>{QStringLiteral("run failed %1").arg(http::kBadServerResponse)})
+            << status;
+        EXPECT_TRUE(server.messages().isEmpty()) << status;
+    }
 }
 
 TEST_F(WebSocketTest, OnlyEncryptedOrLoopbackAddressesArePermitted) {
