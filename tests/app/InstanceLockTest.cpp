@@ -284,11 +284,14 @@ TEST(InstanceLock, an_activation_request_from_another_user_is_refused) {
         // Only async-signal-safe calls between fork and _exit.
         char reply[16];
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        const bool sent = ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0 &&
-                          ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
-                          ::write(fd, "activate\n", 9) == 9;
-        const bool answered = sent && ::read(fd, reply, sizeof reply) > 0;
-        ::_exit(!sent ? 2 : answered ? 1 : 0);
+        const bool connected = ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0 &&
+                               ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+        if (!connected)
+            ::_exit(2);
+        // The listener may hang up before the request is written: that is the refusal too,
+        // and must not end this process with SIGPIPE.
+        (void)::send(fd, "activate\n", 9, MSG_NOSIGNAL);
+        ::_exit(::read(fd, reply, sizeof reply) > 0 ? 1 : 0);
     }
     ASSERT_GT(child, 0);
     int status = 0;
