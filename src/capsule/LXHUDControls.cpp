@@ -86,9 +86,7 @@ QColor LXHUDButton::targetFill() const {
 }
 
 double LXHUDButton::targetScale() const {
-    return primary_ && shape_ == Shape::Round && hovered_ && !platform::desktopPrefersReducedMotion()
-               ? primaryHoverScale
-               : 1;
+    return primary_ && shape_ == Shape::Round && hovered_ && !reduceMotion_ ? primaryHoverScale : 1;
 }
 
 double LXHUDButton::transitionFraction() const {
@@ -112,7 +110,8 @@ void LXHUDButton::setHovered(bool hovered) {
     const QColor fill = currentFill();
     const double scale = currentScale();
     hovered_ = hovered;
-    const bool animate = clock_ && isVisible() && !platform::desktopPrefersReducedMotion();
+    reduceMotion_ = platform::desktopPrefersReducedMotion();
+    const bool animate = clock_ && isVisible() && !reduceMotion_;
     transitioning_ = animate;
     fillFrom_ = animate ? fill : targetFill();
     scaleFrom_ = animate ? scale : targetScale();

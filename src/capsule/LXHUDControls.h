@@ -56,6 +56,8 @@ private:
     Shape shape_;
     LXHUDFrameClock *clock_;
     bool hovered_ = false;
+    // The desktop's wish, read at each change of hover.
+    bool reduceMotion_ = false;
     QColor fillFrom_;
     double scaleFrom_ = 1;
     double transitionStart_ = 0;

@@ -4,7 +4,11 @@
 #include "capsule/LXHUDWindow.h"
 #include "capsule/LXVoiceHUDAnimationCurves.h"
 #include "capsule/LXVoiceHUDWave.h"
+#include "platform/MotionPreference.h"
 #include "support/ManualScheduler.h"
+
+#include <QCoreApplication>
+#include <QMouseEvent>
 
 #include <gtest/gtest.h>
 
@@ -188,9 +192,12 @@ TEST_F(CapsuleLayer, EntranceThenAnInterruptingPulseThenRest) {
     clock.advance(0.11);
     EXPECT_NEAR(view.layerFrame().opacity, 0.9, 1e-6);
 
-    // The user stops within the entrance: the pulse starts from rest.
+    // The user stops within the entrance: the pulse starts from rest, and the window's shape
+    // opens onto the padding for its overshoot.
+    EXPECT_EQ(hud.mask(), QRegion(view.geometry()));
     hud.showProcessing(QStringLiteral("transcribing"));
     EXPECT_EQ(view.layerFrame(), LXVoiceHUDLayerFrame{});
+    EXPECT_TRUE(hud.mask().isEmpty());
     clock.advance(LXVoiceHUDEndPulsePeakTime(1));
     EXPECT_NEAR(view.layerFrame().scaleX, 1.025, 1e-6);
     // The hand-over to the bar places the capsule, which leaves the layer at rest.
@@ -198,6 +205,48 @@ TEST_F(CapsuleLayer, EntranceThenAnInterruptingPulseThenRest) {
     EXPECT_TRUE(view.isShowingProcessingProgress());
     EXPECT_EQ(view.layerFrame(), LXVoiceHUDLayerFrame{});
     EXPECT_FALSE(view.isAnimatingLayer());
+    EXPECT_EQ(hud.mask(), QRegion(view.geometry()));
+}
+
+TEST_F(CapsuleLayer, ButtonsActOnPressAndEaseTheirHover) {
+    int finished = 0;
+    hud.setFinishTarget([&] { ++finished; });
+    hud.showRecording();
+    LXHUDButton &finish = *view.finishButton();
+    const QPointF centre = QRectF(finish.rect()).center();
+    QMouseEvent press(QEvent::MouseButtonPress, centre, finish.mapToGlobal(centre), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&finish, &press);
+    EXPECT_EQ(finished, 1); // no release needed: the capsule never becomes the active window
+    QMouseEvent right(QEvent::MouseButtonPress, centre, finish.mapToGlobal(centre), Qt::RightButton,
+                      Qt::RightButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&finish, &right);
+    EXPECT_EQ(finished, 1);
+
+    // The finish button grows about its centre within 0.16 s unless the desktop asks for
+    // reduced motion; leaving halfway starts back from where it stood.
+    const double grown = platform::desktopPrefersReducedMotion() ? 1 : 1.035;
+    finish.setHovered(true);
+    EXPECT_EQ(finish.currentScale(), 1);
+    clock.advance(0.16);
+    EXPECT_NEAR(finish.currentScale(), grown, 1e-9);
+    EXPECT_EQ(finish.currentFill(), QColor(255, 255, 255));
+    finish.setHovered(false);
+    clock.advance(0.04);
+    const double between = finish.currentScale();
+    EXPECT_LE(between, grown);
+    EXPECT_GE(between, 1);
+    clock.advance(0.2);
+    EXPECT_EQ(finish.currentScale(), 1);
+    EXPECT_EQ(finish.currentFill(), QColor(247, 247, 247));
+
+    // The cancel button only brightens.
+    LXHUDButton &cancel = *view.cancelButton();
+    EXPECT_NEAR(cancel.currentFill().alphaF(), 0.14, 0.002);
+    cancel.setHovered(true);
+    clock.advance(0.2);
+    EXPECT_NEAR(cancel.currentFill().alphaF(), 0.2, 0.002);
+    EXPECT_EQ(cancel.currentScale(), 1);
 }
 
 TEST_F(CapsuleLayer, CancelledCapsuleStaysFadedUntilTheNextPresentation) {
