@@ -1,3 +1,4 @@
+#include "capsule/LXHUDChrome.h"
 #include "capsule/LXHUDView.h"
 #include "capsule/LXHUDWindow.h"
 #include "capsule/LXVoiceHUDSnapshot.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -168,6 +170,23 @@ TEST_F(CapsuleRender, LightAppearanceDeepensTheMeterOnly) {
     EXPECT_NEAR(body.red(), 28, 1);
     EXPECT_NEAR(body.blue(), 30, 1);
     EXPECT_EQ(body.alpha(), 173);
+}
+
+TEST(CapsuleChrome, ScaleAndShape) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct { double ratio, scale; } scales[] = {{2, 2}, {1.5, 1.5}, {1, 1}, {0.5, 1}, {0, 1}, {nan, 1}};
+    for (const auto &s : scales)
+        EXPECT_EQ(LXVoiceHUDBackingScale(s.ratio), s.scale) << s.ratio;
+
+    // On a 2x display the hairline's path lies half a point inside, with radius 26.5 pt.
+    const QPainterPath border = LXVoiceHUDCreateCapsulePath(QRectF(0, 0, 202, 54), 0.5);
+    EXPECT_EQ(border.boundingRect(), QRectF(0.5, 0.5, 201, 53));
+    EXPECT_TRUE(border.contains(QPointF(0.5 + 26.5, 27)));
+    EXPECT_FALSE(border.contains(QPointF(1.5, 1.5))); // the rounded corner is cut away
+    EXPECT_TRUE(LXVoiceHUDCreateCapsulePath(QRectF(0, 0, 2, 54), 1).isEmpty());
+    EXPECT_TRUE(LXVoiceHUDCreateCapsulePath(QRectF(), 0).isEmpty());
+    // Narrower than tall: the radius stays within half the width.
+    EXPECT_EQ(LXVoiceHUDCreateCapsulePath(QRectF(0, 0, 10, 54), 0).boundingRect(), QRectF(0, 0, 10, 54));
 }
 
 int brightPixels(const QImage &image) {
