@@ -87,8 +87,9 @@ public:
     // --- Operations: each writes the file first and changes memory only after. ---
 
     // nullopt stands for no record (an error). While history is off, succeeds and stores
-    // nothing. While writes are blocked the record is kept in memory (shown, and written
-    // with the next successful write) and the blocked write's error is returned.
+    // nothing. When the file cannot be written (or writes are blocked) the record is kept
+    // in memory (shown, and written with the next successful write) and the write's error
+    // is returned.
     bool appendRecord(const std::optional<LXHistoryRecord> &record, platform::Error *error = nullptr);
     bool deleteRecordAndRecording(const QString &identifier, platform::Error *error = nullptr);
     bool deleteRecord(const QString &identifier, platform::Error *error = nullptr);

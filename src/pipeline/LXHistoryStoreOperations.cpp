@@ -35,7 +35,7 @@ bool LXHistoryStore::appendRecord(const std::optional<LXHistoryRecord> &record, 
     if (!isHistoryEnabled())
         return true;
     bool appended = false;
-    bool keptWhileBlocked = false;
+    bool keptInMemory = false;
     platform::Error failure;
     performLocked([&] {
         auto sameEntry = [&](const LXHistoryRecord &other) {
@@ -52,10 +52,9 @@ bool LXHistoryStore::appendRecord(const std::optional<LXHistoryRecord> &record, 
         const QList<LXHistoryRecord> cleaned = cleanedRecords(candidates);
         serializedRecords_.remove(record->identifier());
         if (!writeRecordsLocked(cleaned, &failure)) {
-            if (writeBlock_ == WriteBlock::None)
-                return;
-            // Nothing may be written now, but the dictation must not vanish: keep it in
-            // memory until a write is possible again.
+            // The file could not be written (or may not be, while writes are blocked), but
+            // the dictation must not vanish: keep it in memory, shown, until the next
+            // successful write or load stores it.
             QList<LXHistoryRecord> unsaved{*record};
             for (const LXHistoryRecord &pending : std::as_const(unsavedRecords_)) {
                 if (!sameEntry(pending))
@@ -64,7 +63,7 @@ bool LXHistoryStore::appendRecord(const std::optional<LXHistoryRecord> &record, 
             unsaved.removeIf([&](const LXHistoryRecord &pending) { return !cleaned.contains(pending); });
             unsavedRecords_ = unsaved;
             storedRecords_ = cleaned;
-            keptWhileBlocked = true;
+            keptInMemory = true;
             return;
         }
         appended = deleteRecordingsRemoved(candidates, cleaned, &failure);
@@ -72,7 +71,7 @@ bool LXHistoryStore::appendRecord(const std::optional<LXHistoryRecord> &record, 
     });
     if (!appended)
         platform::setError(error, failure);
-    if (appended || keptWhileBlocked)
+    if (appended || keptInMemory)
         postChangeNotification(kAppendReason);
     return appended;
 }

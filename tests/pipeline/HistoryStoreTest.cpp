@@ -196,7 +196,7 @@ TEST_F(HistoryStoreTest, WritesThroughATemporaryFileNamedWithAnUpperCaseUuid) {
               QStringList{QStringLiteral("history.json")});
 }
 
-TEST_F(HistoryStoreTest, FailedWritesLeaveTheOldFileAndNoTemporaryFile) {
+TEST_F(HistoryStoreTest, FailedWritesLeaveTheOldFileAndKeepTheRecordForTheNextWrite) {
     auto store = makeStore();
     ASSERT_TRUE(store->appendRecord(record(QStringLiteral("A"), QStringLiteral("SA"), 5)));
 
@@ -215,8 +215,21 @@ TEST_F(HistoryStoreTest, FailedWritesLeaveTheOldFileAndNoTemporaryFile) {
     ASSERT_TRUE(error.underlying);
     EXPECT_EQ(error.underlying->code, EISDIR);
 
-    EXPECT_EQ(identifiers(store->records()), QStringList{QStringLiteral("A")});
     EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList());
+
+    // The dictations whose writes failed are still shown, and the next write that succeeds
+    // stores them.
+    auto sorted = [](QStringList list) {
+        list.sort();
+        return list;
+    };
+    EXPECT_EQ(sorted(identifiers(store->records())),
+              QStringList({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
+    platform::removeTree(historyPath());
+    ASSERT_TRUE(store->appendRecord(record(QStringLiteral("D"), QStringLiteral("SD"))));
+    EXPECT_EQ(
+        sorted(storedIdentifiers(historyPath())),
+        QStringList({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")}));
 }
 
 TEST_F(HistoryStoreTest, AKillBetweenWriteAndRenameLeavesEveryEarlierRecord) {
