@@ -1,6 +1,7 @@
 #include "platform/Log.h"
 
 #include <QByteArray>
+#include <QtGlobal>
 
 #include <mutex>
 #include <syslog.h>
@@ -20,7 +21,12 @@ std::function<void(const QString &)> &observer() {
 
 void log(const QString &line) {
     static std::once_flag opened;
-    std::call_once(opened, [] { openlog("brindlecove", LOG_PID, LOG_USER); });
+    std::call_once(opened, [] {
+        // Lets a terminal, or a test that runs the program, read the lines as they are written.
+        const int copyToStandardError =
+            qEnvironmentVariableIntValue("BRINDLECOVE_LOG_TO_STDERR") ? LOG_PERROR : 0;
+        openlog("brindlecove", LOG_PID | copyToStandardError, LOG_USER);
+    });
     const QByteArray utf8 = line.toUtf8();
     syslog(LOG_INFO, "%s", utf8.constData());
     std::lock_guard lock(observerMutex());
