@@ -1,15 +1,19 @@
+#include "app/LXNormalStart.h"
+#include "app/LXSnapshotSwitches.h"
 #include "platform/BuildInfo.h"
 
 #include <QApplication>
-#include <QTimer>
 
 int main(int argc, char *argv[]) {
+    // The switches are compared with the command line as given, before Qt takes out the
+    // options it knows.
+    const QByteArrayList arguments = LXCommandLineArguments(argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brindlecove"));
     QApplication::setApplicationVersion(platform::shortVersionString());
     QApplication::setDesktopFileName(platform::bundleIdentifier());
-    // The launch sequence arrives with the application shell; until then the program
-    // starts its event loop and ends cleanly.
-    QTimer::singleShot(0, &app, &QCoreApplication::quit);
-    return app.exec();
+
+    if (const LXSnapshotSwitch *snapshot = LXMatchingSnapshotSwitch(arguments); snapshot && snapshot->run)
+        return snapshot->run(arguments);
+    return LXRunNormalStart();
 }

@@ -17,6 +17,10 @@ inline const QString LXRecoveryTaskStoreDidChangeNotification =
     QStringLiteral("LXRecoveryTaskStoreDidChangeNotification");
 inline const QString LXRecoveryTaskStoreErrorDomain =
     QStringLiteral("com.quolmar.brindlecove.recovery-task-store");
+// Asks the dictation controller to retry a task; userInfo "sessionIdentifier" names its
+// session.
+inline const QString LXRecoveryTaskRetryRequestedNotification =
+    QStringLiteral("LXRecoveryTaskRetryRequestedNotification");
 
 // Keeps the retryable dictations across launches: the manifest "tasks.json" and one staged
 // copy of each recording in the folder "Recovery" under Application Support. At most three

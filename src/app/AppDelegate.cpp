@@ -1,0 +1,409 @@
+#include "app/AppDelegate.h"
+
+#include "app/LXFirstWindow.h"
+#include "app/LXInstanceActivationServer.h"
+#include "app/LXInstanceLock.h"
+#include "app/LXInterfaceAppearance.h"
+#include "app/LXLaunchPreferences.h"
+#include "app/LXRegisteredDefaults.h"
+#include "audio/LXAudioStrategy.h"
+#include "insertion/LXClipboardManager.h"
+#include "insertion/LXTextInserter.h"
+#include "pipeline/LXHistoryStore.h"
+#include "pipeline/LXPipelineCoordinator.h"
+#include "pipeline/LXPolishService.h"
+#include "pipeline/LXRecoveryTaskStore.h"
+#include "pipeline/LXTranscriptionService.h"
+#include "platform/Defaults.h"
+#include "platform/Log.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Queues.h"
+#include "settings/LXCredentialStore.h"
+#include "settings/LXPersonalDictionary.h"
+#include "settings/LXSettingsAccess.h"
+#include "settings/LXSettingsKeys.h"
+#include "settings/LXSettingsNotifications.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <unistd.h>
+
+namespace {
+
+// The sign-in window waits this long after launch, so that a client that is still
+// restoring its session can say it is signed in after all.
+constexpr int kSignInWindowDelayMs = 1150;
+
+bool boolDefault(const QString &key) {
+    return platform::Defaults::standard().boolean(key).value_or(false);
+}
+
+} // namespace
+
+struct AppDelegate::LaunchStep {
+    const char *name;
+    void (AppDelegate::*run)();
+};
+
+// Every step after the lock, in the order the launch relies on: the defaults are
+// registered only after the preferences and the keys were migrated, so those migrations
+// see only stored values; the capsule exists before the status menu and the shortcut can
+// start a dictation; the first window is chosen after every normalisation.
+const AppDelegate::LaunchStep AppDelegate::kLaunchSteps[] = {
+    {"keepInstanceLock", &AppDelegate::keepInstanceLock},
+    {"recoverInterruptedDucking", &AppDelegate::recoverInterruptedDucking},
+    {"registerClipboardDefaults", &AppDelegate::registerClipboardDefaults},
+    {"createTextInserter", &AppDelegate::createTextInserter},
+    {"createPipelineCoordinator", &AppDelegate::createPipelineCoordinator},
+    {"createWorkQueues", &AppDelegate::createWorkQueues},
+    {"createPipelineServices", &AppDelegate::createPipelineServices},
+    {"installMetricsHandler", &AppDelegate::installMetricsHandler},
+    {"installHistoryHandler", &AppDelegate::installHistoryHandler},
+    {"migrateLegacyPreferences", &AppDelegate::migrateLegacyPreferences},
+    {"cleanupExpiredTemporaryAudio", &AppDelegate::cleanupExpiredTemporaryAudio},
+    {"migrateLegacyCredentials", &AppDelegate::migrateLegacyCredentials},
+    {"registerDefaults", &AppDelegate::registerDefaults},
+    {"setupMembership", &AppDelegate::setupMembership},
+    {"applySavedInterfaceAppearance", &AppDelegate::applySavedInterfaceAppearance},
+    {"applyDockVisibility", &AppDelegate::applyDockVisibility},
+    {"migrateLocalProviderAliases", &AppDelegate::migrateLocalProviderAliases},
+    {"cleanupManagedLocalProcesses", &AppDelegate::cleanupManagedLocalProcesses},
+    {"normalizeBuiltInProviderBaseURLs", &AppDelegate::normalizeBuiltInProviderBaseURLs},
+    {"clearBundledPersonalDictionary", &AppDelegate::clearBundledPersonalDictionary},
+    {"clearBundledCustomPolishPrompt", &AppDelegate::clearBundledCustomPolishPrompt},
+    {"prepareRecognitionDictionary", &AppDelegate::prepareRecognitionDictionary},
+    {"normalizePolishLevelAndSetupReleaseCheck", &AppDelegate::normalizePolishLevelAndSetupReleaseCheck},
+    {"createCapsule", &AppDelegate::createCapsule},
+    {"observeApplicationActivation", &AppDelegate::observeApplicationActivation},
+    {"setupStatusItem", &AppDelegate::setupStatusItem},
+    {"installHotKeyHandler", &AppDelegate::installHotKeyHandler},
+    {"setupShortcut", &AppDelegate::setupShortcut},
+    {"checkAppStatus", &AppDelegate::checkAppStatus},
+    {"offerAccessibilityGuide", &AppDelegate::offerAccessibilityGuide},
+    {"observeNotifications", &AppDelegate::observeNotifications},
+    {"configureLaunchAtLogin", &AppDelegate::configureLaunchAtLogin},
+    {"reconcileTranscriptionProvider", &AppDelegate::reconcileTranscriptionProvider},
+    {"openFirstWindow", &AppDelegate::openFirstWindow},
+    {"scheduleSignInWindow", &AppDelegate::scheduleSignInWindow},
+};
+
+AppDelegate::AppDelegate()
+    : AppDelegate(&LXAppParts::standard, platform::AccessibilityBus::shared(),
+                  LXAccessibilityGuidePresenter::makeAlertPresenter()) {}
+
+AppDelegate::AppDelegate(const PartsFactory &makeParts, platform::AccessibilityBus &accessibilityBus,
+                         std::unique_ptr<LXAccessibilityGuidePresenter> guidePresenter)
+    : parts_(makeParts(*this)),
+      accessibilityGuide_(accessibilityBus, std::move(guidePresenter),
+                          [this](const QString &text) { parts_.capsule->showResult(text); }) {}
+
+AppDelegate::~AppDelegate() {
+    applicationWillTerminate();
+}
+
+void AppDelegate::setLaunchStepObserver(std::function<void(const QString &)> observer) {
+    launchStepObserver_ = std::move(observer);
+}
+
+void AppDelegate::step(const QString &name) {
+    if (launchStepObserver_)
+        launchStepObserver_(name);
+}
+
+void AppDelegate::applicationDidFinishLaunching() {
+    if (launched_)
+        return;
+    launched_ = true;
+    step(QStringLiteral("acquireInstanceLock"));
+    if (!acquireInstanceLock())
+        return;
+    for (const LaunchStep &launchStep : kLaunchSteps) {
+        step(QString::fromLatin1(launchStep.name));
+        (this->*launchStep.run)();
+    }
+    platform::log(QStringLiteral("Brindlecove launch finished"));
+}
+
+bool AppDelegate::acquireInstanceLock() {
+    auto lock = std::make_unique<LXInstanceLock>(LXInstanceLock::defaultLockFilePath());
+    platform::Error error;
+    if (lock->tryAcquire(&error)) {
+        instanceLock_ = std::move(lock);
+        return true;
+    }
+    if (error.is(LXInstanceLockErrorDomain, LXInstanceLockErrorAlreadyRunning)) {
+        LXInstanceLock::activateExistingBrindlecoveApplication();
+        requestedExitStatus_ = 0;
+    } else {
+        // Started from a terminal, the user must see why nothing happened.
+        LXInstanceLock::reportFailure(error);
+        requestedExitStatus_ = 1;
+    }
+    QCoreApplication::exit(requestedExitStatus_);
+    return false;
+}
+
+void AppDelegate::keepInstanceLock() {
+    // The lock is already ours; only its holder answers other launches.
+    activationServer_ = std::make_unique<LXInstanceActivationServer>();
+    connect(activationServer_.get(), &LXInstanceActivationServer::activationRequested, this,
+            &AppDelegate::activateForAnotherLaunch);
+    const QString socketPath = LXInstanceActivationServer::defaultSocketPath();
+    platform::Error error;
+    if (!socketPath.isEmpty() && !activationServer_->listen(socketPath, &error))
+        platform::log(QStringLiteral("Brindlecove activation socket unavailable: %1").arg(error.message));
+}
+
+void AppDelegate::recoverInterruptedDucking() {
+    parts_.outputVolume->recoverInterruptedDuckingIfNeeded();
+}
+
+void AppDelegate::registerClipboardDefaults() {
+    LXClipboardManager::registerDefaultPreferences();
+}
+
+void AppDelegate::createTextInserter() {
+    textInserter_ = LXTextInserter::create();
+}
+
+void AppDelegate::createPipelineCoordinator() {
+    pipelineCoordinator_ = std::make_shared<LXPipelineCoordinator>();
+}
+
+void AppDelegate::createWorkQueues() {
+    transcriptionQueue_ = std::make_shared<platform::WorkQueue>(
+        QStringLiteral("com.quolmar.brindlecove.transcription"), platform::WorkQueue::Kind::Concurrent);
+    polishQueue_ = std::make_shared<platform::WorkQueue>(QStringLiteral("com.quolmar.brindlecove.polish"),
+                                                         platform::WorkQueue::Kind::Serial);
+}
+
+void AppDelegate::createPipelineServices() {
+    transcriptionService_ =
+        std::make_shared<LXTranscriptionService>(pipelineCoordinator_, transcriptionQueue_);
+    polishService_ = std::make_shared<LXPolishService>(pipelineCoordinator_, polishQueue_);
+}
+
+void AppDelegate::installMetricsHandler() {
+    QPointer<AppDelegate> weakSelf(this);
+    pipelineCoordinator_->setMetricsHandler(
+        [weakSelf](const LXPipelineSession &session, const LXMetricsRecord &record) {
+            if (weakSelf)
+                weakSelf->parts_.session->persistPipelineMetricsRecord(record, session);
+        });
+}
+
+void AppDelegate::installHistoryHandler() {
+    pipelineCoordinator_->setHistoryHandler([](const LXPipelineSession &, const LXHistoryRecord &record) {
+        platform::Error error;
+        if (LXHistoryStore::sharedStore().appendRecord(record, &error))
+            return;
+        const QString reason = error.message.isEmpty() ? QStringLiteral("unknown error") : error.message;
+        platform::log(QStringLiteral("Brindlecove history append failed: %1").arg(reason));
+    });
+}
+
+void AppDelegate::migrateLegacyPreferences() {
+    migrateLegacyPreferencesIfNeeded();
+}
+
+void AppDelegate::cleanupExpiredTemporaryAudio() {
+    platform::WorkQueue::utility().async([] { LXAudioStrategy::cleanupExpiredTemporaryAudio(); });
+}
+
+void AppDelegate::migrateLegacyCredentials() {
+    platform::Error error;
+    if (!LXCredentialStore::sharedStore().migrateLegacyCredentialsIfNeeded(&error))
+        credentialStoreError_ = error;
+}
+
+void AppDelegate::registerDefaults() {
+    LXRegisterDefaults();
+}
+
+void AppDelegate::setupMembership() {
+    parts_.account->setupMembership();
+}
+
+void AppDelegate::applySavedInterfaceAppearance() {
+    LXApplySavedInterfaceAppearance();
+}
+
+void AppDelegate::applyDockVisibility() {
+    parts_.presence->setShowsApplicationInDock(boolDefault(LXShowApplicationInDockDefaultsKey));
+}
+
+void AppDelegate::migrateLocalProviderAliases() {
+    migrateLocalProviderAliasesIfNeeded();
+}
+
+void AppDelegate::cleanupManagedLocalProcesses() {
+    parts_.localEngines->cleanupManagedLocalProcessesFromPreviousRun();
+}
+
+void AppDelegate::normalizeBuiltInProviderBaseURLs() {
+    ::normalizeBuiltInProviderBaseURLs();
+}
+
+void AppDelegate::clearBundledPersonalDictionary() {
+    clearBundledPersonalDictionaryIfNeeded();
+}
+
+void AppDelegate::clearBundledCustomPolishPrompt() {
+    clearBundledCustomPolishPromptIfNeeded();
+}
+
+void AppDelegate::prepareRecognitionDictionary() {
+    LXPrepareRecognitionDictionary(LXDefault(LXPersonalDictionaryKey, QStringLiteral("")));
+}
+
+void AppDelegate::normalizePolishLevelAndSetupReleaseCheck() {
+    normalizePolishLevelPreferenceIfNeeded();
+    parts_.releaseStatus->setupReleaseStatusCheck();
+}
+
+void AppDelegate::createCapsule() {
+    QPointer<AppDelegate> weakSelf(this);
+    auto call = [weakSelf](auto action) {
+        return [weakSelf, action] {
+            if (weakSelf)
+                action(*weakSelf);
+        };
+    };
+    parts_.capsule->setHandlers({
+        call([](AppDelegate &self) { self.parts_.session->cancelCurrentTask(); }),
+        call([](AppDelegate &self) { self.parts_.session->finishRecordingFromHUD(); }),
+        call([](AppDelegate &self) { self.parts_.session->handleHUDTransientExpiration(); }),
+        call([](AppDelegate &self) { self.parts_.shortcuts->unregisterEscapeHotKey(); }),
+    });
+}
+
+bool AppDelegate::isUserApplicationCandidate(const platform::RunningApplication &application) {
+    return application.processIdentifier > 0 && application.processIdentifier != ::getpid() &&
+           platform::processIsAlive(application.processIdentifier);
+}
+
+void AppDelegate::observeApplicationActivation() {
+    platform::Workspace &workspace = platform::Workspace::shared();
+    QPointer<AppDelegate> weakSelf(this);
+    activationObserver_ =
+        workspace.addActivationObserver([weakSelf](const platform::RunningApplication &app) {
+            if (weakSelf && isUserApplicationCandidate(app))
+                weakSelf->lastUserApplication_ = app;
+        });
+    if (const auto front = workspace.frontmostApplication(); front && isUserApplicationCandidate(*front))
+        lastUserApplication_ = front;
+}
+
+void AppDelegate::setupStatusItem() {
+    parts_.statusMenu->setupStatusItem();
+}
+
+void AppDelegate::installHotKeyHandler() {
+    parts_.shortcuts->installHotKeyHandler();
+}
+
+void AppDelegate::setupShortcut() {
+    parts_.shortcuts->setupShortcut();
+}
+
+void AppDelegate::checkAppStatus() {
+    parts_.releaseStatus->checkAppStatusForReleaseControl();
+}
+
+void AppDelegate::offerAccessibilityGuide() {
+    showAccessibilityGuideIfNeeded();
+}
+
+void AppDelegate::observeNotifications() {
+    platform::NotificationCenter &center = platform::NotificationCenter::defaultCenter();
+    center.addObserver(LXSettingsChangedNotification, nullptr, this,
+                       [this](const platform::Notification &) { parts_.presence->settingsChanged(); });
+    center.addObserver(LXRecoveryTaskRetryRequestedNotification, nullptr, this,
+                       [this](const platform::Notification &notification) {
+                           parts_.session->retryRecoveryNotification(notification);
+                       });
+}
+
+void AppDelegate::configureLaunchAtLogin() {
+    parts_.presence->configureLaunchAtLogin();
+}
+
+void AppDelegate::reconcileTranscriptionProvider() {
+    if (!parts_.releaseStatus->forceUpdateRequired())
+        parts_.localEngines->reconcileTranscriptionProvider(false);
+}
+
+void AppDelegate::openFirstWindow() {
+    const QString provider = LXDefault(LXTranscribeProviderDefaultsKey, QStringLiteral("apple-speech"));
+    const bool rawTranscriptOnly = boolDefault(LXRawTranscriptOnlyDefaultsKey);
+    if (parts_.releaseStatus->forceUpdateRequired())
+        return;
+    const bool memberMode = parts_.account->memberModeActive();
+    const bool incomplete = LXProviderSetupIncomplete(provider, rawTranscriptOnly);
+    switch (LXFirstWindowAtLaunch(memberMode, incomplete, parts_.presence->showsApplicationInDock())) {
+    case LXFirstWindow::ControlCenterModels:
+        parts_.statusMenu->showControlCenterModels();
+        break;
+    case LXFirstWindow::ControlCenterOverview:
+        parts_.statusMenu->showControlCenter();
+        break;
+    case LXFirstWindow::None:
+        break;
+    }
+}
+
+void AppDelegate::scheduleSignInWindow() {
+    if (parts_.account->isLoggedIn())
+        return;
+    QTimer::singleShot(kSignInWindowDelayMs, this, [this] {
+        if (!parts_.account->isLoggedIn())
+            parts_.account->showMembershipAuthentication();
+    });
+}
+
+void AppDelegate::showAccessibilityGuideIfNeeded() {
+    accessibilityGuide_.showIfNeeded();
+}
+
+void AppDelegate::presentAccessibilityGuideForce(bool force) {
+    accessibilityGuide_.present(force);
+}
+
+void AppDelegate::openAccessibilitySettings() {
+    accessibilityGuide_.openSettings();
+}
+
+void AppDelegate::openAccessibilitySettingsDirectly() {
+    accessibilityGuide_.openSettingsDirectly();
+}
+
+void AppDelegate::activateForAnotherLaunch() {
+    platform::log(QStringLiteral("Brindlecove activated by another launch"));
+    const auto windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        if (!window->isVisible())
+            continue;
+        if (window->isMinimized())
+            window->showNormal();
+        window->raise();
+        window->activateWindow();
+    }
+}
+
+void AppDelegate::applicationWillTerminate() {
+    if (terminated_)
+        return;
+    terminated_ = true;
+    parts_.session->tearDownForTermination();
+    parts_.localEngines->stopManagedServices();
+    if (activationObserver_)
+        platform::Workspace::shared().removeActivationObserver(*activationObserver_);
+    activationObserver_.reset();
+    activationServer_.reset();
+    // Last: a new instance may start as soon as the lock is free.
+    if (instanceLock_)
+        instanceLock_->release();
+}

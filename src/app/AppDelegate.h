@@ -1,0 +1,144 @@
+#pragma once
+
+#include "app/LXAccessibilityGuide.h"
+#include "app/LXAppParts.h"
+#include "controlcenter/LXControlCenterActionTarget.h"
+#include "platform/Error.h"
+#include "platform/Workspace.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class LXInstanceLock;
+class LXInstanceActivationServer;
+class LXPipelineCoordinator;
+class LXPolishService;
+class LXTextInserter;
+class LXTranscriptionService;
+namespace platform {
+class WorkQueue;
+}
+
+// The one application delegate, created by the normal start. It holds every long-lived
+// service for the life of the process; the launch sequence makes them in a fixed order,
+// and the termination stops what runs and releases the single-instance lock last.
+// Windows are made on first use and kept: closing one only hides it. Everything here runs
+// on the main thread.
+class AppDelegate : public QObject,
+                    public LXControlCenterActionTarget,
+                    public LXControlCenterAccessibilityActions {
+    Q_OBJECT
+public:
+    using PartsFactory = std::function<LXAppParts(AppDelegate &)>;
+
+    // The running application: the standard parts, the session's accessibility bus and
+    // alert boxes.
+    AppDelegate();
+    AppDelegate(const PartsFactory &makeParts, platform::AccessibilityBus &accessibilityBus,
+                std::unique_ptr<LXAccessibilityGuidePresenter> guidePresenter);
+    ~AppDelegate() override;
+
+    // The launch sequence; runs once, when the event loop has started. When the
+    // single-instance lock cannot be taken it asks the application to quit and stops.
+    void applicationDidFinishLaunching();
+    // Runs once when the event loop has ended, for every reason.
+    void applicationWillTerminate();
+    // The exit status the launch asked for: 0, or 1 when the lock failed for a reason
+    // other than another running instance.
+    int requestedExitStatus() const { return requestedExitStatus_; }
+
+    // Another launch asked this instance to come forward.
+    void activateForAnotherLaunch();
+
+    void showAccessibilityGuideIfNeeded();
+    void presentAccessibilityGuideForce(bool force);
+    void openAccessibilitySettings();
+    void openAccessibilitySettingsDirectly() override;
+
+    // Services, null before the launch step that makes them.
+    LXInstanceLock *instanceLock() const { return instanceLock_.get(); }
+    const std::shared_ptr<LXTextInserter> &textInserter() const { return textInserter_; }
+    const std::shared_ptr<LXPipelineCoordinator> &pipelineCoordinator() const { return pipelineCoordinator_; }
+    const std::shared_ptr<LXTranscriptionService> &transcriptionService() const {
+        return transcriptionService_;
+    }
+    const std::shared_ptr<LXPolishService> &polishService() const { return polishService_; }
+    const LXAppParts &parts() const { return parts_; }
+    // The error of the launch-time move of API keys into the keyring, shown once later.
+    const std::optional<platform::Error> &credentialStoreError() const { return credentialStoreError_; }
+    const std::optional<platform::RunningApplication> &lastUserApplication() const {
+        return lastUserApplication_;
+    }
+
+    // Whether an application can receive a pasted result: alive and not this program.
+    static bool isUserApplicationCandidate(const platform::RunningApplication &application);
+
+    // For tests: the name of each launch step, just before it runs.
+    void setLaunchStepObserver(std::function<void(const QString &step)> observer);
+
+private:
+    struct LaunchStep;
+    static const LaunchStep kLaunchSteps[];
+
+    bool acquireInstanceLock();
+    void keepInstanceLock();
+    void recoverInterruptedDucking();
+    void registerClipboardDefaults();
+    void createTextInserter();
+    void createPipelineCoordinator();
+    void createWorkQueues();
+    void createPipelineServices();
+    void installMetricsHandler();
+    void installHistoryHandler();
+    void migrateLegacyPreferences();
+    void cleanupExpiredTemporaryAudio();
+    void migrateLegacyCredentials();
+    void registerDefaults();
+    void setupMembership();
+    void applySavedInterfaceAppearance();
+    void applyDockVisibility();
+    void migrateLocalProviderAliases();
+    void cleanupManagedLocalProcesses();
+    void normalizeBuiltInProviderBaseURLs();
+    void clearBundledPersonalDictionary();
+    void clearBundledCustomPolishPrompt();
+    void prepareRecognitionDictionary();
+    void normalizePolishLevelAndSetupReleaseCheck();
+    void createCapsule();
+    void observeApplicationActivation();
+    void setupStatusItem();
+    void installHotKeyHandler();
+    void setupShortcut();
+    void checkAppStatus();
+    void offerAccessibilityGuide();
+    void observeNotifications();
+    void configureLaunchAtLogin();
+    void reconcileTranscriptionProvider();
+    void openFirstWindow();
+    void scheduleSignInWindow();
+
+    void step(const QString &name);
+
+    LXAppParts parts_;
+    LXAccessibilityGuide accessibilityGuide_;
+    std::function<void(const QString &)> launchStepObserver_;
+    bool launched_ = false;
+    bool terminated_ = false;
+    int requestedExitStatus_ = 0;
+
+    std::unique_ptr<LXInstanceLock> instanceLock_;
+    std::unique_ptr<LXInstanceActivationServer> activationServer_;
+    std::shared_ptr<LXTextInserter> textInserter_;
+    std::shared_ptr<LXPipelineCoordinator> pipelineCoordinator_;
+    std::shared_ptr<platform::WorkQueue> transcriptionQueue_;
+    std::shared_ptr<platform::WorkQueue> polishQueue_;
+    std::shared_ptr<LXTranscriptionService> transcriptionService_;
+    std::shared_ptr<LXPolishService> polishService_;
+    std::optional<platform::Error> credentialStoreError_;
+    std::optional<platform::RunningApplication> lastUserApplication_;
+    std::optional<platform::Workspace::ObserverToken> activationObserver_;
+};

@@ -1,0 +1,54 @@
+#include "app/LXAccessibilityGuide.h"
+
+#include "platform/Defaults.h"
+#include "platform/Log.h"
+#include "settings/LXSettingsKeys.h"
+
+#include <QTimer>
+
+LXAccessibilityGuide::LXAccessibilityGuide(platform::AccessibilityBus &bus,
+                                           std::unique_ptr<LXAccessibilityGuidePresenter> presenter,
+                                           std::function<void(const QString &)> showCapsuleResult)
+    : bus_(bus), presenter_(std::move(presenter)), showCapsuleResult_(std::move(showCapsuleResult)) {}
+
+void LXAccessibilityGuide::showIfNeeded() {
+    platform::Defaults &defaults = platform::Defaults::standard();
+    // The flag is read first: once the guide was offered, no launch needs to ask the bus.
+    if (defaults.boolean(LXDidShowAccessibilityGuideDefaultsKey).value_or(false))
+        return;
+    if (bus_.isEnabled())
+        return;
+    defaults.set(LXDidShowAccessibilityGuideDefaultsKey, true);
+    QTimer::singleShot(kLaunchDelayMs, this, [this] { present(false); });
+}
+
+void LXAccessibilityGuide::present(bool force) {
+    if (bus_.isEnabled()) {
+        if (force && showCapsuleResult_)
+            showCapsuleResult_(QStringLiteral("辅助功能权限已开启"));
+        return;
+    }
+    const auto choice = presenter_->runGuideAlert(
+        QStringLiteral("请开启 Brindlecove 的辅助功能权限"),
+        QStringLiteral(
+            "Brindlecove 需要辅助功能权限，才能在语音处理完成后自动回到原来的输入框并粘贴文字。\n\n"
+            "请在 系统设置 > 隐私与安全性 > 辅助功能 中允许 Brindlecove。"
+            "开启后建议退出并重新打开 Brindlecove。"),
+        QStringLiteral("打开辅助功能设置"), QStringLiteral("稍后"));
+    if (choice == LXAccessibilityGuidePresenter::Choice::OpenSettings)
+        openSettings();
+}
+
+void LXAccessibilityGuide::openSettings() {
+    QString problem;
+    if (bus_.enable(&problem)) {
+        platform::log(QStringLiteral("Brindlecove accessibility bus enabled"));
+        return;
+    }
+    platform::log(QStringLiteral("Brindlecove accessibility bus could not be enabled: %1").arg(problem));
+    presenter_->showProblem(problem);
+}
+
+void LXAccessibilityGuide::openSettingsDirectly() {
+    openSettings();
+}

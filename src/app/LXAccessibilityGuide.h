@@ -1,0 +1,54 @@
+#pragma once
+
+#include "platform/AccessibilityBus.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+// Shows the alerts of the accessibility guide; tests answer them without a display.
+class LXAccessibilityGuidePresenter {
+public:
+    enum class Choice { OpenSettings, Later };
+
+    virtual ~LXAccessibilityGuidePresenter() = default;
+    // Brings the program forward and runs the modal alert; the first button is `openTitle`.
+    virtual Choice runGuideAlert(const QString &message, const QString &informativeText,
+                                 const QString &openTitle, const QString &laterTitle) = 0;
+    // One short line saying what the user can do when the switch could not be turned on.
+    virtual void showProblem(const QString &line) = 0;
+
+    // Modal message boxes.
+    static std::unique_ptr<LXAccessibilityGuidePresenter> makeAlertPresenter();
+};
+
+// The accessibility permission guide. Automatic pasting is verified through the desktop's
+// accessibility bus, which many desktops leave off; the guide offers to turn it on, once
+// per user, and changes nothing unless the user clicks the button that promises it.
+class LXAccessibilityGuide : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kLaunchDelayMs = 850;
+
+    // `showCapsuleResult` shows a transient result in the capsule.
+    LXAccessibilityGuide(platform::AccessibilityBus &bus,
+                         std::unique_ptr<LXAccessibilityGuidePresenter> presenter,
+                         std::function<void(const QString &)> showCapsuleResult);
+
+    // At launch: once per user, and only while the switch is off, the alert follows
+    // 0.85 s later.
+    void showIfNeeded();
+    // The alert when the switch is off; with `force` and the switch on, the capsule says
+    // so.
+    void present(bool force);
+    // Turns the switch on and checks again; says how when it could not.
+    void openSettings();
+    void openSettingsDirectly();
+
+private:
+    platform::AccessibilityBus &bus_;
+    std::unique_ptr<LXAccessibilityGuidePresenter> presenter_;
+    std::function<void(const QString &)> showCapsuleResult_;
+};

@@ -1,0 +1,23 @@
+#include "app/LXAppParts.h"
+
+#include "platform/Defaults.h"
+#include "settings/LXSettingsKeys.h"
+
+bool LXApplicationPresence::showsApplicationInDock() {
+    return platform::Defaults::standard().boolean(LXShowApplicationInDockDefaultsKey).value_or(false);
+}
+
+LXAppParts LXAppParts::standard(AppDelegate &delegate) {
+    (void)delegate;
+    LXAppParts parts;
+    parts.capsule = std::make_unique<LXCapsule>();
+    parts.session = std::make_unique<LXSessionControl>();
+    parts.outputVolume = std::make_unique<LXOutputVolumeRepair>();
+    parts.statusMenu = std::make_unique<LXStatusMenu>();
+    parts.shortcuts = std::make_unique<LXShortcuts>();
+    parts.presence = std::make_unique<LXApplicationPresence>();
+    parts.account = std::make_unique<LXAccountIntegration>();
+    parts.localEngines = std::make_unique<LXLocalEngines>();
+    parts.releaseStatus = std::make_unique<LXReleaseStatusCheck>();
+    return parts;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "settings/LXCredentialStore.h"
+
+#include <QString>
+
+#include <functional>
+
+using LXCredentialLookup =
+    std::function<QString(const QString &provider, LXProviderCredentialPurpose purpose)>;
+
+// Whether the selected providers still lack what a dictation needs: a transcription key
+// (for a recognizer that needs one), the APP ID of a legacy Volcengine token, or, unless
+// only raw transcripts are wanted, a chat key for the stored chat provider (its registered
+// value when none is stored).
+bool LXProviderSetupIncomplete(const QString &transcribeProvider, bool rawTranscriptOnly,
+                               const LXCredentialLookup &credential = LXProviderCredential);
+
+enum class LXFirstWindow { None, ControlCenterModels, ControlCenterOverview };
+
+// The window the user sees when the program starts.
+LXFirstWindow LXFirstWindowAtLaunch(bool memberMode, bool setupIncomplete, bool showsApplicationInDock);

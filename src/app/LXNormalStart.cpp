@@ -1,0 +1,26 @@
+#include "app/LXNormalStart.h"
+
+#include "app/AppDelegate.h"
+#include "app/LXActivationPolicy.h"
+#include "app/LXMainMenu.h"
+#include "platform/TerminationSignals.h"
+
+#include <QApplication>
+
+int LXRunNormalStart() {
+    LXSetActivationPolicy(LXActivationPolicy::Accessory);
+    // A resident program: closing its last window only hides it.
+    QApplication::setQuitOnLastWindowClosed(false);
+    const std::unique_ptr<LXMainMenu> mainMenu = LXInstallMainMenu();
+
+    platform::TerminationSignals terminationSignals;
+    QObject::connect(&terminationSignals, &platform::TerminationSignals::terminationRequested, qApp,
+                     &QCoreApplication::quit);
+
+    AppDelegate delegate;
+    QMetaObject::invokeMethod(
+        &delegate, [&delegate] { delegate.applicationDidFinishLaunching(); }, Qt::QueuedConnection);
+    const int status = QApplication::exec();
+    delegate.applicationWillTerminate();
+    return status;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayList>
+
+#include <span>
+
+// A developer switch that shows one window in isolation or renders it to a PNG file and
+// exits. `run` receives the whole command line (program path first) and returns the exit
+// status; a switch whose window does not exist yet has no `run` and starts the
+// application like any unknown argument.
+struct LXSnapshotSwitch {
+    const char *name;
+    int minimumArgumentCount;
+    int maximumArgumentCount;
+    int (*run)(const QByteArrayList &arguments);
+};
+
+// Every switch in the order `main` tests them; counts include the program path.
+std::span<const LXSnapshotSwitch> LXSnapshotSwitches();
+
+// The command line as the process received it, before Qt takes out its own options.
+QByteArrayList LXCommandLineArguments(int argc, char *argv[]);
+
+// The switch that the first argument names byte for byte, given with an argument count
+// that the switch accepts; none otherwise.
+const LXSnapshotSwitch *LXMatchingSnapshotSwitch(const QByteArrayList &arguments);

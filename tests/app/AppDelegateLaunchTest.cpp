@@ -1,0 +1,418 @@
+#include "app/AppDelegate.h"
+#include "app/LXInstanceLock.h"
+#include "audio/FileSizeLimit.h"
+#include "pipeline/LXHistoryStore.h"
+#include "pipeline/LXPipelineCoordinator.h"
+#include "pipeline/LXPolishService.h"
+#include "pipeline/LXRecoveryTaskStore.h"
+#include "pipeline/LXTranscriptionService.h"
+#include "platform/Defaults.h"
+#include "platform/Log.h"
+#include "platform/NotificationCenter.h"
+#include "settings/LXSettingsKeys.h"
+#include "settings/LXSettingsNotifications.h"
+#include "support/TestEnvironment.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+namespace {
+
+// What the parts were asked to do, in order, between the launch steps.
+struct Journal {
+    QStringList entries;
+    void add(const QString &entry) { entries << entry; }
+};
+
+struct Capsule : LXCapsule {
+    explicit Capsule(Journal &j) : journal(j) {}
+    void setHandlers(Handlers h) override {
+        journal.add(QStringLiteral("capsule.setHandlers"));
+        handlers = std::move(h);
+    }
+    void showResult(const QString &text) override {
+        journal.add(QStringLiteral("capsule.showResult ") + text);
+    }
+    Journal &journal;
+    Handlers handlers;
+};
+
+struct Session : LXSessionControl {
+    explicit Session(Journal &j) : journal(j) {}
+    void persistPipelineMetricsRecord(const LXMetricsRecord &, const LXPipelineSession &) override {
+        journal.add(QStringLiteral("session.persistMetrics"));
+    }
+    void cancelCurrentTask() override { journal.add(QStringLiteral("session.cancel")); }
+    void finishRecordingFromHUD() override { journal.add(QStringLiteral("session.finish")); }
+    void handleHUDTransientExpiration() override { journal.add(QStringLiteral("session.transientExpired")); }
+    void retryRecoveryNotification(const platform::Notification &n) override {
+        journal.add(QStringLiteral("session.retry ") +
+                    n.userInfo.value(QStringLiteral("sessionIdentifier")).toString());
+    }
+    void tearDownForTermination() override { journal.add(QStringLiteral("session.tearDown")); }
+    Journal &journal;
+};
+
+struct Volume : LXOutputVolumeRepair {
+    explicit Volume(Journal &j) : journal(j) {}
+    void recoverInterruptedDuckingIfNeeded() override { journal.add(QStringLiteral("volume.recover")); }
+    Journal &journal;
+};
+
+struct StatusMenu : LXStatusMenu {
+    explicit StatusMenu(Journal &j) : journal(j) {}
+    void setupStatusItem() override { journal.add(QStringLiteral("menu.setup")); }
+    void showControlCenterModels() override { journal.add(QStringLiteral("menu.showModels")); }
+    void showControlCenter() override { journal.add(QStringLiteral("menu.showOverview")); }
+    Journal &journal;
+};
+
+struct Shortcuts : LXShortcuts {
+    explicit Shortcuts(Journal &j) : journal(j) {}
+    void installHotKeyHandler() override { journal.add(QStringLiteral("shortcuts.installHandler")); }
+    void setupShortcut() override { journal.add(QStringLiteral("shortcuts.setup")); }
+    void unregisterEscapeHotKey() override { journal.add(QStringLiteral("shortcuts.unregisterEscape")); }
+    Journal &journal;
+};
+
+struct Presence : LXApplicationPresence {
+    explicit Presence(Journal &j) : journal(j) {}
+    void setShowsApplicationInDock(bool show) override {
+        journal.add(QStringLiteral("presence.showInTaskbar %1").arg(show));
+    }
+    void configureLaunchAtLogin() override { journal.add(QStringLiteral("presence.loginItem")); }
+    void settingsChanged() override { journal.add(QStringLiteral("presence.settingsChanged")); }
+    Journal &journal;
+};
+
+struct Account : LXAccountIntegration {
+    explicit Account(Journal &j) : journal(j) {}
+    void setupMembership() override { journal.add(QStringLiteral("account.setup")); }
+    bool isLoggedIn() override { return loggedIn; }
+    bool memberModeActive() override { return member; }
+    void showMembershipAuthentication() override { journal.add(QStringLiteral("account.showSignIn")); }
+    Journal &journal;
+    bool loggedIn = false;
+    bool member = false;
+};
+
+struct Engines : LXLocalEngines {
+    explicit Engines(Journal &j) : journal(j) {}
+    void cleanupManagedLocalProcessesFromPreviousRun() override {
+        journal.add(QStringLiteral("engines.cleanup"));
+    }
+    void reconcileTranscriptionProvider(bool feedback) override {
+        journal.add(QStringLiteral("engines.reconcile %1").arg(feedback));
+    }
+    void stopManagedServices() override { journal.add(QStringLiteral("engines.stop")); }
+    Journal &journal;
+};
+
+struct Release : LXReleaseStatusCheck {
+    explicit Release(Journal &j) : journal(j) {}
+    void setupReleaseStatusCheck() override { journal.add(QStringLiteral("release.setup")); }
+    void checkAppStatusForReleaseControl() override { journal.add(QStringLiteral("release.check")); }
+    bool forceUpdateRequired() override { return forced; }
+    Journal &journal;
+    bool forced = false;
+};
+
+struct SwitchOff : platform::AccessibilityBus {
+    bool isEnabled() override { return false; }
+    bool enable(QString *) override { return false; }
+};
+
+struct Later : LXAccessibilityGuidePresenter {
+    explicit Later(Journal &j) : journal(j) {}
+    Choice runGuideAlert(const QString &, const QString &, const QString &, const QString &) override {
+        journal.add(QStringLiteral("guide.alert"));
+        return Choice::Later;
+    }
+    void showProblem(const QString &) override {}
+    Journal &journal;
+};
+
+class Launch : public testing::Test {
+protected:
+    void SetUp() override {
+        // No session bus: the keyring and the accessibility switch answer "unavailable" at once.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/brindlecove-bus");
+        platform::setLogObserver([this](const QString &line) {
+            std::lock_guard lock(logMutex);
+            logLines << line;
+        });
+    }
+    void TearDown() override { platform::setLogObserver({}); }
+
+    std::unique_ptr<AppDelegate> makeDelegate() {
+        auto delegate = std::make_unique<AppDelegate>(
+            [this](AppDelegate &) {
+                LXAppParts parts;
+                parts.capsule = std::make_unique<Capsule>(journal);
+                capsule = static_cast<Capsule *>(parts.capsule.get());
+                parts.session = std::make_unique<Session>(journal);
+                parts.outputVolume = std::make_unique<Volume>(journal);
+                parts.statusMenu = std::make_unique<StatusMenu>(journal);
+                parts.shortcuts = std::make_unique<Shortcuts>(journal);
+                parts.presence = std::make_unique<Presence>(journal);
+                parts.account = std::make_unique<Account>(journal);
+                account = static_cast<Account *>(parts.account.get());
+                parts.localEngines = std::make_unique<Engines>(journal);
+                parts.releaseStatus = std::make_unique<Release>(journal);
+                release = static_cast<Release *>(parts.releaseStatus.get());
+                return parts;
+            },
+            bus, std::make_unique<Later>(journal));
+        delegate->setLaunchStepObserver([this](const QString &step) { journal.add(step); });
+        return delegate;
+    }
+
+    QStringList logged() {
+        std::lock_guard lock(logMutex);
+        return logLines;
+    }
+
+    void runEventsUntil(const std::function<bool()> &done, int limitMs = 10000) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done() && clock.elapsed() < limitMs)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+
+    Journal journal;
+    SwitchOff bus;
+    Capsule *capsule = nullptr;
+    Account *account = nullptr;
+    Release *release = nullptr;
+    std::mutex logMutex;
+    QStringList logLines;
+};
+
+TEST_F(Launch, RunsEveryStepInOrderAndCallsEachPartFromItsStep) {
+    auto delegate = makeDelegate();
+    delegate->applicationDidFinishLaunching();
+    EXPECT_EQ(journal.entries, QStringList({
+                                   "acquireInstanceLock",
+                                   "keepInstanceLock",
+                                   "recoverInterruptedDucking",
+                                   "volume.recover",
+                                   "registerClipboardDefaults",
+                                   "createTextInserter",
+                                   "createPipelineCoordinator",
+                                   "createWorkQueues",
+                                   "createPipelineServices",
+                                   "installMetricsHandler",
+                                   "installHistoryHandler",
+                                   "migrateLegacyPreferences",
+                                   "cleanupExpiredTemporaryAudio",
+                                   "migrateLegacyCredentials",
+                                   "registerDefaults",
+                                   "setupMembership",
+                                   "account.setup",
+                                   "applySavedInterfaceAppearance",
+                                   "applyDockVisibility",
+                                   // The registered value: the defaults exist by now.
+                                   "presence.showInTaskbar 1",
+                                   "migrateLocalProviderAliases",
+                                   "cleanupManagedLocalProcesses",
+                                   "engines.cleanup",
+                                   "normalizeBuiltInProviderBaseURLs",
+                                   "clearBundledPersonalDictionary",
+                                   "clearBundledCustomPolishPrompt",
+                                   "prepareRecognitionDictionary",
+                                   "normalizePolishLevelAndSetupReleaseCheck",
+                                   "release.setup",
+                                   "createCapsule",
+                                   "capsule.setHandlers",
+                                   "observeApplicationActivation",
+                                   "setupStatusItem",
+                                   "menu.setup",
+                                   "installHotKeyHandler",
+                                   "shortcuts.installHandler",
+                                   "setupShortcut",
+                                   "shortcuts.setup",
+                                   "checkAppStatus",
+                                   "release.check",
+                                   "offerAccessibilityGuide",
+                                   "observeNotifications",
+                                   "configureLaunchAtLogin",
+                                   "presence.loginItem",
+                                   "reconcileTranscriptionProvider",
+                                   "engines.reconcile 0",
+                                   "openFirstWindow",
+                                   // A fresh install has no chat key.
+                                   "menu.showModels",
+                                   "scheduleSignInWindow",
+                               }));
+    EXPECT_TRUE(delegate->instanceLock() && delegate->instanceLock()->isAcquired());
+    EXPECT_TRUE(delegate->textInserter() && delegate->pipelineCoordinator() &&
+                delegate->transcriptionService() && delegate->polishService());
+    EXPECT_EQ(delegate->transcriptionService()->workQueue()->label(),
+              QStringLiteral("com.quolmar.brindlecove.transcription"));
+    EXPECT_EQ(delegate->polishService()->workQueue()->kind(), platform::WorkQueue::Kind::Serial);
+    // Without a keyring the key migration fails; its error waits for the models page.
+    EXPECT_TRUE(delegate->credentialStoreError().has_value());
+    EXPECT_TRUE(logged().contains(QStringLiteral("Brindlecove launch finished")));
+
+    // Later: the guide (0.85 s) and the sign-in window (1.15 s), nobody being signed in.
+    journal.entries.clear();
+    runEventsUntil([&] { return journal.entries.size() >= 2; });
+    EXPECT_EQ(journal.entries, QStringList({"guide.alert", "account.showSignIn"}));
+
+    // Termination: the parts stop before the lock is given back, and only once.
+    journal.entries.clear();
+    delegate->applicationWillTerminate();
+    delegate->applicationWillTerminate();
+    EXPECT_EQ(journal.entries, QStringList({"session.tearDown", "engines.stop"}));
+    EXPECT_FALSE(delegate->instanceLock()->isAcquired());
+    LXInstanceLock next(LXInstanceLock::defaultLockFilePath());
+    EXPECT_TRUE(next.tryAcquire());
+}
+
+TEST_F(Launch, ForcedUpdateSkipsReconciliationAndTheFirstWindowAndASignedInUserGetsNoSignInWindow) {
+    auto delegate = makeDelegate();
+    release->forced = true;
+    account->loggedIn = true;
+    platform::Defaults::standard().set(LXDidShowAccessibilityGuideDefaultsKey, true);
+    delegate->applicationDidFinishLaunching();
+    const QStringList tail =
+        journal.entries.mid(journal.entries.indexOf(QStringLiteral("configureLaunchAtLogin")));
+    EXPECT_EQ(tail,
+              QStringList({"configureLaunchAtLogin", "presence.loginItem", "reconcileTranscriptionProvider",
+                           "openFirstWindow", "scheduleSignInWindow"}));
+    journal.entries.clear();
+    // Past the moments the guide and the sign-in window would have come.
+    runEventsUntil([] { return false; }, 1500);
+    EXPECT_EQ(journal.entries, QStringList());
+}
+
+TEST_F(Launch, FirstWindowFollowsMemberModeAndTaskbarPresence) {
+    const struct {
+        bool member;
+        bool shownInTaskbar;
+        const char *expected; // nullptr: no window
+    } cases[] = {
+        {true, true, "menu.showOverview"},
+        {true, false, nullptr},
+        {false, false, "menu.showModels"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "member " << c.member << " taskbar " << c.shownInTaskbar);
+        testsupport::resetHome();
+        journal.entries.clear();
+        platform::Defaults::standard().set(LXShowApplicationInDockDefaultsKey, c.shownInTaskbar);
+        auto delegate = makeDelegate();
+        account->member = c.member;
+        delegate->applicationDidFinishLaunching();
+        const qsizetype at = journal.entries.indexOf(QStringLiteral("openFirstWindow"));
+        ASSERT_GE(at, 0);
+        EXPECT_EQ(journal.entries.value(at + 1),
+                  c.expected ? QString::fromLatin1(c.expected) : QStringLiteral("scheduleSignInWindow"));
+    }
+}
+
+TEST_F(Launch, StopsAfterTheLockWhenItIsNotAcquired) {
+    const struct {
+        const char *name;
+        std::function<void()> prepare;
+        int exitStatus;
+        QString logLine; // a prefix; empty: nothing logged about the lock
+    } cases[] = {
+        {"another instance holds it", [] {}, 0, {}},
+        {"a link at the lock file's place",
+         [] {
+             QDir().mkpath(QFileInfo(LXInstanceLock::defaultLockFilePath()).absolutePath());
+             QFile::link(QDir::tempPath(), LXInstanceLock::defaultLockFilePath());
+         },
+         1,
+         QStringLiteral("Brindlecove instance lock failed: com.quolmar.brindlecove.instance-lock 2: "
+                        "无法打开 Brindlecove 单实例锁文件。")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::resetHome();
+        journal.entries.clear();
+        {
+            std::lock_guard lock(logMutex);
+            logLines.clear();
+        }
+        LXInstanceLock other(LXInstanceLock::defaultLockFilePath());
+        if (c.exitStatus == 0) {
+            ASSERT_TRUE(other.tryAcquire());
+        }
+        c.prepare();
+        auto delegate = makeDelegate();
+        delegate->applicationDidFinishLaunching();
+        EXPECT_EQ(journal.entries, QStringList{QStringLiteral("acquireInstanceLock")});
+        EXPECT_EQ(delegate->requestedExitStatus(), c.exitStatus);
+        EXPECT_EQ(delegate->instanceLock(), nullptr);
+        EXPECT_FALSE(delegate->pipelineCoordinator());
+        const QStringList lines = logged();
+        const bool lockLine = std::any_of(lines.begin(), lines.end(), [&](const QString &line) {
+            return line.startsWith(QStringLiteral("Brindlecove instance lock failed"));
+        });
+        EXPECT_EQ(lockLine, !c.logLine.isEmpty());
+        if (!c.logLine.isEmpty()) {
+            EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString &line) {
+                return line.startsWith(c.logLine);
+            })) << lines.join(QLatin1Char('\n')).toStdString();
+        }
+        EXPECT_FALSE(platform::Defaults::standard().hasStoredValue(LXDidShowAccessibilityGuideDefaultsKey));
+    }
+}
+
+TEST_F(Launch, HandlersReachTheirPartsAndAFailedHistoryWriteIsLoggedWithTheRecordKept) {
+    auto delegate = makeDelegate();
+    delegate->applicationDidFinishLaunching();
+    journal.entries.clear();
+
+    capsule->handlers.cancel();
+    capsule->handlers.finish();
+    capsule->handlers.transientExpired();
+    capsule->handlers.persistentDismissed();
+    platform::NotificationCenter::defaultCenter().post(LXSettingsChangedNotification);
+    platform::NotificationCenter::defaultCenter().post(
+        LXRecoveryTaskRetryRequestedNotification, nullptr,
+        {{QStringLiteral("sessionIdentifier"), QStringLiteral("S-RETRY")}});
+    EXPECT_EQ(journal.entries, QStringList({"session.cancel", "session.finish", "session.transientExpired",
+                                            "shortcuts.unregisterEscape", "presence.settingsChanged",
+                                            "session.retry S-RETRY"}));
+
+    // A dictation ends while the disk is full: the history keeps it and the log says why.
+    journal.entries.clear();
+    const auto coordinator = delegate->pipelineCoordinator();
+    const LXPipelineSession session = coordinator->beginRecordingInRawMode(true);
+    ASSERT_TRUE(coordinator->attachHistoryContext(
+        std::make_shared<LXPipelineHistoryContext>(QStringLiteral("openai"), QStringLiteral("whisper-1"),
+                                                   QString(), QString(), QString(), QString()),
+        session));
+    {
+        ScopedFileSizeLimit diskFull(1);
+        ASSERT_TRUE(coordinator->failSession(session, nullptr));
+    }
+    EXPECT_EQ(journal.entries, QStringList{QStringLiteral("session.persistMetrics")});
+    const QStringList lines = logged();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString &line) {
+        return line == QStringLiteral("Brindlecove history append failed: 无法写入历史记录临时文件。");
+    })) << lines.join(QLatin1Char('\n')).toStdString();
+    const auto records = LXHistoryStore::sharedStore().records();
+    EXPECT_TRUE(std::any_of(records.begin(), records.end(), [&](const LXHistoryRecord &record) {
+        return record.sessionIdentifier() == session.identifierString();
+    }));
+
+    // Once the delegate is gone, the handlers it gave away do nothing.
+    delegate.reset();
+    journal.entries.clear();
+    capsule = nullptr;
+    const LXPipelineSession later = coordinator->beginRecordingInRawMode(true);
+    coordinator->failSession(later, nullptr);
+    EXPECT_EQ(journal.entries, QStringList());
+}
+
+} // namespace

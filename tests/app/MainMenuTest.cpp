@@ -1,0 +1,77 @@
+#include "app/LXMainMenu.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QAction *item(const LXMainMenu &menu, const QString &title) {
+    for (const LXMainMenu::Submenu &submenu : menu.submenus())
+        for (QAction *action : submenu.actions)
+            if (action->text() == title)
+                return action;
+    return nullptr;
+}
+
+TEST(MainMenu, HasTheTwoSubmenusWithTheirItemsAndControlShortcuts) {
+    const auto menu = LXInstallMainMenu();
+    EXPECT_EQ(menu->title(), QStringLiteral("Brindlecove"));
+    ASSERT_EQ(menu->submenus().size(), 2);
+    EXPECT_EQ(menu->submenus().at(0).title, QStringLiteral("Brindlecove"));
+    EXPECT_EQ(menu->submenus().at(1).title, QStringLiteral("编辑"));
+
+    QStringList items;
+    for (const LXMainMenu::Submenu &submenu : menu->submenus())
+        for (QAction *action : submenu.actions)
+            items << (action->isSeparator()
+                          ? QStringLiteral("-")
+                          : action->text() + QLatin1Char(' ') + action->shortcut().toString());
+    EXPECT_EQ(items, QStringList({
+                         QStringLiteral("退出 Brindlecove Ctrl+Q"),
+                         QStringLiteral("撤销 Ctrl+Z"),
+                         QStringLiteral("重做 Ctrl+Shift+Z"),
+                         QStringLiteral("-"),
+                         QStringLiteral("剪切 Ctrl+X"),
+                         QStringLiteral("复制 Ctrl+C"),
+                         QStringLiteral("粘贴 Ctrl+V"),
+                         QStringLiteral("全选 Ctrl+A"),
+                     }));
+}
+
+TEST(MainMenu, ComesWithEveryWindowShownAndSendsEditingToTheFocusedField) {
+    const auto menu = LXInstallMainMenu();
+    QWidget window;
+    auto *field = new QLineEdit(QStringLiteral("dictated text"), &window);
+    window.show();
+
+    EXPECT_TRUE(window.actions().contains(item(*menu, QStringLiteral("全选"))));
+    EXPECT_TRUE(window.actions().contains(item(*menu, QStringLiteral("退出 Brindlecove"))));
+    // Shown again: attached once only.
+    window.hide();
+    window.show();
+    EXPECT_EQ(window.actions().count(item(*menu, QStringLiteral("全选"))), 1);
+
+    QApplication::setActiveWindow(&window);
+    field->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    field->deselect();
+    item(*menu, QStringLiteral("全选"))->trigger();
+    EXPECT_EQ(field->selectedText(), QStringLiteral("dictated text"));
+    item(*menu, QStringLiteral("剪切"))->trigger();
+    EXPECT_EQ(field->text(), QString());
+    item(*menu, QStringLiteral("撤销"))->trigger();
+    EXPECT_EQ(field->text(), QStringLiteral("dictated text"));
+
+    // A focused widget without the operation is left alone.
+    field->clearFocus();
+    window.setFocus();
+    item(*menu, QStringLiteral("粘贴"))->trigger();
+    EXPECT_EQ(field->text(), QStringLiteral("dictated text"));
+}
+
+} // namespace

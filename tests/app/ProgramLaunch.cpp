@@ -1,0 +1,160 @@
+#include "app/LXInstanceLock.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+// The program under test, started with the test's throwaway home (HOME and XDG_* point
+// into it), headless, without a session bus, its log lines copied to standard error.
+class Program {
+public:
+    explicit Program(const QStringList &arguments = {}) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("BRINDLECOVE_LOG_TO_STDERR"), QStringLiteral("1"));
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                           QStringLiteral("unix:path=/nonexistent/brindlecove-bus"));
+        process_.setProcessEnvironment(environment);
+        process_.start(QStringLiteral(BRINDLECOVE_PROGRAM), arguments);
+    }
+    ~Program() {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished(5000);
+        }
+    }
+
+    qint64 pid() const { return process_.processId(); }
+    QString errorOutput() {
+        output_ += process_.readAllStandardError();
+        return QString::fromUtf8(output_);
+    }
+    // Waits for the end; the exit status, or -1 when it did not end or crashed.
+    int waitForExit(int milliseconds = 20000) {
+        if (!process_.waitForFinished(milliseconds) || process_.exitStatus() != QProcess::NormalExit)
+            return -1;
+        return process_.exitCode();
+    }
+    bool waitForErrorOutput(const QString &text, int milliseconds = 20000) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!errorOutput().contains(text)) {
+            if (clock.elapsed() > milliseconds || process_.state() == QProcess::NotRunning)
+                return errorOutput().contains(text);
+            process_.waitForReadyRead(100);
+        }
+        return true;
+    }
+    void signal(int number) { ::kill(static_cast<pid_t>(process_.processId()), number); }
+
+private:
+    QProcess process_;
+    QByteArray output_;
+};
+
+const QString kLaunched = QStringLiteral("Brindlecove launch finished");
+
+bool lockIsFree() {
+    LXInstanceLock probe(LXInstanceLock::defaultLockFilePath());
+    return probe.tryAcquire();
+}
+
+TEST(ProgramLaunch, EveryCommandLineWithoutAReadySnapshotModeStartsTheApplication) {
+    // No snapshot window exists yet, so even a recognised switch starts the application.
+    const QList<QStringList> commandLines = {
+        {},
+        {QStringLiteral("--render-hud")},
+        {QStringLiteral("--render-settings")},
+        {QStringLiteral("--preview-hud"), QStringLiteral("extra")},
+        {QStringLiteral("--preview-control-center"), QStringLiteral("a"), QStringLiteral("b")},
+        {QStringLiteral("--preview-hud")},
+        {QStringLiteral("--no-such-switch")},
+    };
+    for (const QStringList &arguments : commandLines) {
+        SCOPED_TRACE(arguments.join(QLatin1Char(' ')).toStdString());
+        testsupport::resetHome();
+        Program program(arguments);
+        ASSERT_TRUE(program.waitForErrorOutput(kLaunched)) << program.errorOutput().toStdString();
+        EXPECT_FALSE(lockIsFree());
+        program.signal(SIGTERM);
+        EXPECT_EQ(program.waitForExit(), 0) << program.errorOutput().toStdString();
+    }
+}
+
+TEST(ProgramLaunch, TerminationSignalsEndTheProgramCleanlyAndFreeTheLock) {
+    for (const int number : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(number);
+        testsupport::resetHome();
+        Program program;
+        ASSERT_TRUE(program.waitForErrorOutput(kLaunched)) << program.errorOutput().toStdString();
+        // Past the moment the accessibility guide opens its alert: a modal loop must not
+        // hold the signal up either.
+        QThread::msleep(1200);
+        program.signal(number);
+        EXPECT_EQ(program.waitForExit(), 0) << program.errorOutput().toStdString();
+        EXPECT_TRUE(lockIsFree());
+    }
+}
+
+TEST(ProgramLaunch, ASecondLaunchBringsTheFirstForwardAndEnds) {
+    Program first;
+    ASSERT_TRUE(first.waitForErrorOutput(kLaunched)) << first.errorOutput().toStdString();
+
+    Program second;
+    EXPECT_EQ(second.waitForExit(), 0) << second.errorOutput().toStdString();
+    EXPECT_FALSE(second.errorOutput().contains(kLaunched));
+    EXPECT_TRUE(first.waitForErrorOutput(QStringLiteral("Brindlecove activated by another launch")));
+
+    // The first keeps its lock and still answers.
+    EXPECT_FALSE(lockIsFree());
+    first.signal(SIGTERM);
+    EXPECT_EQ(first.waitForExit(), 0);
+}
+
+TEST(ProgramLaunch, ALockFailureOtherThanAnotherInstanceSaysWhyAndFails) {
+    const QString lockPath = LXInstanceLock::defaultLockFilePath();
+    const struct {
+        const char *name;
+        std::function<void()> prepare;
+        QString message;
+    } cases[] = {
+        {"a link in the lock file's place",
+         [&] {
+             QDir().mkpath(QFileInfo(lockPath).absolutePath());
+             QFile::link(QDir::tempPath() + QStringLiteral("/elsewhere.lock"), lockPath);
+         },
+         QStringLiteral("无法打开 Brindlecove 单实例锁文件。")},
+        {"a file in the lock folder's place",
+         [&] {
+             const QString folder = QFileInfo(lockPath).absolutePath();
+             QDir().mkpath(QFileInfo(folder).absolutePath());
+             QFile file(folder);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+         },
+         QStringLiteral("无法创建 Brindlecove 单实例锁目录。")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::resetHome();
+        c.prepare();
+        Program program;
+        EXPECT_EQ(program.waitForExit(), 1);
+        const QString output = program.errorOutput();
+        EXPECT_TRUE(output.contains(QStringLiteral("Brindlecove instance lock failed: ")) &&
+                    output.contains(c.message))
+            << output.toStdString();
+        EXPECT_FALSE(output.contains(kLaunched));
+    }
+}
+
+} // namespace
