@@ -1,5 +1,6 @@
 #include "app/LXRegisteredDefaults.h"
 
+#include "audio/LXSystemVolumeController.h"
 #include "platform/Defaults.h"
 #include "settings/LXProviderTable.h"
 #include "settings/LXRecordingSoundOptions.h"

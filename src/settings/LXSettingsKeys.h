@@ -50,8 +50,7 @@ inline const QString LXRecordingSoundSelectionDefaultsKey = QStringLiteral("reco
 inline const QString LXShowApplicationInDockDefaultsKey = QStringLiteral("showApplicationInDock");
 inline const QString LXLaunchAtLoginEnabledDefaultsKey = QStringLiteral("launchAtLoginEnabled");
 inline const QString LXInterfaceAppearanceModeDefaultsKey = QStringLiteral("interfaceAppearanceMode");
-inline const QString LXSystemVolumeDuckingEnabledDefaultsKey =
-    QStringLiteral("recordingSystemVolumeDuckingEnabled");
+// The output-ducking switch is declared with the volume controller (audio/).
 inline const QString LXAliyunStreamingTranscriptionEnabledDefaultsKey =
     QStringLiteral("aliyunStreamingTranscriptionEnabled");
 inline const QString LXVolcengineStreamingTranscriptionEnabledDefaultsKey =

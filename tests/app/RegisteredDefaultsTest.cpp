@@ -1,5 +1,6 @@
 #include "app/LXRegisteredDefaults.h"
 
+#include "audio/LXSystemVolumeController.h"
 #include "platform/Defaults.h"
 #include "platform/Paths.h"
 #include "settings/LXSettingsAccess.h"
