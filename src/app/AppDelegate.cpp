@@ -7,6 +7,8 @@
 #include "app/LXLaunchPreferences.h"
 #include "app/LXRegisteredDefaults.h"
 #include "audio/LXAudioStrategy.h"
+#include "audio/LXSystemVolumeController.h"
+#include "capsule/LXHUDWindow.h"
 #include "insertion/LXClipboardManager.h"
 #include "insertion/LXTextInserter.h"
 #include "pipeline/LXHistoryStore.h"
@@ -92,13 +94,17 @@ const AppDelegate::LaunchStep AppDelegate::kLaunchSteps[] = {
 
 AppDelegate::AppDelegate()
     : AppDelegate(&LXAppParts::standard, platform::AccessibilityBus::shared(),
-                  LXAccessibilityGuidePresenter::makeAlertPresenter()) {}
+                  LXAccessibilityGuidePresenter::makeAlertPresenter(), &QCoreApplication::exit) {}
 
 AppDelegate::AppDelegate(const PartsFactory &makeParts, platform::AccessibilityBus &accessibilityBus,
-                         std::unique_ptr<LXAccessibilityGuidePresenter> guidePresenter)
-    : parts_(makeParts(*this)),
-      accessibilityGuide_(accessibilityBus, std::move(guidePresenter),
-                          [this](const QString &text) { parts_.capsule->showResult(text); }) {}
+                         std::unique_ptr<LXAccessibilityGuidePresenter> guidePresenter,
+                         TerminationRequest requestTermination)
+    : parts_(makeParts(*this)), accessibilityGuide_(accessibilityBus, std::move(guidePresenter),
+                                                    [this](const QString &text) {
+                                                        if (hud_)
+                                                            hud_->showResult(text);
+                                                    }),
+      requestTermination_(std::move(requestTermination)) {}
 
 AppDelegate::~AppDelegate() {
     applicationWillTerminate();
@@ -136,13 +142,12 @@ bool AppDelegate::acquireInstanceLock() {
     }
     if (error.is(LXInstanceLockErrorDomain, LXInstanceLockErrorAlreadyRunning)) {
         LXInstanceLock::activateExistingBrindlecoveApplication();
-        requestedExitStatus_ = 0;
+        requestTermination_(0);
     } else {
         // Started from a terminal, the user must see why nothing happened.
         LXInstanceLock::reportFailure(error);
-        requestedExitStatus_ = 1;
+        requestTermination_(1);
     }
-    QCoreApplication::exit(requestedExitStatus_);
     return false;
 }
 
@@ -158,7 +163,7 @@ void AppDelegate::keepInstanceLock() {
 }
 
 void AppDelegate::recoverInterruptedDucking() {
-    parts_.outputVolume->recoverInterruptedDuckingIfNeeded();
+    LXSystemVolumeController::recoverInterruptedDuckingIfNeeded();
 }
 
 void AppDelegate::registerClipboardDefaults() {
@@ -265,19 +270,21 @@ void AppDelegate::normalizePolishLevelAndSetupReleaseCheck() {
 }
 
 void AppDelegate::createCapsule() {
+    hud_ = std::make_unique<LXHUDWindow>();
+    // The buttons and timers of the capsule call back later: only while the delegate lives.
     QPointer<AppDelegate> weakSelf(this);
-    auto call = [weakSelf](auto action) {
+    auto call = [weakSelf](void (*action)(AppDelegate &)) {
         return [weakSelf, action] {
             if (weakSelf)
                 action(*weakSelf);
         };
     };
-    parts_.capsule->setHandlers({
-        call([](AppDelegate &self) { self.parts_.session->cancelCurrentTask(); }),
-        call([](AppDelegate &self) { self.parts_.session->finishRecordingFromHUD(); }),
-        call([](AppDelegate &self) { self.parts_.session->handleHUDTransientExpiration(); }),
-        call([](AppDelegate &self) { self.parts_.shortcuts->unregisterEscapeHotKey(); }),
-    });
+    hud_->setCancelTarget(call([](AppDelegate &self) { self.parts_.session->cancelCurrentTask(); }));
+    hud_->setFinishTarget(call([](AppDelegate &self) { self.parts_.session->finishRecordingFromHUD(); }));
+    hud_->transientExpirationHandler =
+        call([](AppDelegate &self) { self.parts_.session->handleHUDTransientExpiration(); });
+    hud_->persistentDismissHandler =
+        call([](AppDelegate &self) { self.parts_.shortcuts->unregisterEscapeHotKey(); });
 }
 
 bool AppDelegate::isUserApplicationCandidate(const platform::RunningApplication &application) {

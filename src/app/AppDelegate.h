@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+class LXHUDWindow;
 class LXInstanceLock;
 class LXInstanceActivationServer;
 class LXPipelineCoordinator;
@@ -34,22 +35,24 @@ class AppDelegate : public QObject,
     Q_OBJECT
 public:
     using PartsFactory = std::function<LXAppParts(AppDelegate &)>;
+    // Asks the application to end its event loop with that exit status.
+    using TerminationRequest = std::function<void(int exitStatus)>;
 
-    // The running application: the standard parts, the session's accessibility bus and
-    // alert boxes.
+    // The running application: the standard parts, the session's accessibility bus, alert
+    // boxes, and the application object's exit.
     AppDelegate();
     AppDelegate(const PartsFactory &makeParts, platform::AccessibilityBus &accessibilityBus,
-                std::unique_ptr<LXAccessibilityGuidePresenter> guidePresenter);
+                std::unique_ptr<LXAccessibilityGuidePresenter> guidePresenter,
+                TerminationRequest requestTermination);
     ~AppDelegate() override;
 
     // The launch sequence; runs once, when the event loop has started. When the
-    // single-instance lock cannot be taken it asks the application to quit and stops.
+    // single-instance lock cannot be taken it asks the application to end and stops: with
+    // status 0 when another instance holds the lock (which is asked to come forward), 1 for
+    // any other failure.
     void applicationDidFinishLaunching();
     // Runs once when the event loop has ended, for every reason.
     void applicationWillTerminate();
-    // The exit status the launch asked for: 0, or 1 when the lock failed for a reason
-    // other than another running instance.
-    int requestedExitStatus() const { return requestedExitStatus_; }
 
     // Another launch asked this instance to come forward.
     void activateForAnotherLaunch();
@@ -67,6 +70,8 @@ public:
         return transcriptionService_;
     }
     const std::shared_ptr<LXPolishService> &polishService() const { return polishService_; }
+    // The voice capsule.
+    LXHUDWindow *hud() const { return hud_.get(); }
     const LXAppParts &parts() const { return parts_; }
     // The error of the launch-time move of API keys into the keyring, shown once later.
     const std::optional<platform::Error> &credentialStoreError() const { return credentialStoreError_; }
@@ -125,10 +130,10 @@ private:
 
     LXAppParts parts_;
     LXAccessibilityGuide accessibilityGuide_;
+    TerminationRequest requestTermination_;
     std::function<void(const QString &)> launchStepObserver_;
     bool launched_ = false;
     bool terminated_ = false;
-    int requestedExitStatus_ = 0;
 
     std::unique_ptr<LXInstanceLock> instanceLock_;
     std::unique_ptr<LXInstanceActivationServer> activationServer_;
@@ -138,6 +143,7 @@ private:
     std::shared_ptr<platform::WorkQueue> polishQueue_;
     std::shared_ptr<LXTranscriptionService> transcriptionService_;
     std::shared_ptr<LXPolishService> polishService_;
+    std::unique_ptr<LXHUDWindow> hud_;
     std::optional<platform::Error> credentialStoreError_;
     std::optional<platform::RunningApplication> lastUserApplication_;
     std::optional<platform::Workspace::ObserverToken> activationObserver_;

@@ -10,9 +10,7 @@ bool LXApplicationPresence::showsApplicationInDock() {
 LXAppParts LXAppParts::standard(AppDelegate &delegate) {
     (void)delegate;
     LXAppParts parts;
-    parts.capsule = std::make_unique<LXCapsule>();
     parts.session = std::make_unique<LXSessionControl>();
-    parts.outputVolume = std::make_unique<LXOutputVolumeRepair>();
     parts.statusMenu = std::make_unique<LXStatusMenu>();
     parts.shortcuts = std::make_unique<LXShortcuts>();
     parts.presence = std::make_unique<LXApplicationPresence>();

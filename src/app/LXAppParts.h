@@ -6,33 +6,17 @@
 
 #include <QString>
 
-#include <functional>
 #include <memory>
 
 class AppDelegate;
 
 // The parts of the application that the launch sequence, the termination and the
-// delegate's actions call but that live in their own folders: the capsule, the dictation
-// session controller, the status menu, the shortcuts, taskbar presence and login item,
-// the account client, the local engines, the update check and the output-volume repair.
+// delegate's actions call but that live in their own folders: the dictation session
+// controller, the status menu, the shortcuts, taskbar presence and login item, the
+// account client, the local engines and the update check.
 // Each is an interface whose own implementation does nothing yet (or answers the plain
 // stored setting); a part plugs in by deriving from it and creating its object in
 // LXAppParts::standard(). The launch order never changes for that.
-
-// The voice capsule.
-class LXCapsule {
-public:
-    struct Handlers {
-        std::function<void()> cancel;              // the "×" button
-        std::function<void()> finish;              // the "✓" button
-        std::function<void()> transientExpired;    // a transient message ran out unreplaced
-        std::function<void()> persistentDismissed; // a persistent action was closed
-    };
-    virtual ~LXCapsule() = default;
-    virtual void setHandlers(Handlers handlers) { (void)handlers; }
-    // A transient result message (1.5 s).
-    virtual void showResult(const QString &text) { (void)text; }
-};
 
 // The dictation session controller.
 class LXSessionControl {
@@ -51,13 +35,6 @@ public:
     // stopped, the volume restored, capture torn down, the temporary recording deleted,
     // the session cancelled, the paste target dropped, a live recognizer cancelled.
     virtual void tearDownForTermination() {}
-};
-
-// The output volume that an interrupted dictation may have left lowered.
-class LXOutputVolumeRepair {
-public:
-    virtual ~LXOutputVolumeRepair() = default;
-    virtual void recoverInterruptedDuckingIfNeeded() {}
 };
 
 // The tray icon and its menu, and the Control Center it opens.
@@ -119,9 +96,7 @@ public:
 };
 
 struct LXAppParts {
-    std::unique_ptr<LXCapsule> capsule;
     std::unique_ptr<LXSessionControl> session;
-    std::unique_ptr<LXOutputVolumeRepair> outputVolume;
     std::unique_ptr<LXStatusMenu> statusMenu;
     std::unique_ptr<LXShortcuts> shortcuts;
     std::unique_ptr<LXApplicationPresence> presence;

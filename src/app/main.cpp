@@ -1,6 +1,7 @@
 #include "app/LXNormalStart.h"
 #include "app/LXSnapshotSwitches.h"
 #include "platform/BuildInfo.h"
+#include "platform/Runtime.h"
 
 #include <QApplication>
 
@@ -12,6 +13,8 @@ int main(int argc, char *argv[]) {
     QApplication::setApplicationName(QStringLiteral("Brindlecove"));
     QApplication::setApplicationVersion(platform::shortVersionString());
     QApplication::setDesktopFileName(platform::bundleIdentifier());
+    // Owns the clipboard, desktop and queue objects; destroyed before the application.
+    platform::Runtime runtime;
 
     if (const LXSnapshotSwitch *snapshot = LXMatchingSnapshotSwitch(arguments); snapshot && snapshot->run)
         return snapshot->run(arguments);

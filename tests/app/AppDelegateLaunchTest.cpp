@@ -1,6 +1,9 @@
 #include "app/AppDelegate.h"
 #include "app/LXInstanceLock.h"
 #include "audio/FileSizeLimit.h"
+#include "capsule/LXHUDControls.h"
+#include "capsule/LXHUDView.h"
+#include "capsule/LXHUDWindow.h"
 #include "pipeline/LXHistoryStore.h"
 #include "pipeline/LXPipelineCoordinator.h"
 #include "pipeline/LXPolishService.h"
@@ -30,19 +33,6 @@ struct Journal {
     void add(const QString &entry) { entries << entry; }
 };
 
-struct Capsule : LXCapsule {
-    explicit Capsule(Journal &j) : journal(j) {}
-    void setHandlers(Handlers h) override {
-        journal.add(QStringLiteral("capsule.setHandlers"));
-        handlers = std::move(h);
-    }
-    void showResult(const QString &text) override {
-        journal.add(QStringLiteral("capsule.showResult ") + text);
-    }
-    Journal &journal;
-    Handlers handlers;
-};
-
 struct Session : LXSessionControl {
     explicit Session(Journal &j) : journal(j) {}
     void persistPipelineMetricsRecord(const LXMetricsRecord &, const LXPipelineSession &) override {
@@ -56,12 +46,6 @@ struct Session : LXSessionControl {
                     n.userInfo.value(QStringLiteral("sessionIdentifier")).toString());
     }
     void tearDownForTermination() override { journal.add(QStringLiteral("session.tearDown")); }
-    Journal &journal;
-};
-
-struct Volume : LXOutputVolumeRepair {
-    explicit Volume(Journal &j) : journal(j) {}
-    void recoverInterruptedDuckingIfNeeded() override { journal.add(QStringLiteral("volume.recover")); }
     Journal &journal;
 };
 
@@ -154,10 +138,7 @@ protected:
         auto delegate = std::make_unique<AppDelegate>(
             [this](AppDelegate &) {
                 LXAppParts parts;
-                parts.capsule = std::make_unique<Capsule>(journal);
-                capsule = static_cast<Capsule *>(parts.capsule.get());
                 parts.session = std::make_unique<Session>(journal);
-                parts.outputVolume = std::make_unique<Volume>(journal);
                 parts.statusMenu = std::make_unique<StatusMenu>(journal);
                 parts.shortcuts = std::make_unique<Shortcuts>(journal);
                 parts.presence = std::make_unique<Presence>(journal);
@@ -168,7 +149,7 @@ protected:
                 release = static_cast<Release *>(parts.releaseStatus.get());
                 return parts;
             },
-            bus, std::make_unique<Later>(journal));
+            bus, std::make_unique<Later>(journal), [this](int status) { terminationRequests << status; });
         delegate->setLaunchStepObserver([this](const QString &step) { journal.add(step); });
         return delegate;
     }
@@ -186,8 +167,8 @@ protected:
     }
 
     Journal journal;
+    QList<int> terminationRequests;
     SwitchOff bus;
-    Capsule *capsule = nullptr;
     Account *account = nullptr;
     Release *release = nullptr;
     std::mutex logMutex;
@@ -201,7 +182,6 @@ TEST_F(Launch, RunsEveryStepInOrderAndCallsEachPartFromItsStep) {
                                    "acquireInstanceLock",
                                    "keepInstanceLock",
                                    "recoverInterruptedDucking",
-                                   "volume.recover",
                                    "registerClipboardDefaults",
                                    "createTextInserter",
                                    "createPipelineCoordinator",
@@ -229,7 +209,6 @@ TEST_F(Launch, RunsEveryStepInOrderAndCallsEachPartFromItsStep) {
                                    "normalizePolishLevelAndSetupReleaseCheck",
                                    "release.setup",
                                    "createCapsule",
-                                   "capsule.setHandlers",
                                    "observeApplicationActivation",
                                    "setupStatusItem",
                                    "menu.setup",
@@ -259,6 +238,7 @@ TEST_F(Launch, RunsEveryStepInOrderAndCallsEachPartFromItsStep) {
     // Without a keyring the key migration fails; its error waits for the models page.
     EXPECT_TRUE(delegate->credentialStoreError().has_value());
     EXPECT_TRUE(logged().contains(QStringLiteral("Brindlecove launch finished")));
+    EXPECT_TRUE(terminationRequests.isEmpty());
 
     // Later: the guide (0.85 s) and the sign-in window (1.15 s), nobody being signed in.
     journal.entries.clear();
@@ -350,7 +330,8 @@ TEST_F(Launch, StopsAfterTheLockWhenItIsNotAcquired) {
         auto delegate = makeDelegate();
         delegate->applicationDidFinishLaunching();
         EXPECT_EQ(journal.entries, QStringList{QStringLiteral("acquireInstanceLock")});
-        EXPECT_EQ(delegate->requestedExitStatus(), c.exitStatus);
+        EXPECT_EQ(terminationRequests, QList<int>{c.exitStatus});
+        terminationRequests.clear();
         EXPECT_EQ(delegate->instanceLock(), nullptr);
         EXPECT_FALSE(delegate->pipelineCoordinator());
         const QStringList lines = logged();
@@ -372,10 +353,12 @@ TEST_F(Launch, HandlersReachTheirPartsAndAFailedHistoryWriteIsLoggedWithTheRecor
     delegate->applicationDidFinishLaunching();
     journal.entries.clear();
 
-    capsule->handlers.cancel();
-    capsule->handlers.finish();
-    capsule->handlers.transientExpired();
-    capsule->handlers.persistentDismissed();
+    LXHUDWindow *hud = delegate->hud();
+    ASSERT_TRUE(hud);
+    hud->hudView()->cancelButton()->click();
+    hud->hudView()->finishButton()->click();
+    hud->transientExpirationHandler();
+    hud->persistentDismissHandler();
     platform::NotificationCenter::defaultCenter().post(LXSettingsChangedNotification);
     platform::NotificationCenter::defaultCenter().post(
         LXRecoveryTaskRetryRequestedNotification, nullptr,
@@ -409,7 +392,6 @@ TEST_F(Launch, HandlersReachTheirPartsAndAFailedHistoryWriteIsLoggedWithTheRecor
     // Once the delegate is gone, the handlers it gave away do nothing.
     delegate.reset();
     journal.entries.clear();
-    capsule = nullptr;
     const LXPipelineSession later = coordinator->beginRecordingInRawMode(true);
     coordinator->failSession(later, nullptr);
     EXPECT_EQ(journal.entries, QStringList());
