@@ -26,8 +26,10 @@ constexpr int kIdleSeconds = 5;
 QProcessEnvironment throwawayEnvironment(const QString &home) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), home);
-    const char *const folders[][2] = {{"XDG_CONFIG_HOME", "config"}, {"XDG_DATA_HOME", "data"},
-                                      {"XDG_CACHE_HOME", "cache"},   {"XDG_STATE_HOME", "state"},
+    const char *const folders[][2] = {{"XDG_CONFIG_HOME", "config"},
+                                      {"XDG_DATA_HOME", "data"},
+                                      {"XDG_CACHE_HOME", "cache"},
+                                      {"XDG_STATE_HOME", "state"},
                                       {"XDG_RUNTIME_DIR", "runtime"}};
     for (const auto &[variable, folder] : folders) {
         const QString path = home + QLatin1Char('/') + QLatin1String(folder);
@@ -76,7 +78,8 @@ QByteArray statusField(qint64 pid, const QByteArray &field, const QString &task 
 // preemption.
 qint64 contextSwitches(qint64 pid, int *threads) {
     qint64 total = 0;
-    const QStringList tasks = QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    const QStringList tasks =
+        QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &task : tasks)
         total += statusField(pid, "voluntary_ctxt_switches", task).toLongLong() +
                  statusField(pid, "nonvoluntary_ctxt_switches", task).toLongLong();
@@ -115,8 +118,9 @@ int main(int argc, char *argv[]) {
         starts << ms;
     }
     std::sort(starts.begin(), starts.end());
-    std::printf("start (exec to launch finished, lock held), %d runs: median %lld ms, min %lld ms, max %lld ms\n",
-                runs, starts.at(starts.size() / 2), starts.constFirst(), starts.constLast());
+    std::printf(
+        "start (exec to launch finished, lock held), %d runs: median %lld ms, min %lld ms, max %lld ms\n",
+        runs, starts.at(starts.size() / 2), starts.constFirst(), starts.constLast());
 
     QTemporaryDir home;
     QProcess process;
@@ -130,9 +134,10 @@ int main(int argc, char *argv[]) {
     const qint64 before = contextSwitches(pid, &threads);
     QThread::sleep(kIdleSeconds);
     const qint64 after = contextSwitches(pid, &threads);
-    std::printf("idle after %d s: VmRSS %s, VmHWM %s, %d threads, %lld context switches in %d s (%.1f per s)\n",
-                kIdleSeconds + 2, statusField(pid, "VmRSS").constData(), statusField(pid, "VmHWM").constData(),
-                threads, after - before, kIdleSeconds, double(after - before) / kIdleSeconds);
+    std::printf(
+        "idle after %d s: VmRSS %s, VmHWM %s, %d threads, %lld context switches in %d s (%.1f per s)\n",
+        kIdleSeconds + 2, statusField(pid, "VmRSS").constData(), statusField(pid, "VmHWM").constData(),
+        threads, after - before, kIdleSeconds, double(after - before) / kIdleSeconds);
     stop(process);
     return process.exitCode();
 }
