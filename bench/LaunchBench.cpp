@@ -51,6 +51,8 @@ QProcessEnvironment throwawayEnvironment(const QString &home) {
 
 // Milliseconds from exec to the launch's last log line; -1 when it never came.
 qint64 startAndWait(QProcess &process, const QString &program) {
+    // The log lines arrive on standard error.
+    process.setReadChannel(QProcess::StandardError);
     QElapsedTimer clock;
     clock.start();
     process.start(program, {});
