@@ -298,7 +298,9 @@ void LXHUDTextLabel::paintEvent(QPaintEvent *) {
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setPen(LXHUDTextColor());
     painter.setFont(font_);
-    const double top = (this->height() - height) / 2;
+    // The block's height rounded up and its offset rounded down, so text sits on whole points;
+    // a block taller than the field starts at its top.
+    const double top = std::max(std::floor((this->height() - std::ceil(height)) / 2), 0.0);
     const QFontMetricsF metrics(font_);
     for (int i = 0; i < lines; ++i) {
         const QTextLine line = layout.lineAt(i);
