@@ -1,5 +1,7 @@
 #include "app/LXSnapshotSwitches.h"
 
+#include "app/LXCapsuleSnapshotModes.h"
+
 #include <array>
 
 namespace {
@@ -7,12 +9,16 @@ namespace {
 // The modes arrive with their windows (capsule, classic settings, Control Center); each
 // fills in its `run` here.
 constexpr std::array<LXSnapshotSwitch, 12> kSwitches{{
-    {"--preview-hud", 2, 2, nullptr},
-    {"--preview-hud-wide-stress", 2, 2, nullptr},
-    {"--preview-hud-end-pulse-stress", 2, 2, nullptr},
-    {"--preview-hud-entrance-stress", 2, 2, nullptr},
-    {"--render-hud", 3, 3, nullptr},
-    {"--render-hud-end-pulse-peak", 3, 3, nullptr},
+    {"--preview-hud", 2, 2, [](const QByteArrayList &) { return LXRunHUDPreview(); }},
+    {"--preview-hud-wide-stress", 2, 2,
+     [](const QByteArrayList &) { return LXRunHUDWideStressPreview(false); }},
+    {"--preview-hud-end-pulse-stress", 2, 2,
+     [](const QByteArrayList &) { return LXRunHUDWideStressPreview(true); }},
+    {"--preview-hud-entrance-stress", 2, 2,
+     [](const QByteArrayList &) { return LXRunHUDEntranceStressPreview(); }},
+    {"--render-hud", 3, 3, [](const QByteArrayList &a) { return LXRenderHUDPreview(a.at(2).constData()); }},
+    {"--render-hud-end-pulse-peak", 3, 3,
+     [](const QByteArrayList &a) { return LXRenderHUDRecordingEndPeak(a.at(2).constData()); }},
     {"--preview-settings", 2, 2, nullptr},
     {"--render-settings", 3, 3, nullptr},
     {"--preview-control-center", 2, 3, nullptr},

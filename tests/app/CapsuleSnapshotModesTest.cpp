@@ -1,5 +1,6 @@
 #include "app/LXCapsuleSnapshotModes.h"
 #include "app/LXInstanceLock.h"
+#include "app/LXSnapshotSwitches.h"
 #include "capsule/LXHUDControls.h"
 #include "capsule/LXHUDView.h"
 #include "capsule/LXHUDWindow.h"
@@ -10,6 +11,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QImage>
 #include <QMutex>
 #include <QStringList>
@@ -65,6 +67,26 @@ TEST(CapsuleRenderModes, WriteThePngOrReportWhyNot) {
     }
     // A render reads the saved position but writes no setting or file of its own.
     EXPECT_EQ(filesUnder(testsupport::homeDirectory()), before);
+}
+
+TEST(CapsuleRenderModes, TheCommandLineReachesThem) {
+    for (const char *name : {"--preview-hud", "--preview-hud-wide-stress", "--preview-hud-end-pulse-stress",
+                             "--preview-hud-entrance-stress"}) {
+        const LXSnapshotSwitch *mode = LXMatchingSnapshotSwitch({"brindlecove", name});
+        ASSERT_NE(mode, nullptr) << name;
+        EXPECT_NE(mode->run, nullptr) << name;
+    }
+    QTemporaryDir out;
+    const QByteArray path = out.filePath(QStringLiteral("peak.png")).toUtf8();
+    for (const char *name : {"--render-hud", "--render-hud-end-pulse-peak"}) {
+        const QByteArrayList commandLine{"brindlecove", name, path};
+        const LXSnapshotSwitch *mode = LXMatchingSnapshotSwitch(commandLine);
+        ASSERT_NE(mode, nullptr) << name;
+        ASSERT_NE(mode->run, nullptr) << name;
+        QFile::remove(QString::fromUtf8(path));
+        EXPECT_EQ(mode->run(commandLine), 0) << name;
+        EXPECT_FALSE(QImage(QString::fromUtf8(path)).isNull()) << name;
+    }
 }
 
 TEST(CapsulePreviewModes, AHeldInstanceLockEndsThePreviewAtOnce) {
