@@ -70,14 +70,15 @@ bool lockIsFree() {
 }
 
 TEST(ProgramLaunch, EveryCommandLineWithoutAReadySnapshotModeStartsTheApplication) {
-    // No snapshot window exists yet, so even a recognised switch starts the application.
+    // A switch given with another argument count, or whose window is not ready, starts the
+    // application like an unknown one.
     const QList<QStringList> commandLines = {
         {},
         {QStringLiteral("--render-hud")},
         {QStringLiteral("--render-settings")},
         {QStringLiteral("--preview-hud"), QStringLiteral("extra")},
         {QStringLiteral("--preview-control-center"), QStringLiteral("a"), QStringLiteral("b")},
-        {QStringLiteral("--preview-hud")},
+        {QStringLiteral("--preview-settings")},
         {QStringLiteral("--no-such-switch")},
     };
     for (const QStringList &arguments : commandLines) {
@@ -88,6 +89,29 @@ TEST(ProgramLaunch, EveryCommandLineWithoutAReadySnapshotModeStartsTheApplicatio
         EXPECT_FALSE(lockIsFree());
         program.signal(SIGTERM);
         EXPECT_EQ(program.waitForExit(), 0) << program.errorOutput().toStdString();
+    }
+}
+
+// A render mode writes its picture and ends with its status without starting the
+// application.
+TEST(ProgramLaunch, CapsuleRenderModesWriteAndEnd) {
+    testsupport::resetHome();
+    const QString path = QDir(testsupport::homeDirectory()).filePath(QStringLiteral("capsule.png"));
+    const struct {
+        QStringList arguments;
+        int status;
+    } cases[] = {
+        {{QStringLiteral("--render-hud"), path}, 0},
+        {{QStringLiteral("--render-hud-end-pulse-peak"), path}, 0},
+        {{QStringLiteral("--render-hud"), QStringLiteral("/nonexistent/capsule.png")}, 5},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
+        QFile::remove(path);
+        Program program(c.arguments);
+        EXPECT_EQ(program.waitForExit(), c.status);
+        EXPECT_FALSE(program.errorOutput().contains(kLaunched));
+        EXPECT_EQ(QFileInfo::exists(path), c.status == 0);
     }
 }
 
