@@ -1,10 +1,12 @@
 #include "controlcenter/kit/LXCCConfirmationAlert.h"
 
+#include "controlcenter/kit/LXCCAppearance.h"
 #include "controlcenter/kit/LXCCGeometry.h"
 #include "controlcenter/kit/LXCCHoverButton.h"
 #include "controlcenter/kit/LXCCLabel.h"
 #include "controlcenter/kit/LXCCLayer.h"
 #include "controlcenter/kit/LXCCPalette.h"
+#include "controlcenter/kit/LXCCWindow.h"
 #include "platform/UiFont.h"
 
 #include <QPainter>
@@ -40,7 +42,7 @@ void LXCCAlert::layoutContents() {
         LXCCLabel(m_informativeText, {textLeft, 48, textWidth, 40}, 12, QFont::Normal, LXCCSecondaryText());
     informative->setParent(this);
     informative->setWordWrap(true);
-    const double height = 136;
+    const double height = 150;
     setFixedSize(int(alertWidth), int(height));
     // The first button sits at the right end, the others to its left.
     double right = alertWidth - 20;
@@ -81,6 +83,7 @@ void LXCCAlert::reject() {
 void LXCCAlert::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillRect(rect(), LXCCWindow::baseColor(LXCCAppearanceIsDark()));
     painter.fillRect(rect(), LXCCWindowColor().resolved());
     // The warning mark: a rounded triangle with an exclamation mark.
     const QRectF mark(24, 22, 32, 30);

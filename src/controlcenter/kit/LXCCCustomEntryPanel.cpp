@@ -1,5 +1,6 @@
 #include "controlcenter/kit/LXCCCustomEntryPanel.h"
 
+#include "controlcenter/kit/LXCCAppearance.h"
 #include "controlcenter/kit/LXCCFlippedView.h"
 #include "controlcenter/kit/LXCCGeometry.h"
 #include "controlcenter/kit/LXCCHoverButton.h"
@@ -7,9 +8,11 @@
 #include "controlcenter/kit/LXCCLayer.h"
 #include "controlcenter/kit/LXCCPalette.h"
 #include "controlcenter/kit/LXCCTextFields.h"
+#include "controlcenter/kit/LXCCWindow.h"
 #include "platform/UiFont.h"
 
 #include <QAccessible>
+#include <QPainter>
 #include <QPointer>
 #include <QTimer>
 
@@ -69,6 +72,12 @@ LXCCCustomEntryPanel::LXCCCustomEntryPanel(const QString &message, const QString
     // Return anywhere in the sheet saves; the field passes it on after editing.
     m_saveButton->setDefault(true);
     connect(m_saveButton, &QPushButton::clicked, this, &LXCCCustomEntryPanel::saveEntry);
+}
+
+// The translucent window colour lies over the window's opaque base, as in the Control Center.
+void LXCCCustomEntryPanel::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.fillRect(rect(), LXCCWindow::baseColor(LXCCAppearanceIsDark()));
 }
 
 void LXCCCustomEntryPanel::saveEntry() {

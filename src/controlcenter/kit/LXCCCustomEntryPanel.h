@@ -38,6 +38,9 @@ public:
     void cancelEntry();
     void reject() override;
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     void entryTextEdited();
 

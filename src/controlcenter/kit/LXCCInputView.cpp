@@ -1,5 +1,6 @@
 #include "controlcenter/kit/LXCCInputView.h"
 
+#include "controlcenter/kit/LXCCAppearance.h"
 #include "controlcenter/kit/LXCCFormBox.h"
 #include "controlcenter/kit/LXCCGeometry.h"
 #include "controlcenter/kit/LXCCInputStyle.h"
@@ -241,7 +242,22 @@ void LXCCInputPlaceholderView::paintEvent(QPaintEvent *) {
     painter.drawText(QRectF(rect()), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, m_stringValue);
 }
 
-LXCCInputTextView::LXCCInputTextView(QWidget *parent) : QTextEdit(parent) {}
+LXCCInputTextView::LXCCInputTextView(QWidget *parent) : QTextEdit(parent) {
+    applyColors();
+}
+
+void LXCCInputTextView::applyColors() {
+    LXCCApplyTextColors(this, LXCCPrimaryText());
+    LXCCApplyTextColors(viewport(), LXCCPrimaryText());
+}
+
+bool LXCCInputTextView::event(QEvent *event) {
+    if (event->type() == LXCCAppearanceChangeEventType()) {
+        applyColors();
+        return true;
+    }
+    return QTextEdit::event(event);
+}
 
 void LXCCInputTextView::focusInEvent(QFocusEvent *event) {
     QTextEdit::focusInEvent(event);

@@ -97,8 +97,8 @@ private:
     LXCCColor m_textColor;
 };
 
-// A text editor that repaints the view drawing its focus border when it gains or loses the
-// focus.
+// A text editor in primary text, resolved again on every change of appearance, that repaints
+// the view drawing its focus border when it gains or loses the focus.
 class LXCCInputTextView : public QTextEdit {
     Q_OBJECT
 public:
@@ -112,9 +112,12 @@ public:
     void setFocusAppearanceView(QWidget *view) { m_focusAppearanceView = view; }
 
 protected:
+    bool event(QEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
+    void applyColors();
+
     QPointer<QWidget> m_focusAppearanceView;
 };

@@ -8,6 +8,7 @@
 #include "controlcenter/kit/LXCCPalette.h"
 #include "controlcenter/kit/LXCCScrollView.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -64,10 +65,11 @@ void LXCCResizableTextAreaView::buildTextView() {
     m_textView->setAcceptRichText(false);
     m_textView->document()->setDocumentMargin(0);
     m_textView->setTextInsets(textInsetX, textInsetY);
-    LXCCApplyTextColors(m_textView, LXCCPrimaryText());
-    LXCCApplyTextColors(m_textView->viewport(), LXCCPrimaryText());
     m_textView->installEventFilter(this);
-    m_scrollView->setWidget(m_textView);
+    m_scrollView->setDocumentView(m_textView);
+    // Wrapping again at a new width changes the height the text needs.
+    connect(m_textView->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            &LXCCResizableTextAreaView::fitTextViewToText);
 
     connect(m_textView, &QTextEdit::textChanged, this, [this] {
         fitTextViewToText();
@@ -127,10 +129,11 @@ void LXCCResizableTextAreaView::layoutContents() {
 // The editor is as wide as what shows and as tall as its text, at least the visible height;
 // the scroll view scrolls it.
 void LXCCResizableTextAreaView::fitTextViewToText() {
-    const QSize visible = m_scrollView->viewport()->size();
-    if (m_textView->width() != visible.width())
-        m_textView->resize(visible.width(), m_textView->height());
-    m_textView->document()->setTextWidth(qMax(0, visible.width() - 2 * textInsetX));
+    // From the scroll view's own size: its viewport may not have heard of a new size yet.
+    const QSize visible = m_scrollView->maximumViewportSize();
+    const int textWidth = qMax(0, visible.width() - 2 * textInsetX);
+    if (m_textView->document()->textWidth() != textWidth)
+        m_textView->document()->setTextWidth(textWidth);
     const int textHeight = int(std::ceil(m_textView->document()->size().height())) + 2 * textInsetY;
     m_textView->resize(visible.width(), qMax(visible.height(), textHeight));
 }

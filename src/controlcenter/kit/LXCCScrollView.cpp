@@ -100,6 +100,7 @@ void LXCCOverlayScroller::mouseMoveEvent(QMouseEvent *event) {
 
 LXCCScrollView::LXCCScrollView(QWidget *parent) : QScrollArea(parent) {
     setFrameShape(QFrame::NoFrame);
+    viewport()->setAutoFillBackground(false);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroller = new LXCCOverlayScroller(this);
@@ -108,6 +109,12 @@ LXCCScrollView::LXCCScrollView(QWidget *parent) : QScrollArea(parent) {
     viewport()->installEventFilter(this);
     placeScroller();
     m_scroller->hide();
+}
+
+void LXCCScrollView::setDocumentView(QWidget *document) {
+    setWidget(document);
+    if (document)
+        document->setAutoFillBackground(false);
 }
 
 void LXCCScrollView::setHasVerticalScroller(bool has) {

@@ -47,6 +47,8 @@ class LXCCScrollView : public QScrollArea {
 public:
     explicit LXCCScrollView(QWidget *parent = nullptr);
 
+    // Puts the document in, keeping it transparent: the page behind it shows through.
+    void setDocumentView(QWidget *document);
     bool hasVerticalScroller() const { return m_hasVerticalScroller; }
     void setHasVerticalScroller(bool has);
     LXCCOverlayScroller *verticalScroller() const { return m_scroller; }

@@ -4,8 +4,11 @@
 #include "controlcenter/kit/LXCCInputStyle.h"
 #include "controlcenter/kit/LXCCPalette.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
+#include <QProxyStyle>
 
 #include <cmath>
 
@@ -92,7 +95,33 @@ void LXCCCenteredTextField::changeEvent(QEvent *event) {
         placeText();
 }
 
+namespace {
+
+// Masks with the small bullet: the UI font draws the default black circle at the height of
+// a CJK character.
+class BulletMaskStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override {
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return 0x2022;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+QStyle *bulletMaskStyle() {
+    static QPointer<QStyle> style;
+    if (!style) {
+        style = new BulletMaskStyle;
+        style->setParent(QCoreApplication::instance());
+    }
+    return style;
+}
+
+} // namespace
+
 LXCCCenteredSecureTextField::LXCCCenteredSecureTextField(QWidget *parent) : LXCCCenteredTextField(parent) {
+    setStyle(bulletMaskStyle());
     setEchoMode(QLineEdit::Password);
 }
 

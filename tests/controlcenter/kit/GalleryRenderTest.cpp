@@ -3,24 +3,35 @@
 #include "controlcenter/kit/LXCCActionView.h"
 #include "controlcenter/kit/LXCCAppearance.h"
 #include "controlcenter/kit/LXCCAppearanceSegmentedControl.h"
+#include "controlcenter/kit/LXCCConfirmationAlert.h"
+#include "controlcenter/kit/LXCCCustomEntryPanel.h"
 #include "controlcenter/kit/LXCCGeometry.h"
 #include "controlcenter/kit/LXCCHistoryFilterSegmentedControl.h"
 #include "controlcenter/kit/LXCCHoverButton.h"
 #include "controlcenter/kit/LXCCIconView.h"
+#include "controlcenter/kit/LXCCInputView.h"
+#include "controlcenter/kit/LXCCIntegerStepperView.h"
 #include "controlcenter/kit/LXCCLabel.h"
 #include "controlcenter/kit/LXCCLayer.h"
+#include "controlcenter/kit/LXCCModelSelectView.h"
 #include "controlcenter/kit/LXCCNavItemView.h"
 #include "controlcenter/kit/LXCCPalette.h"
+#include "controlcenter/kit/LXCCResizableTextAreaView.h"
 #include "controlcenter/kit/LXCCRoundedView.h"
+#include "controlcenter/kit/LXCCScrollView.h"
+#include "controlcenter/kit/LXCCSelectView.h"
 #include "controlcenter/kit/LXCCSeparatorView.h"
 #include "controlcenter/kit/LXCCSidebarModeSegmentedControl.h"
 #include "controlcenter/kit/LXCCSoundOptionView.h"
 #include "controlcenter/kit/LXCCSwitchView.h"
+#include "controlcenter/kit/LXCCTextFields.h"
+#include "controlcenter/kit/LXCCTransparentButton.h"
 #include "controlcenter/kit/LXCCWindow.h"
 #include "platform/UiFont.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -228,6 +239,141 @@ private:
         }
     }
 };
+
+// The controls a user types into or picks from, in their states: inputs (plain, placeholder,
+// masked, revealed with the eye under the pointer, search with the focus, read-only),
+// selects, steppers, model selects, text areas and a scroll view showing its knob.
+class FormsGallery {
+public:
+    FormsGallery() {
+        window.resize(756, 620);
+        auto *content = place<LXCCBackdropView>(&window, {0, 0, 756, 620});
+        place<LXCCContentBackdropView>(content, {0, 0, 756, 620});
+        LXCCLabel(QStringLiteral("输入控件"), {30, 20, 560, 29}, 24, QFont::DemiBold, LXCCPrimaryText())
+            ->setParent(content);
+        auto *card = place<LXCCRoundedView>(content, {30, 64, 696, 536});
+        card->setFillColor(LXCCCardColor());
+        card->setStrokeColor(LXCCBorder());
+        card->setStrokeWidth(0.5);
+        card->setRadius(14);
+
+        auto input = [&](const QRectF &frame, const QString &text, const QString &placeholder) {
+            auto *view = place<LXCCInputView>(card, frame);
+            view->setText(text);
+            view->setPlaceholder(placeholder);
+            return view;
+        };
+        input({18, 18, 320, 31}, QStringLiteral("https://dashscope.example.com/v1"), {});
+        input({358, 18, 320, 31}, {}, QStringLiteral("默认本地服务无需填写"));
+        input({18, 61, 320, 31}, QStringLiteral("sk-1234567890"), {})->setSecureDisplay(true);
+        revealed = input({358, 61, 320, 31}, QStringLiteral("sk-1234567890"), {});
+        revealed->setSecureDisplay(true);
+        revealed->setRevealsSecureText(true);
+        kittest::enter(revealed->eyeButton());
+        search = input({18, 104, 320, 31}, {}, QStringLiteral("搜索历史记录"));
+        search->setShowsSearchIcon(true);
+        auto *readOnly = input({358, 104, 320, 31}, QStringLiteral("只读内容"), {});
+        readOnly->setEditable(false);
+
+        auto *select = place<LXCCSelectView>(card, {18, 147, 200, 31});
+        select->setOptions({QStringLiteral("7 天"), QStringLiteral("30 天"), QStringLiteral("永久")});
+        select->setText(QStringLiteral("30 天"));
+        place<LXCCSelectView>(card, {238, 147, 120, 31});
+        auto *stepper = place<LXCCIntegerStepperView>(card, {378, 147, 140, 31});
+        stepper->setValue(500);
+        auto *disabled = place<LXCCIntegerStepperView>(card, {538, 147, 140, 31});
+        disabled->setValue(20);
+        disabled->setEnabled(false);
+
+        auto *model = place<LXCCModelSelectView>(card, {18, 190, 320, 31});
+        model->setBuiltInModels({QStringLiteral("qwen-max"), QStringLiteral("qwen-plus")});
+        model->setText(QStringLiteral("qwen-plus"));
+        auto *direct = place<LXCCModelSelectView>(card, {358, 190, 320, 31});
+        direct->setAllowsDirectEntry(true);
+        direct->textField()->setPlaceholderText(QStringLiteral("输入模型名称"));
+
+        auto *emptyArea = place<LXCCResizableTextAreaView>(card, {18, 236, 320, 110});
+        emptyArea->setPlaceholder(QStringLiteral("描述这个风格应该如何润色文本"));
+        area = place<LXCCResizableTextAreaView>(card, {358, 236, 320, 110});
+        QString prompt;
+        for (int i = 1; i <= 12; ++i)
+            prompt += QStringLiteral("第 %1 行：保留原意，修正错别字与标点。\n").arg(i);
+        area->setText(prompt);
+
+        scroll = place<LXCCScrollView>(card, {18, 362, 660, 156});
+        auto *list = new LXCCFlippedView;
+        list->resize(660, 600);
+        for (int i = 0; i < 20; ++i)
+            LXCCLabel(QStringLiteral("滚动内容第 %1 行").arg(i + 1), {12, 6.0 + 30 * i, 300, 20}, 13,
+                      QFont::Normal, LXCCPrimaryText())
+                ->setParent(list);
+        scroll->setDocumentView(list);
+        LXCCLayer(scroll, LXCCInsetColor(), 9, LXCCBorderStrong(), 0.5);
+    }
+
+    LXCCWindow window;
+    LXCCInputView *revealed = nullptr;
+    LXCCInputView *search = nullptr;
+    LXCCResizableTextAreaView *area = nullptr;
+    LXCCScrollView *scroll = nullptr;
+};
+
+QString renderFolder() {
+    const QString folder = qEnvironmentVariable("BRINDLECOVE_RENDER_DIR");
+    if (!folder.isEmpty())
+        QDir().mkpath(folder);
+    return folder;
+}
+
+void saveRender(const QImage &image, const QString &folder, const QString &name, bool dark, double scale) {
+    if (!folder.isEmpty())
+        image.save(QDir(folder).filePath(
+            QStringLiteral("%1-%2-%3x.png").arg(name).arg(dark ? "dark" : "light").arg(int(scale))));
+}
+
+// The form controls, the entry sheet with a rejected entry and the confirmation alert, in
+// light and dark at 1x and 2x; written as PNG when BRINDLECOVE_RENDER_DIR is set.
+TEST(GalleryRender, FormControlsSheetAndAlertLightAndDark) {
+    FormsGallery gallery;
+    gallery.window.show();
+    QApplication::setActiveWindow(&gallery.window);
+    gallery.search->plainField()->setFocus(Qt::TabFocusReason);
+    gallery.scroll->verticalScrollBar()->setValue(120);
+    kittest::enter(gallery.scroll);
+
+    LXCCCustomEntryPanel *panel = LXCCBeginCustomEntrySheet(
+        &gallery.window, QStringLiteral("添加自定义模型"),
+        QStringLiteral("输入模型名称，保存后会加入当前渠道的模型列表。"),
+        QStringLiteral("例如：my-model-name"),
+        [](const QString &) { return QStringLiteral("这个模型已经在列表中。"); }, nullptr);
+    panel->entryField()->setText(QStringLiteral("qwen-max"));
+    panel->saveEntry();
+    LXCCAlert *alert = LXCCDestructiveConfirmationAlert(
+        QStringLiteral("移除自定义模型？"),
+        QStringLiteral("“my-model”将从当前模型列表中移除。需要时可以重新添加。"), QStringLiteral("移除"));
+    alert->beginSheetModalForWindow(&gallery.window, nullptr);
+
+    const QString folder = renderFolder();
+    for (const AppearanceMode mode : {AppearanceMode::Light, AppearanceMode::Dark}) {
+        kittest::AppearanceScope appearance(mode);
+        const bool dark = mode == AppearanceMode::Dark;
+        for (const double scale : {1.0, 2.0}) {
+            SCOPED_TRACE(std::string(dark ? "dark" : "light") + (scale > 1 ? " 2x" : " 1x"));
+            const QImage image = kittest::render(&gallery.window, scale);
+            saveRender(image, folder, QStringLiteral("controlcenter-kit-forms"), dark, scale);
+            saveRender(kittest::render(panel, scale), folder, QStringLiteral("controlcenter-kit-entry-sheet"),
+                       dark, scale);
+            saveRender(kittest::render(alert, scale), folder, QStringLiteral("controlcenter-kit-alert"), dark,
+                       scale);
+            const QRectF knob = LXCCOverlayKnobRect(gallery.scroll->verticalScroller()->knobRect());
+            const QPointF knobCentre =
+                gallery.scroll->verticalScroller()->mapTo(&gallery.window, knob.center());
+            EXPECT_GT(image.pixelColor((knobCentre * scale).toPoint()).red(), 150) << "the knob shows";
+        }
+    }
+    panel->cancelEntry();
+    alert->reject();
+}
 
 // Renders the gallery in light and dark at 1x and 2x. With BRINDLECOVE_RENDER_DIR set the
 // images are written there as PNG for a person to compare with the intended look.
