@@ -4,9 +4,12 @@
 #include "platform/Folder.h"
 #include "platform/Log.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <mutex>
 
 namespace platform {
 
@@ -15,6 +18,9 @@ namespace {
 QString productFolderIn(QStandardPaths::StandardLocation location) {
     return QStandardPaths::writableLocation(location) + QStringLiteral("/Brindlecove");
 }
+
+std::mutex dataDirectoryMutex;
+QString dataDirectoryForTesting;
 
 } // namespace
 
@@ -50,6 +56,20 @@ QString privateTemporaryRoot(Error *error) {
                     .withUnderlying(cause);
     setError(error, cause);
     return {};
+}
+
+QString installedDataDirectory() {
+    {
+        std::lock_guard lock(dataDirectoryMutex);
+        if (!dataDirectoryForTesting.isEmpty())
+            return dataDirectoryForTesting;
+    }
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/brindlecove"));
+}
+
+void setInstalledDataDirectoryForTesting(const QString &path) {
+    std::lock_guard lock(dataDirectoryMutex);
+    dataDirectoryForTesting = path;
 }
 
 } // namespace platform

@@ -22,4 +22,11 @@ QString downloadsDirectory();
 // replace recordings.
 QString privateTemporaryRoot(Error *error = nullptr);
 
+// The program's installed data folder, "<prefix>/share/brindlecove" beside the folder of
+// the running executable; resources that are not compiled in (the local engines' files)
+// are only ever looked up here. Not created.
+QString installedDataDirectory();
+// Test seam: another folder in its place; an empty text restores the real one.
+void setInstalledDataDirectoryForTesting(const QString &path);
+
 } // namespace platform

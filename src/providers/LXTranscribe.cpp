@@ -102,6 +102,8 @@ QString LXTranscribe(const QString &audioPath, const QString &sceneLabel, platfo
                                               QStringLiteral("请先在设置里填写转写服务的 API 地址。")));
         return {};
     }
+    if (LXProviderIsLocalA(provider) && !transports.localEngineAListenerCheck(error))
+        return {};
     LXTranscriptionUploadForm form;
     form.provider = provider;
     form.key = key;

@@ -1,6 +1,5 @@
 #include "providers/LXTranscriptionTransports.h"
 
-#include "providers/LXLocalBHelperClient.h"
 #include "providers/LXProviderErrors.h"
 
 #include <mutex>
@@ -31,7 +30,11 @@ LXTranscriptionTransports defaults() {
         platform::setError(error, unavailable());
         return QString();
     };
-    transports.localEngineB = LXLocalBTranscribe;
+    transports.localEngineB = [](const QString &, const QString &, const QString &, platform::Error *error) {
+        platform::setError(error, unavailable());
+        return QString();
+    };
+    transports.localEngineAListenerCheck = [](platform::Error *) { return true; };
     return transports;
 }
 
@@ -55,6 +58,8 @@ void LXInstallTranscriptionTransports(const LXTranscriptionTransports &transport
         installed.volcengineReplay = transports.volcengineReplay;
     if (transports.localEngineB)
         installed.localEngineB = transports.localEngineB;
+    if (transports.localEngineAListenerCheck)
+        installed.localEngineAListenerCheck = transports.localEngineAListenerCheck;
 }
 
 void LXResetTranscriptionTransports() {

@@ -9,10 +9,10 @@
 #include <functional>
 
 // The recognizers the transcription dispatcher hands a recorded file to, besides the
-// OpenAI-compatible upload. Each blocks until its final text or an error and returns both
-// as they are. The streaming replays and the DashScope file transcription live with their
-// own clients and are installed here at launch; until one is installed, its provider
-// reports that file transcription is not available. Tests install their own.
+// OpenAI-compatible upload. Local engine B is installed by the application as well. Each blocks until its
+// final text or an error and returns both as they are. The streaming replays and the DashScope file
+// transcription live with their own clients and are installed here at launch; until one is installed, its
+// provider reports that file transcription is not available. Tests install their own.
 struct LXTranscriptionTransports {
     // (audio file, key, base URL, model, recognition context, error)
     std::function<QString(const QString &, const QString &, const QString &, const QString &, const QString &,
@@ -28,6 +28,10 @@ struct LXTranscriptionTransports {
         volcengineReplay;
     // (audio file, model, scene label, error)
     std::function<QString(const QString &, const QString &, const QString &, platform::Error *)> localEngineB;
+    // Asked before a recording goes to local engine A's loopback port: false, with the
+    // reason, when what listens there is not the helper the application started. By default
+    // nothing is checked.
+    std::function<bool(platform::Error *)> localEngineAListenerCheck;
 };
 
 // The transports in use: the installed ones, with the defaults for those never installed.

@@ -3,7 +3,6 @@
 #include "audio/LXPCM16WAV.h"
 #include "fakes/FakeTranscriptionService.h"
 #include "platform/Defaults.h"
-#include "providers/LXLocalBHelperClient.h"
 #include "providers/LXTranscribe.h"
 #include "providers/LXTranscriptionTransports.h"
 #include "settings/LXPersonalDictionary.h"
@@ -478,40 +477,39 @@ TEST_F(Transcribe, StreamingProvidersWithoutTheirRecognizerReportItClearly) {
     EXPECT_TRUE(service.requests().isEmpty());
 }
 
-TEST_F(Transcribe, LocalEngineBPostsTheRecordingToItsInferenceEndpoint) {
-    QByteArray reply = R"({"text":"  用吉特提交 \n"})";
-    fakes::FakeHttpServer engine([&reply](const fakes::FakeRequest &) { return fakes::respond(200, reply); });
-    qputenv("BRINDLECOVE_LOCAL_B_PORT", QByteArray::number(engine.port()));
-    LXPrepareRecognitionDictionary("吉特 -> Git\n");
+TEST_F(Transcribe, LocalEngineBGoesToItsInstalledTransportWithTheStoredModel) {
     defaults().set("transcribeProvider", "lx-local-b");
     platform::Error error;
-    EXPECT_EQ(transcribe(&error, "Figma"), "用Git提交") << error.description().toStdString();
-
-    ASSERT_EQ(engine.requests().size(), 1);
-    const fakes::FakeRequest request = engine.requests().front();
-    EXPECT_EQ(request.target, "/inference");
-    EXPECT_FALSE(request.hasHeader("Authorization"));
-    const QByteArray boundary = fakes::multipartBoundary(request.header("Content-Type"));
-    EXPECT_TRUE(boundary.startsWith("Brindlecove-LocalB-"));
-    const auto parts = fakes::parseMultipart(request.body, boundary);
-    ASSERT_TRUE(parts.has_value());
-    ASSERT_EQ(parts->size(), 3);
-    EXPECT_EQ((*parts)[0].name, "file");
-    EXPECT_EQ((*parts)[0].filename, "brindlecove-recording.wav");
-    EXPECT_EQ((*parts)[0].contentType, "audio/wav");
-    EXPECT_EQ((*parts)[0].data, wavBytes());
-    EXPECT_EQ((*parts)[1].name, "prompt");
-    EXPECT_EQ((*parts)[1].data, LXLocalBPreparedRecognitionPromptWithOptions("Figma", true, true).toUtf8());
-    EXPECT_EQ((*parts)[2].name, "carry_initial_prompt");
-    EXPECT_EQ((*parts)[2].data, "true");
-
-    reply = R"({"text":"  "})";
     EXPECT_TRUE(transcribe(&error).isNull());
-    EXPECT_EQ(error.domain, "BrindlecoveEngineB");
-    EXPECT_EQ(error.code, 1);
-    EXPECT_EQ(error.message, "未检测到语音");
-    LXPrepareRecognitionDictionary("");
-    qunsetenv("BRINDLECOVE_LOCAL_B_PORT");
+    EXPECT_EQ(error.code, 400) << "without the application's transport the engine is not available";
+
+    QStringList calls;
+    LXTranscriptionTransports transports;
+    transports.localEngineB = [&](const QString &audio, const QString &model, const QString &scene,
+                                  platform::Error *) {
+        calls << QStringList{audio == wavPath ? "wav" : audio, model, scene}.join('|');
+        return QStringLiteral("本地");
+    };
+    LXInstallTranscriptionTransports(transports);
+    defaults().set("transcribeModel", "lx-asr-b1");
+    EXPECT_EQ(transcribe(&error, "Figma"), "本地");
+    EXPECT_EQ(calls, QStringList{"wav|lx-asr-b1|Figma"});
+    EXPECT_TRUE(service.requests().isEmpty());
+}
+
+TEST_F(Transcribe, LocalEngineARefusedByItsListenerCheckSendsNothing) {
+    redirectHost("127.0.0.1", service.baseURL());
+    defaults().set("transcribeProvider", "lx-local-a");
+    LXTranscriptionTransports transports;
+    transports.localEngineAListenerCheck = [](platform::Error *error) {
+        platform::setError(error, platform::Error("Brindlecove", 409, "foreign"));
+        return false;
+    };
+    LXInstallTranscriptionTransports(transports);
+    platform::Error error;
+    EXPECT_TRUE(transcribe(&error).isNull());
+    EXPECT_EQ(error.code, 409);
+    EXPECT_TRUE(service.requests().isEmpty());
 }
 
 TEST(TranscribePrompt, GainsTheDictionaryParagraphOnlyWithUsableLines) {
@@ -524,14 +522,6 @@ TEST(TranscribePrompt, GainsTheDictionaryParagraphOnlyWithUsableLines) {
         LXTranscribePromptByAddingPersonalDictionary(""),
         "这是一段中文或中英混合口述。\n\n个人词典参考（只用于提高语音识别准确率，不要把未说出的词硬加进结果；"
         "包含「错误写法 -> 正确写法」时，若语音明显对应，请优先输出正确写法）：\nCodex");
-}
-
-TEST(LocalBReply, TextComesFromJSONOrThePlainBody) {
-    EXPECT_EQ(LXLocalBTranscriptFromHelperResponseData(R"({"text":"a"})"), "a");
-    EXPECT_EQ(LXLocalBTranscriptFromHelperResponseData(R"({"text":1})"), "");
-    EXPECT_EQ(LXLocalBTranscriptFromHelperResponseData("plain words"), "plain words");
-    EXPECT_EQ(LXLocalBTranscriptFromHelperResponseData(QByteArray("\xff\xfe", 2)), "");
-    EXPECT_EQ(LXLocalBTranscriptFromHelperResponseData({}), "");
 }
 
 } // namespace

@@ -1,0 +1,142 @@
+#include "EngineFixture.h"
+
+#include "fakes/FakeHttpServer.h"
+#include "ondevice/LXLocalTaskRunner.h"
+#include "ondevice/LXManagedLocalProcesses.h"
+#include "platform/ChildProcess.h"
+#include "platform/Defaults.h"
+#include "platform/ProcessInspection.h"
+
+#include <QDir>
+
+#include <csignal>
+#include <unistd.h>
+
+namespace {
+
+class ManagedProcesses : public EngineFixture {
+protected:
+    std::shared_ptr<platform::ChildProcess> startHelper(const QString &program, const char *mode) {
+        qputenv("FAKE_ENGINE_MODE", mode);
+        platform::ChildProcess::Options options;
+        options.executable = program;
+        auto process = platform::ChildProcess::start(options);
+        EXPECT_TRUE(process);
+        // Started (its record written) before anything looks at it.
+        EXPECT_TRUE(helperRecord());
+        return process;
+    }
+    static void storeRecord(bool localA, qint64 pid, const QString &executable) {
+        auto &defaults = platform::Defaults::standard();
+        defaults.set(localA ? "managedLocalAProcessPID" : "managedLocalBProcessPID", pid);
+        defaults.set(localA ? "managedLocalAProcessExecutable" : "managedLocalBProcessExecutable",
+                     executable);
+    }
+    static bool hasRecord(bool localA) {
+        return platform::Defaults::standard().hasStoredValue(localA ? "managedLocalAProcessPID"
+                                                                    : "managedLocalBProcessPID");
+    }
+};
+
+TEST_F(ManagedProcesses, CleanupStopsHelpersOfAPreviousRunEvenWhenTheyIgnoreSIGTERM) {
+    const auto a = startHelper(helperProgram(), "hang");
+    // Engine B's helper file was replaced since it started: the system marks its path
+    // " (deleted)", and it is still the recorded helper.
+    const QString copy = installHelper(QDir(testsupport::homeDirectory()).filePath("engine-b-server"));
+    const auto b = startHelper(copy, "hang");
+    ASSERT_TRUE(QFile::remove(copy));
+    storeRecord(true, a->processIdentifier(), helperProgram());
+    storeRecord(false, b->processIdentifier(), copy);
+
+    cleanupManagedLocalProcessesFromPreviousRun();
+    EXPECT_EQ(a->waitForExit(10000), 128 + SIGKILL);
+    EXPECT_EQ(b->waitForExit(10000), 128 + SIGKILL);
+    EXPECT_FALSE(hasRecord(true));
+    EXPECT_FALSE(hasRecord(false));
+}
+
+TEST_F(ManagedProcesses, AStaleRecordNeverSignalsAnotherProgram) {
+    const auto other = startHelper(helperProgram(), "hang");
+    const struct {
+        qint64 pid;
+        QString executable;
+    } stale[] = {
+        {other->processIdentifier(), "/usr/bin/true"}, // the number now runs another program
+        {0, helperProgram()},
+        {1, "/sbin/init"},
+    };
+    for (const auto &record : stale) {
+        storeRecord(false, record.pid, record.executable);
+        terminateRecordedLocalProcessForLocalA(false);
+        EXPECT_FALSE(hasRecord(false)) << record.pid;
+    }
+    EXPECT_TRUE(other->isRunning());
+    other->kill();
+    other->waitForExit();
+}
+
+TEST_F(ManagedProcesses, ClearingLeavesTheRecordOfALaterHelper) {
+    storeRecord(true, 600, "/x");
+    clearManagedLocalProcessRecordForLocalA(true, 500);
+    EXPECT_TRUE(hasRecord(true));
+    clearManagedLocalProcessRecordForLocalA(true, 600);
+    EXPECT_FALSE(hasRecord(true));
+    storeRecord(true, 600, "/x");
+    clearManagedLocalProcessRecordForLocalA(true, 1);
+    EXPECT_FALSE(hasRecord(true));
+}
+
+TEST_F(ManagedProcesses, ExecutableMatchingFollowsTheRunningProgram) {
+    const auto helper = startHelper(helperProgram(), "hang");
+    const pid_t pid = helper->processIdentifier();
+    EXPECT_TRUE(LXProcessMatchesExecutable(pid, helperProgram()));
+    EXPECT_TRUE(LXProcessMatchesExecutable(pid, QFileInfo(helperProgram()).absolutePath() + "/./" +
+                                                    QFileInfo(helperProgram()).fileName()));
+    EXPECT_FALSE(LXProcessMatchesExecutable(pid, "/usr/bin/true"));
+    EXPECT_FALSE(LXProcessMatchesExecutable(pid, ""));
+    EXPECT_FALSE(LXProcessMatchesExecutable(1, helperProgram()));
+    helper->kill();
+    helper->waitForExit();
+    EXPECT_FALSE(LXProcessMatchesExecutable(pid, helperProgram()));
+}
+
+TEST_F(ManagedProcesses, OnlyTheHelpersOwnListenerIsVouchedFor) {
+    const quint16 port = fakes::unusedLoopbackPort();
+    qputenv("LX_ENGINE_A_PORT", QByteArray::number(port));
+    const auto helper = startHelper(helperProgram(), "serve");
+    qunsetenv("LX_ENGINE_A_PORT");
+    ASSERT_TRUE(runUntil(
+        [&] { return platform::loopbackListenerBelongsToProcess(port, helper->processIdentifier()); },
+        10000));
+    EXPECT_FALSE(platform::loopbackListenerBelongsToProcess(port, getpid()));
+    storeRecord(true, helper->processIdentifier(), helperProgram());
+    EXPECT_TRUE(LXLocalListenerIsManagedHelper(true, port));
+    EXPECT_FALSE(LXLocalListenerIsManagedHelper(false, port)) << "no engine-B record";
+    EXPECT_FALSE(
+        platform::loopbackListenerBelongsToProcess(fakes::unusedLoopbackPort(), helper->processIdentifier()));
+    helper->kill();
+    helper->waitForExit();
+}
+
+TEST_F(ManagedProcesses, AHungToolIsStoppedAtItsTimeLimitAndLeavesNoFiles) {
+    qputenv("FAKE_ENGINE_MODE", "hang");
+    platform::Error error;
+    EXPECT_FALSE(LXRunLocalTask(helperProgram(), {"-of", "x"}, {}, 300, &error));
+    EXPECT_EQ(error.domain, "BrindlecoveEngineB");
+    EXPECT_EQ(error.code, 408);
+    EXPECT_EQ(error.message, "fake_engine_helper 运行超时（超过 1 秒仍未结束），已被停止。");
+    const auto record = helperRecord();
+    ASSERT_TRUE(record);
+    const pid_t pid = record->variable("FAKE_PID").toInt();
+    ASSERT_GT(pid, 1);
+    EXPECT_NE(::kill(pid, 0), 0) << "the hung tool still runs";
+    EXPECT_TRUE(QDir(platform::privateTemporaryRoot()).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(ManagedProcesses, ToolTimeLimitGrowsWithTheAudio) {
+    const std::pair<double, int> cases[] = {{0, 120000}, {-5, 120000}, {1.5, 135000}, {60, 720000}};
+    for (const auto &[seconds, limit] : cases)
+        EXPECT_EQ(LXLocalTaskTimeLimitMilliseconds(seconds), limit) << seconds;
+}
+
+} // namespace
