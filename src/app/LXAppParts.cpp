@@ -1,5 +1,6 @@
 #include "app/LXAppParts.h"
 
+#include "app/LXManagedLocalEngines.h"
 #include "platform/Defaults.h"
 #include "settings/LXSettingsKeys.h"
 
@@ -8,14 +9,13 @@ bool LXApplicationPresence::showsApplicationInDock() {
 }
 
 LXAppParts LXAppParts::standard(AppDelegate &delegate) {
-    (void)delegate;
     LXAppParts parts;
     parts.session = std::make_unique<LXSessionControl>();
     parts.statusMenu = std::make_unique<LXStatusMenu>();
     parts.shortcuts = std::make_unique<LXShortcuts>();
     parts.presence = std::make_unique<LXApplicationPresence>();
     parts.account = std::make_unique<LXAccountIntegration>();
-    parts.localEngines = std::make_unique<LXLocalEngines>();
+    parts.localEngines = std::make_unique<LXManagedLocalEngines>(delegate);
     parts.releaseStatus = std::make_unique<LXReleaseStatusCheck>();
     return parts;
 }

@@ -2,10 +2,12 @@
 
 #include "pipeline/LXMetricsRecord.h"
 #include "pipeline/LXPipelineSession.h"
+#include "platform/Error.h"
 #include "platform/NotificationCenter.h"
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class AppDelegate;
@@ -80,10 +82,16 @@ public:
 // The managed local engines.
 class LXLocalEngines {
 public:
+    using Completion = std::function<void(bool ok, const platform::Error &error)>;
+
     virtual ~LXLocalEngines() = default;
     virtual void cleanupManagedLocalProcessesFromPreviousRun() {}
     virtual void reconcileTranscriptionProvider(bool showingFeedback) { (void)showingFeedback; }
     virtual void stopManagedServices() {}
+    // Make the engine usable before a dictation with it starts; the completion runs on the
+    // main thread.
+    virtual void ensureLocalAServiceWithCompletion(Completion completion) { completion(false, {}); }
+    virtual void ensureLocalBHelperWithCompletion(Completion completion) { completion(false, {}); }
 };
 
 // The update check.
