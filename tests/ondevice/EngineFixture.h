@@ -62,7 +62,9 @@ protected:
                                               "FAKE_ENGINE_RECORD",
                                               "LX_ENGINE_A_THREADS",
                                               "LX_ENGINE_A_HOST",
-                                              "LD_LIBRARY_PATH"};
+                                              "LD_LIBRARY_PATH",
+                                              "FAKE_ENGINE_LAUNCHES",
+                                              "FAKE_ENGINE_INFERENCE_STATUS"};
 
     void SetUp() override {
         for (const char *name : kVariables)

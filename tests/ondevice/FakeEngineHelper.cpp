@@ -1,7 +1,9 @@
 // A stand-in for the local engines' helper programs. It writes its arguments and
-// environment to $FAKE_ENGINE_RECORD, then behaves as $FAKE_ENGINE_MODE says:
+// environment to $FAKE_ENGINE_RECORD, adds a line to $FAKE_ENGINE_LAUNCHES, then behaves as $FAKE_ENGINE_MODE
+// says:
 //   serve        answer GET /health ("ok") and POST /inference ({"text": $FAKE_ENGINE_TEXT})
-//                on 127.0.0.1 at the "--port" argument or $LX_ENGINE_A_PORT
+//                on 127.0.0.1 at the "--port" argument or $LX_ENGINE_A_PORT; /inference
+//                answers with status $FAKE_ENGINE_INFERENCE_STATUS when set
 //   exit         end at once with status 3
 //   hang         sleep until killed, ignoring SIGTERM
 //   cli          write $FAKE_ENGINE_TEXT to "<-of argument>.txt" and end with status 0
@@ -93,7 +95,10 @@ int serve(int port) {
         if (request.rfind("GET /health", 0) == 0)
             reply(client, "200 OK", "ok");
         else if (request.rfind("POST /inference", 0) == 0)
-            reply(client, "200 OK", "{\"text\":\"" + env("FAKE_ENGINE_TEXT") + "\"}");
+            reply(client,
+                  env("FAKE_ENGINE_INFERENCE_STATUS").empty() ? "200 OK"
+                                                              : env("FAKE_ENGINE_INFERENCE_STATUS"),
+                  "{\"text\":\"" + env("FAKE_ENGINE_TEXT") + "\"}");
         else
             reply(client, "404 Not Found", "");
         close(client);
@@ -104,6 +109,8 @@ int serve(int port) {
 
 int main(int argc, char **argv) {
     record(argc, argv);
+    if (!env("FAKE_ENGINE_LAUNCHES").empty())
+        std::ofstream(env("FAKE_ENGINE_LAUNCHES"), std::ios::app) << argv[0] << '\n';
     const std::string mode = env("FAKE_ENGINE_MODE");
     if (mode == "serve") {
         std::string port = argumentAfter(argc, argv, "--port");

@@ -127,6 +127,98 @@ TEST_F(LocalEngineB, StartsTheServerWithItsArgumentsAndTranscribesThroughIt) {
     EXPECT_TRUE(task->waitForExit(10000).has_value());
 }
 
+TEST_F(LocalEngineB, AnEmptyServerTextIsNoSpeechWhileAFailedRequestFallsBackToTheTool) {
+    installServer();
+    installCli();
+    qputenv("FAKE_ENGINE_MODE", "serve");
+    qputenv("FAKE_ENGINE_TEXT", " ");
+    qputenv("FAKE_ENGINE_INFERENCE_STATUS", "500 Internal Server Error");
+    Outcome outcome;
+    engine.ensureLocalBHelperWithCompletion(outcome.completion());
+    ASSERT_TRUE(outcome.wait());
+    ASSERT_TRUE(engine.localBReady());
+    // The tool runs with the same environment: as a command-line tool it writes the text.
+    qputenv("FAKE_ENGINE_MODE", "cli");
+    qputenv("FAKE_ENGINE_TEXT", "工具的结果");
+    platform::Error error;
+    EXPECT_EQ(transcribe(&error), "工具的结果") << error.message.toStdString();
+    EXPECT_EQ(LXLocalBLastRuntimeMode(), "cli 兼容 · Metal");
+
+    engine.stopManagedLocalBHelper();
+    qputenv("FAKE_ENGINE_MODE", "serve");
+    qputenv("FAKE_ENGINE_TEXT", " ");
+    qunsetenv("FAKE_ENGINE_INFERENCE_STATUS");
+    // Restarted with 200 and an empty text.
+    ASSERT_TRUE(runUntil([] { return !LXLocalBHelperHealthy(nullptr); }, 10000));
+    Outcome again;
+    engine.ensureLocalBHelperWithCompletion(again.completion());
+    ASSERT_TRUE(again.wait());
+    ASSERT_TRUE(again.ok);
+    QFile::remove(recordPath);
+    EXPECT_TRUE(transcribe(&error).isEmpty());
+    EXPECT_EQ(error.code, 1);
+    EXPECT_EQ(LXLocalBLastRuntimeMode(), "");
+    EXPECT_FALSE(QFileInfo::exists(recordPath)) << "an empty server text never reaches the tool";
+}
+
+TEST_F(LocalEngineB, OverlappingStartsShareOneServerAndAModelChangeRestartsIt) {
+    installServer();
+    const QString launches = QDir(testsupport::homeDirectory()).filePath("launches.txt");
+    qputenv("FAKE_ENGINE_LAUNCHES", launches.toLocal8Bit());
+    qputenv("FAKE_ENGINE_MODE", "serve");
+    Outcome first, second;
+    engine.ensureLocalBHelperWithCompletion(first.completion());
+    engine.ensureLocalBHelperWithCompletion(second.completion());
+    ASSERT_TRUE(first.wait());
+    ASSERT_TRUE(second.wait());
+    EXPECT_TRUE(first.ok);
+    EXPECT_TRUE(second.ok);
+    const auto lines = [&launches] {
+        QFile file(launches);
+        return file.open(QIODevice::ReadOnly) ? file.readAll().count('\n') : 0;
+    };
+    EXPECT_EQ(lines(), 1);
+
+    const auto before = engine.localBTask();
+    const QString other = writeFile(QDir(dataFolder).filePath("other-model.bin"));
+    qputenv("BRINDLECOVE_LOCAL_B_MODEL", other.toLocal8Bit());
+    Outcome changed;
+    engine.ensureLocalBHelperWithCompletion(changed.completion());
+    EXPECT_TRUE(before->waitForExit(10000).has_value()) << "the server of the old model is stopped";
+    ASSERT_TRUE(changed.wait());
+    EXPECT_TRUE(changed.ok);
+    EXPECT_NE(engine.localBTask(), before);
+    EXPECT_EQ(engine.localBModelPath(), other);
+    EXPECT_EQ(lines(), 2);
+}
+
+TEST_F(LocalEngineB, ARecordingThatIsNoWAVIsConvertedAndTheCopyRemoved) {
+    installCli();
+    const QString m4a = QDir(testsupport::homeDirectory()).filePath("recording.m4a");
+    ASSERT_TRUE(QFile::copy(recording, m4a));
+    recording = m4a;
+    qputenv("FAKE_ENGINE_MODE", "cli");
+    qputenv("FAKE_ENGINE_TEXT", "转换后的结果");
+    platform::Error error;
+    EXPECT_EQ(transcribe(&error), "转换后的结果") << error.message.toStdString();
+    const auto record = helperRecord();
+    ASSERT_TRUE(record);
+    const QString converted = record->arguments.value(4);
+    EXPECT_TRUE(QFileInfo(converted).fileName().startsWith("brindlecove-engine-b-"));
+    EXPECT_TRUE(converted.endsWith(".wav"));
+    EXPECT_FALSE(QFileInfo::exists(converted));
+    EXPECT_TRUE(temporaryEntries().isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(m4a));
+
+    // Not audio at all: the conversion's own error, nothing runs.
+    QFile::remove(recordPath);
+    writeFile(m4a, "not audio");
+    EXPECT_TRUE(transcribe(&error).isEmpty());
+    EXPECT_EQ(error.code, 500);
+    EXPECT_EQ(error.message, "音频转换失败，没有生成 本地转写渠道 B所需的音频文件。");
+    EXPECT_FALSE(QFileInfo::exists(recordPath));
+}
+
 TEST_F(LocalEngineB, AForeignServerOnThePortGetsNothingButItsHealthProbe) {
     installServer();
     installCli();
