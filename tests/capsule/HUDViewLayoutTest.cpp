@@ -4,6 +4,9 @@
 #include "capsule/LXHUDView.h"
 #include "support/ManualScheduler.h"
 
+#include <QCoreApplication>
+#include <QMouseEvent>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -28,6 +31,25 @@ TEST_F(CapsuleViewLayout, RecordingPutsTheButtonsBesideTheMeter) {
     EXPECT_EQ(view.dragView()->geometry(), view.waveView()->geometry());
     EXPECT_TRUE(view.isShowingRecording());
     EXPECT_FALSE(view.isShowingProcessingProgress());
+}
+
+// The hairline on top of everything and the meter let presses through to the buttons and
+// the drag area; a round button's widget reaches 1 pt beyond its frame without taking it.
+TEST_F(CapsuleViewLayout, PressesReachTheButtonsAndTheDragArea) {
+    view.layoutRecordingContent();
+    view.showRecording();
+    EXPECT_EQ(view.childAt(31, 27), view.cancelButton());
+    EXPECT_EQ(view.childAt(171, 27), view.finishButton());
+    EXPECT_EQ(view.childAt(101, 27), view.dragView());
+    EXPECT_EQ(view.childAt(101, 1), nullptr); // the body itself, under the hairline
+    int clicks = 0;
+    QObject::connect(view.cancelButton(), &QAbstractButton::clicked, [&clicks] { ++clicks; });
+    for (const QPointF at : {QPointF(0, 17), QPointF(1, 17)}) {
+        QMouseEvent press(QEvent::MouseButtonPress, at, view.cancelButton()->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view.cancelButton(), &press);
+    }
+    EXPECT_EQ(clicks, 1);
 }
 
 TEST_F(CapsuleViewLayout, ActionMessageLinesFromTheTop) {
