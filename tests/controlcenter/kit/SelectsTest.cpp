@@ -12,6 +12,7 @@
 #include "controlcenter/kit/LXCCTransparentButton.h"
 
 #include <QApplication>
+#include <QMenu>
 #include <QWidgetAction>
 
 #include <gtest/gtest.h>
@@ -307,6 +308,35 @@ TEST(ModelSelect, DirectEntryLeavesOnlyTheArrowToTheMenu) {
     EXPECT_EQ(reported, QStringList{QStringLiteral(" typed ")}) << "typed values are reported as typed";
     select.selectModel(QStringLiteral("   "));
     EXPECT_EQ(reported.size(), 1) << "a blank choice is ignored";
+}
+
+TEST(ModelSelect, OpeningTheMenuWhileTypingReportsTheTypedValueFirst) {
+    ModelSelectFixture f;
+    f.select->setAllowsDirectEntry(true);
+    f.select->setBuiltInModels({QStringLiteral("qwen-max"), QStringLiteral("qwen-plus")});
+    f.select->textField()->setFocus();
+    f.select->textField()->insert(QStringLiteral("qwen-plus"));
+    f.select->showModelMenu();
+    EXPECT_EQ(f.events, QStringList{QStringLiteral("select:qwen-plus")});
+    EXPECT_TRUE(f.select->modelMenu()->isVisible());
+    EXPECT_TRUE(f.select->modelMenu()->actions()[1]->isChecked());
+    f.select->modelMenu()->close();
+}
+
+TEST(ModelSelect, RowChoiceClosesTheMenuAndSelectsOnTheNextTurn) {
+    ModelSelectFixture f;
+    f.select->setCustomModels({QStringLiteral("mine")});
+    f.select->showModelMenu();
+    QMenu *menu = f.select->modelMenu();
+    auto *row = qobject_cast<LXCCModelMenuRowView *>(
+        qobject_cast<QWidgetAction *>(menu->actions()[0])->defaultWidget());
+    ASSERT_NE(row, nullptr);
+    kittest::click(row, {20, 10});
+    EXPECT_FALSE(menu->isVisible());
+    EXPECT_TRUE(f.events.isEmpty()) << "nothing changes while the menu is still tracking";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.events, QStringList{QStringLiteral("select:mine")});
+    EXPECT_EQ(f.select->text(), QStringLiteral("mine"));
 }
 
 TEST(ModelNameIsReserved, TrimmedExactLabels) {

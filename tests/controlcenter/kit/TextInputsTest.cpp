@@ -121,6 +121,17 @@ TEST(InputView, RevealKeepsWhatWasTypedAndMovesTheCaret) {
     EXPECT_EQ(input->secureField()->text(), QStringLiteral("sk-secret-2"));
 }
 
+TEST(InputView, ClickOnTheBoxFocusesTheShownField) {
+    ActiveWindow active;
+    auto *input = new LXCCInputView(&active.window);
+    input->resize(300, 31);
+    input->setSecureDisplay(true);
+    input->show();
+    kittest::click(input, {4, 15});
+    EXPECT_TRUE(input->secureField()->hasFocus());
+    EXPECT_TRUE(input->isFocused());
+}
+
 TEST(InputView, EditingEndSyncsTheOtherFieldAndReports) {
     LXCCInputView input;
     input.resize(300, 31);
