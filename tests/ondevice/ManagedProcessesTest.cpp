@@ -1,11 +1,13 @@
 #include "EngineFixture.h"
 
 #include "fakes/FakeHttpServer.h"
+#include "ondevice/LXLocalBTranscription.h"
 #include "ondevice/LXLocalTaskRunner.h"
 #include "ondevice/LXManagedLocalProcesses.h"
 #include "platform/ChildProcess.h"
 #include "platform/Defaults.h"
 #include "platform/ProcessInspection.h"
+#include "providers/LXTranscriptionTransports.h"
 
 #include <QDir>
 
@@ -116,6 +118,16 @@ TEST_F(ManagedProcesses, OnlyTheHelpersOwnListenerIsVouchedFor) {
         platform::loopbackListenerBelongsToProcess(fakes::unusedLoopbackPort(), helper->processIdentifier()));
     helper->kill();
     helper->waitForExit();
+}
+
+TEST_F(ManagedProcesses, TheInstalledTransportsSendNothingToAnUnrecordedEngineA) {
+    LXInstallLocalEngineTranscription();
+    platform::Error error;
+    EXPECT_FALSE(LXCurrentTranscriptionTransports().localEngineAListenerCheck(&error));
+    EXPECT_EQ(error.domain, "Brindlecove");
+    EXPECT_EQ(error.code, 409);
+    EXPECT_EQ(error.message, "检测到未由 Brindlecove 管理的 本地转写渠道 A服务，请先退出该遗留进程。");
+    LXResetTranscriptionTransports();
 }
 
 TEST_F(ManagedProcesses, AHungToolIsStoppedAtItsTimeLimitAndLeavesNoFiles) {
