@@ -68,6 +68,10 @@ bool MicrophoneAudioInput::start(BufferHandler handler, Error *error) {
         return false;
     }
     QObject::connect(stream_, &QIODevice::readyRead, stream_, [this] { deliverAvailable(); });
+    QObject::connect(source_.get(), &QAudioSource::stateChanged, stream_, [this](QAudio::State state) {
+        if (state == QAudio::StoppedState && source_ && source_->error() != QAudio::NoError)
+            reportInterruption(Error(kDomain, 3, QStringLiteral("麦克风已停止工作。")));
+    });
     return true;
 }
 

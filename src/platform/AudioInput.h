@@ -40,6 +40,21 @@ public:
     virtual bool start(BufferHandler handler, Error *error = nullptr) = 0;
     // No buffer is delivered after this returns.
     virtual void stop() = 0;
+
+    // Called on the delivering thread when the capture ends without stop(), for instance
+    // because the device went away. Set it before start().
+    void setInterruptionHandler(std::function<void(const Error &)> handler) {
+        interruptionHandler_ = std::move(handler);
+    }
+
+protected:
+    void reportInterruption(const Error &error) const {
+        if (interruptionHandler_)
+            interruptionHandler_(error);
+    }
+
+private:
+    std::function<void(const Error &)> interruptionHandler_;
 };
 
 // The default microphone (as defaultAudioInputDevice() chooses it when constructed)

@@ -173,6 +173,32 @@ public:
         return app;
     }
 
+    QString windowTitle(xcb_window_t window) const {
+        for (const auto &[property, type] :
+             {std::pair{atom("_NET_WM_NAME"), atom("UTF8_STRING")},
+              std::pair{xcb_atom_t(XCB_ATOM_WM_NAME), xcb_atom_t(XCB_ATOM_STRING)}}) {
+            auto reply = own(xcb_get_property_reply(
+                connection_, xcb_get_property(connection_, 0, window, property, type, 0, 1024), nullptr));
+            if (!reply || reply->format != 8)
+                continue;
+            const QString title =
+                QString::fromUtf8(static_cast<const char *>(xcb_get_property_value(reply.get())),
+                                  xcb_get_property_value_length(reply.get()))
+                    .trimmed();
+            if (!title.isEmpty())
+                return title;
+        }
+        return {};
+    }
+
+    // Front to back: the window manager's stacking order reversed, else the plain list.
+    std::vector<xcb_window_t> windowsFrontToBack() const {
+        const auto stacking = cardinals(root_, atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW);
+        if (!stacking.empty())
+            return {stacking.rbegin(), stacking.rend()};
+        return clientWindows();
+    }
+
     bool activate(xcb_window_t window) const {
         if (!hasWindowManager()) {
             const uint32_t above = XCB_STACK_MODE_ABOVE;
@@ -207,11 +233,16 @@ private:
 
     xcb_connection_t *connection_ = nullptr;
     xcb_window_t root_ = XCB_NONE;
-    std::map<std::string, xcb_atom_t> atoms_{
-        {"_NET_ACTIVE_WINDOW", 0},       {"_NET_WM_PID", 0},
-        {"_NET_CLIENT_LIST", 0},         {"_NET_WM_WINDOW_TYPE", 0},
-        {"_NET_WM_WINDOW_TYPE_DOCK", 0}, {"_NET_WM_WINDOW_TYPE_DESKTOP", 0},
-        {"_NET_SUPPORTING_WM_CHECK", 0}};
+    std::map<std::string, xcb_atom_t> atoms_{{"_NET_ACTIVE_WINDOW", 0},
+                                             {"_NET_WM_PID", 0},
+                                             {"_NET_CLIENT_LIST", 0},
+                                             {"_NET_WM_WINDOW_TYPE", 0},
+                                             {"_NET_WM_WINDOW_TYPE_DOCK", 0},
+                                             {"_NET_WM_WINDOW_TYPE_DESKTOP", 0},
+                                             {"_NET_SUPPORTING_WM_CHECK", 0},
+                                             {"_NET_CLIENT_LIST_STACKING", 0},
+                                             {"_NET_WM_NAME", 0},
+                                             {"UTF8_STRING", 0}};
 };
 
 class X11Workspace final : public Workspace {
@@ -251,6 +282,20 @@ public:
                 window = static_cast<xcb_window_t>(found->window);
         }
         return window != XCB_NONE && desktop_.activate(window);
+    }
+
+    QString visibleWindowTitle(const RunningApplication &application) override {
+        if (!desktop_.isConnected() || application.processIdentifier <= 0)
+            return {};
+        for (xcb_window_t window : desktop_.windowsFrontToBack()) {
+            if (desktop_.processOf(window) != application.processIdentifier ||
+                desktop_.isPanelOrDesktop(window))
+                continue;
+            const QString title = desktop_.windowTitle(window);
+            if (!title.isEmpty())
+                return title;
+        }
+        return {};
     }
 
     ObserverToken addActivationObserver(ActivationHandler handler) override {

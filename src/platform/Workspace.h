@@ -34,6 +34,9 @@ public:
     virtual bool isTerminated(qint32 processIdentifier) = 0;
     // Asks the window manager to bring the application's window to the front.
     virtual bool activate(const RunningApplication &application) = 0;
+    // The title of the application's front-most normal window (panels and the desktop
+    // skipped), trimmed; empty when it shows none.
+    virtual QString visibleWindowTitle(const RunningApplication & /*application*/) { return {}; }
     // Handlers run on the main thread whenever another application comes to the front.
     // Register and remove on the main thread.
     virtual ObserverToken addActivationObserver(ActivationHandler handler) = 0;

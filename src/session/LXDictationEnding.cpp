@@ -1,0 +1,125 @@
+#include "session/LXDictationSessionController.h"
+
+#include "audio/LXAudioCaptureProcessor.h"
+#include "audio/LXSystemVolumeController.h"
+#include "pipeline/LXHistoryRecord.h"
+#include "pipeline/LXPipelineHistoryContext.h"
+#include "pipeline/LXRecoveryTaskStore.h"
+#include "session/LXCaptureEngine.h"
+#include "session/LXDictationStart.h"
+
+#include <QFile>
+
+void LXDictationSessionController::commonFailureCleanup() {
+    processing_ = false;
+    if (audioCaptureProcessor_)
+        audioCaptureProcessor_->cancel();
+    audioCaptureProcessor_.reset();
+    systemVolumeController_.reset();
+    recordingStopUptime_ = 0;
+    deps_.shell->applyStatusItemAppearance();
+    deps_.shell->unregisterEscapeHotKey();
+    clearPasteTargetAccessibilitySnapshot();
+}
+
+void LXDictationSessionController::finishWithError(const std::optional<platform::Error> &givenError,
+                                                   const LXPipelineSession &session,
+                                                   std::optional<LXMetricsRecord> metrics) {
+    if (!deps_.coordinator->isCurrentSession(session))
+        return;
+    syncSpeechEvidenceAndDurationForSession(session);
+    restoreSystemVolumeAndMergeForSession(session);
+    stopRecordingProtection();
+    // A failure while recording also ends the capture, so nothing keeps running unseen.
+    cleanupLocalBPCMRecording();
+    auto context = historyContextForSession(session);
+    if (context && context->recordingSeconds <= 0 && recordingStartTime_)
+        context->recordingSeconds =
+            std::max(0.0, double(QDateTime::currentMSecsSinceEpoch()) / 1000.0 - *recordingStartTime_);
+    updateAudioMetricsForSession(session);
+    const platform::Error error =
+        givenError ? *givenError : platform::Error(LXDictationErrorDomain, 1, QStringLiteral("处理失败"));
+    const QString message = deps_.capsule->normalizedErrorMessage(error.message);
+    if (metrics) {
+        metrics->insert(QStringLiteral("finalLength"), 0u);
+        if (!metrics->contains(QStringLiteral("pasteSuccess")))
+            metrics->insert(QStringLiteral("pasteSuccess"), QVariant::fromValue(nullptr));
+    }
+    lastInsertionStatus_.clear();
+    // The recovery retry (registering transient failures) builds on this seam; until then
+    // a failed dictation keeps no task.
+    deps_.recoveryTaskStore->removeTask(session.identifierString());
+    if (message == QStringLiteral("未检测到语音")) {
+        const QString status =
+            context && context->speechDetected ? LXHistoryStatusNoText : LXHistoryStatusNoSpeech;
+        if (!deps_.coordinator->cancelSession(session, status, metrics.value_or(LXMetricsRecord{})))
+            return;
+    } else {
+        platform::Error handedOn = error;
+        handedOn.message = message;
+        if (!deps_.coordinator->failSession(session, &handedOn, metrics.value_or(LXMetricsRecord{})))
+            return;
+    }
+    commonFailureCleanup();
+    deps_.capsule->showError(message);
+    // A failure before any record (a refused start) never reaches the metrics handler.
+    if (!activePipelineSession_.isNull() && activePipelineSession_ == session) {
+        activePipelineSession_ = {};
+        activeHistoryContext_.reset();
+        pendingMetricsRecord_.reset();
+        finishMembershipPipelineSession(session);
+        notifyEnd(session, QStringLiteral("failed"), message);
+    }
+    if (!audioPath_.isEmpty()) {
+        QFile::remove(audioPath_);
+        audioPath_.clear();
+    }
+}
+
+void LXDictationSessionController::cancelCurrentTask() {
+    recordingStartQueuedForInsertion_ = false;
+    if (deps_.capsule->hasPersistentAction() && activePipelineSession_.isNull()) {
+        deps_.capsule->dismissPersistentAction();
+        deps_.shell->unregisterEscapeHotKey();
+        return;
+    }
+    const LXPipelineSession session = activePipelineSession_;
+    if (!session.isNull()) {
+        syncSpeechEvidenceAndDurationForSession(session);
+        const bool hadContext = activeHistoryContext_ != nullptr;
+        stopRecordingProtection();
+        restoreSystemVolumeAndMergeForSession(session);
+        if (hadContext)
+            deps_.coordinator->cancelSession(
+                session, LXHistoryStatusCancelled,
+                pendingMetricsRecordForSession(session).value_or(LXMetricsRecord{}));
+        else
+            deps_.coordinator->cancelSession(session);
+        if (deps_.coordinator->state() == LXPipelineState::Cancelled) {
+            const auto task = deps_.recoveryTaskStore->taskForSessionIdentifier(session.identifierString());
+            if (!task || task->stage == LXRecoveryStageAudioStaged)
+                deps_.recoveryTaskStore->removeTask(session.identifierString());
+        }
+    }
+    cleanupLocalBPCMRecording();
+    if (!audioPath_.isEmpty()) {
+        QFile::remove(audioPath_);
+        audioPath_.clear();
+    }
+    if (audioCaptureProcessor_)
+        audioCaptureProcessor_->cancel();
+    audioCaptureProcessor_.reset();
+    processing_ = false;
+    pendingMetricsRecord_.reset();
+    finishMembershipPipelineSession(session);
+    const bool stillActive = !activePipelineSession_.isNull();
+    activeHistoryContext_.reset();
+    activePipelineSession_ = {};
+    deps_.shell->applyStatusItemAppearance();
+    deps_.shell->unregisterEscapeHotKey();
+    clearPasteTargetAccessibilitySnapshot();
+    deps_.capsule->showCancelled();
+    // Without a history context no metrics row came back to say the dictation ended.
+    if (stillActive)
+        notifyEnd(session, QStringLiteral("cancelled"), QString());
+}
