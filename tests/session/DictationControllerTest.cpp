@@ -1,0 +1,421 @@
+#include "audio/LXAudioCaptureProcessor.h"
+#include "fakes/FakeChatCompletions.h"
+#include "fakes/FakeTranscriptionService.h"
+#include "insertion/LXClipboardManager.h"
+#include "insertion/LXTextInserter.h"
+#include "pipeline/LXHistoryStore.h"
+#include "pipeline/LXMetricsFile.h"
+#include "pipeline/LXRecoveryTaskStore.h"
+#include "platform/Defaults.h"
+#include "platform/Http.h"
+#include "platform/Paths.h"
+#include "session/LXDictationSessionController.h"
+#include "settings/LXCredentialStore.h"
+#include "settings/LXSettingsKeys.h"
+#include "support/EventLoop.h"
+#include "support/FakeOutputVolume.h"
+#include "support/InMemoryKeychain.h"
+#include "support/InsertionDoubles.h"
+#include "support/ManualScheduler.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QJsonDocument>
+
+#include <cmath>
+
+namespace {
+
+using fakes::FakeChatCompletions;
+using fakes::FakeTranscriptionService;
+
+class RecordingCapsule final : public LXDictationCapsule {
+public:
+    void showRecordingWithEntranceStyle(int style) override {
+        calls << QStringLiteral("recording:%1").arg(style);
+    }
+    void showProcessing(const QString &stage) override { calls << "processing:" + stage; }
+    void showSuccess() override { calls << "success"; }
+    void showCancelled() override { calls << "cancelled"; }
+    void dismissTransient() override { calls << "dismiss"; }
+    void showResult(const QString &text) override { calls << "result:" + text; }
+    void showError(const QString &text) override { calls << "error:" + text; }
+    void showActionMessage(const QString &message, const QString &button, Action action) override {
+        calls << "action:" + message + "/" + button;
+        pendingAction = std::move(action);
+    }
+    bool hasPersistentAction() const override { return bool(pendingAction); }
+    void dismissPersistentAction() override { pendingAction = {}; }
+
+    QStringList calls;
+    Action pendingAction;
+};
+
+class RecordingShell final : public LXDictationShell {
+public:
+    void showControlCenterModels() override { ++controlCenterOpened; }
+    void registerEscapeHotKey() override { escapeRegistered = true; }
+    void unregisterEscapeHotKey() override { escapeRegistered = false; }
+    void presentAccessibilityGuide(bool force) override { guideForced += force ? 1 : 0; }
+
+    int controlCenterOpened = 0;
+    bool escapeRegistered = false;
+    int guideForced = 0;
+};
+
+class RecordingCuePlayer final : public platform::CuePlayer {
+public:
+    void play(const QUrl &sound, double volume) override {
+        played << sound.toString();
+        volumes << volume;
+    }
+    void beep() override { ++beeps; }
+    QStringList played;
+    QList<double> volumes;
+    int beeps = 0;
+};
+
+// A 440 Hz tone delivered in 1024-frame buffers; optionally the device then goes away.
+class ToneInput final : public platform::AudioInput {
+public:
+    explicit ToneInput(bool unplugAfterwards) : unplug_(unplugAfterwards) {}
+    platform::AudioFormat format() const override {
+        return {platform::AudioFormat::SampleType::Float32, 48000, 1};
+    }
+    bool start(BufferHandler handler, platform::Error *) override {
+        std::vector<float> samples(48000);
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = float(0.3 * std::sin(2 * M_PI * 440 * double(i) / 48000));
+        for (size_t frame = 0; frame < samples.size(); frame += kFramesPerBuffer)
+            handler(platform::AudioBuffer::fromInterleavedFloat(
+                samples.data() + frame, qint64(std::min<size_t>(kFramesPerBuffer, samples.size() - frame)), 1,
+                48000));
+        if (unplug_)
+            reportInterruption(platform::Error("test", 3, "unplugged"));
+        return true;
+    }
+    void stop() override {}
+
+private:
+    bool unplug_;
+};
+
+class NoDeviceInput final : public platform::AudioInput {
+public:
+    platform::AudioFormat format() const override { return {}; }
+    bool start(BufferHandler, platform::Error *) override { return false; }
+    void stop() override {}
+};
+
+class DictationControllerTest : public testing::Test {
+protected:
+    void SetUp() override {
+        platform::Keychain::setStandard(std::make_shared<platform::InMemoryKeychain>());
+        LXCredentialStore::sharedStore().clearProcessCache();
+        auto &d = platform::Defaults::standard();
+        d.set(LXTranscribeProviderDefaultsKey, "openai");
+        d.set(LXTranscribeModelDefaultsKey, "whisper-1");
+        d.set(LXChatProviderDefaultsKey, "deepseek");
+        d.set(LXHistoryEnabledDefaultsKey, true);
+        d.set(LXSystemVolumeDuckingEnabledDefaultsKey, true);
+        setKey("openai", LXProviderCredentialPurposeTranscribe, "sk-t");
+        setKey("deepseek", LXProviderCredentialPurposeChat, "sk-chat");
+        platform::http::setHostRedirectForTesting("api.openai.com", QUrl(transcription.baseURL()));
+        platform::http::setHostRedirectForTesting("api.deepseek.com", QUrl(chat.baseURL()));
+        transcription.setHandler(
+            [](const fakes::TranscriptionUpload &) { return fakes::respond(200, R"({"text":"你好世界"})"); });
+        chat.replyWithContent("你好，世界。");
+        volume->addDevice("speaker", 1, 0.8f);
+        volume->defaultDevice = "speaker";
+        board.writeItems({{{platform::Pasteboard::plainTextType()}, {QByteArray("before")}}});
+        workspace.addApplication(10, "Editor");
+        workspace.frontmost = 10;
+        history =
+            std::make_unique<LXHistoryStore>(QDir(testsupport::homeDirectory()).filePath("history.json"), d);
+        recovery =
+            std::make_unique<LXRecoveryTaskStore>(QDir(testsupport::homeDirectory()).filePath("recovery"));
+    }
+    void TearDown() override {
+        controller.reset();
+        platform::http::clearHostRedirectsForTesting();
+        LXCredentialStore::sharedStore().clearProcessCache();
+    }
+
+    static void setKey(const QString &provider, LXProviderCredentialPurpose purpose, const QString &key) {
+        ASSERT_TRUE(LXCredentialStore::sharedStore().setCredentialForProvider(key, provider, purpose));
+    }
+
+    void makeController(std::function<std::unique_ptr<platform::AudioInput>()> input = [] {
+        return std::make_unique<ToneInput>(false);
+    }) {
+        auto coordinator = std::make_shared<LXPipelineCoordinator>();
+        LXDictationDependencies deps;
+        deps.coordinator = coordinator;
+        deps.transcriptionService = std::make_shared<LXTranscriptionService>(coordinator, transcriptionQueue);
+        deps.polishService = std::make_shared<LXPolishService>(coordinator, polishQueue);
+        deps.textInserter = LXTextInserter::create(
+            clipboard,
+            [this](qint32 pid, LXPasteCompletion completion) {
+                pastedInto.push_back(pid);
+                completion(pasteResult, "verdict-ok");
+            },
+            // The clipboard restore may fall due after this test: it must not reach its doubles.
+            [alive = std::weak_ptr<int>(alive)](double seconds, std::function<void()> work) {
+                platform::MainQueue::afterDelay(int(seconds * 1000), [alive, work = std::move(work)] {
+                    if (alive.lock())
+                        work();
+                });
+            });
+        deps.capsule = capsule;
+        deps.shell = shell;
+        deps.cuePlayer = cues;
+        deps.makeAudioInput = std::move(input);
+        deps.volumeControls = volume;
+        deps.historyStore = history.get();
+        deps.recoveryTaskStore = recovery.get();
+        deps.scheduler = &clock;
+        deps.workspace = &workspace;
+        deps.accessibility = &accessibility;
+        controller = LXDictationSessionController::create(std::move(deps));
+        controller->setCaptureStartedHandler([this](const LXPipelineSession &) { ++capturesStarted; });
+        controller->setDictationEndHandler(
+            [this](const LXDictationOutcome &outcome) { outcomes.push_back(outcome); });
+    }
+
+    bool waitForEnd() {
+        return runUntil([this] { return !outcomes.empty(); }, 20000);
+    }
+
+    FakeTranscriptionService transcription;
+    FakeChatCompletions chat{"sk-chat"};
+    std::shared_ptr<doubles::FakeOutputVolume> volume = std::make_shared<doubles::FakeOutputVolume>();
+    doubles::MemoryPasteboard board;
+    std::shared_ptr<LXClipboardManager> clipboard = std::make_shared<LXClipboardManager>(board);
+    doubles::FakeWorkspace workspace;
+    doubles::FakeAccessibility accessibility;
+    testsupport::ManualScheduler clock;
+    std::shared_ptr<RecordingCapsule> capsule = std::make_shared<RecordingCapsule>();
+    std::shared_ptr<RecordingShell> shell = std::make_shared<RecordingShell>();
+    std::shared_ptr<RecordingCuePlayer> cues = std::make_shared<RecordingCuePlayer>();
+    std::shared_ptr<platform::WorkQueue> transcriptionQueue =
+        std::make_shared<platform::WorkQueue>("test-transcription", platform::WorkQueue::Kind::Concurrent);
+    std::shared_ptr<platform::WorkQueue> polishQueue =
+        std::make_shared<platform::WorkQueue>("test-polish", platform::WorkQueue::Kind::Serial);
+    std::unique_ptr<LXHistoryStore> history;
+    std::unique_ptr<LXRecoveryTaskStore> recovery;
+    LXPasteDeliveryResult pasteResult = LXPasteDeliveryResult::Verified;
+    std::vector<qint32> pastedInto;
+    int capturesStarted = 0;
+    std::vector<LXDictationOutcome> outcomes;
+    std::shared_ptr<LXDictationSessionController> controller;
+    std::shared_ptr<int> alive = std::make_shared<int>(0);
+};
+
+TEST_F(DictationControllerTest, CopyOnlyDictationGoesThroughBothServicesIntoHistoryAndMetrics) {
+    makeController();
+    controller->toggleRecording();
+    ASSERT_EQ(capturesStarted, 1);
+    EXPECT_TRUE(controller->isCaptureRunning());
+    EXPECT_TRUE(shell->escapeRegistered);
+    EXPECT_EQ(cues->played.size(), 1);
+    EXPECT_EQ(cues->volumes.value(0), platform::recordingCueVolume);
+    controller->toggleRecording();
+    ASSERT_TRUE(waitForEnd());
+
+    const LXDictationOutcome &outcome = outcomes.front();
+    EXPECT_EQ(outcome.status, "completed") << outcome.errorMessage.toStdString();
+    EXPECT_EQ(outcome.finalText, "你好，世界。");
+    EXPECT_EQ(outcome.insertionStatus, "已复制");
+    EXPECT_EQ(board.string(), "你好，世界。");
+    EXPECT_TRUE(pastedInto.empty());
+    EXPECT_EQ(cues->played.size(), 2); // start and stop cue
+    EXPECT_EQ(capsule->calls,
+              QStringList({"recording:0", "processing:transcribing", "processing:polishing", "success"}));
+    EXPECT_FALSE(shell->escapeRegistered);
+
+    ASSERT_EQ(transcription.uploads().size(), 1);
+    EXPECT_TRUE(transcription.problems().isEmpty()) << transcription.problems().join("; ").toStdString();
+    const auto *file = transcription.uploads().front().part("file");
+    ASSERT_NE(file, nullptr);
+    EXPECT_GT(file->data.size(), 1000); // about a second of the tone, as WAV or Ogg Opus
+    EXPECT_TRUE(chat.problems().isEmpty()) << chat.problems().join("; ").toStdString();
+    EXPECT_TRUE(QJsonDocument(chat.lastBody()).toJson().contains("你好世界"));
+
+    const auto records = history->records();
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(records.front().rawTranscript(), "你好世界");
+    EXPECT_EQ(records.front().finalText(), "你好，世界。");
+    EXPECT_EQ(records.front().insertionStatus(), "已复制");
+    EXPECT_EQ(records.front().transcribeProvider(), "openai");
+    EXPECT_EQ(records.front().polishProvider(), "deepseek");
+
+    const QVariantList rows = LXLoadMetricsRecords();
+    ASSERT_EQ(rows.size(), 1);
+    const QVariantMap row = rows.front().toMap();
+    EXPECT_EQ(row.value("status").toString(), "完成");
+    EXPECT_EQ(row.value("pasteDeliveryStatus").toString(), "copied");
+    EXPECT_EQ(row.value("rawLength").toInt(), 4);
+    EXPECT_EQ(row.value("finalLength").toInt(), 6);
+    EXPECT_EQ(controller->lastTimingText().section('\n', 4), "润色模型：gpt-4o-mini");
+    // The session WAV is gone once transcribed.
+    EXPECT_TRUE(QDir(platform::privateTemporaryRoot()).entryList({"brindlecove-*.wav"}).isEmpty());
+}
+
+TEST_F(DictationControllerTest, DeliveryOutcomesReachHistoryMetricsAndCapsule) {
+    struct Case {
+        const char *name;
+        bool trusted;
+        LXPasteDeliveryResult result;
+        QString insertion;
+        QString clipboardAfter;
+        QString lastCapsuleCall;
+        QString status;
+    };
+    const Case cases[] = {
+        {"verified paste", true, LXPasteDeliveryResult::Verified, "已插入", "", "success", "completed"},
+        {"unverified paste", true, LXPasteDeliveryResult::DeliveredUnverified, "已投递，未验证", "",
+         "success", "completed"},
+        {"rejected paste", true, LXPasteDeliveryResult::Rejected, "插入失败", "", "action:文字未粘贴/复制",
+         "failed"},
+        // Without the permission the words still reach the clipboard and can be copied again.
+        {"no accessibility", false, LXPasteDeliveryResult::Verified, "插入失败", "你好，世界。",
+         "action:文字未粘贴/复制", "failed"},
+    };
+    platform::Defaults::standard().set(LXPasteAfterCopyDefaultsKey, true);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        outcomes.clear();
+        capsule->calls.clear();
+        capsule->pendingAction = {};
+        accessibility.trusted = c.trusted;
+        pasteResult = c.result;
+        makeController();
+        controller->toggleRecording();
+        controller->toggleRecording();
+        ASSERT_TRUE(waitForEnd());
+        EXPECT_EQ(outcomes.front().status, c.status);
+        EXPECT_EQ(outcomes.front().insertionStatus, c.insertion);
+        EXPECT_EQ(capsule->calls.last(), c.lastCapsuleCall);
+        if (!c.clipboardAfter.isEmpty()) {
+            EXPECT_EQ(board.string(), c.clipboardAfter);
+        }
+        EXPECT_EQ(history->records().front().insertionStatus(), c.insertion);
+        EXPECT_EQ(shell->escapeRegistered, bool(capsule->pendingAction));
+        if (c.trusted) {
+            EXPECT_EQ(pastedInto.back(), 10);
+        } else {
+            EXPECT_EQ(shell->guideForced, 1);
+        }
+        const QVariant pasteSuccess = LXLoadMetricsRecords().last().toMap().value("pasteSuccess");
+        if (c.status == "failed") {
+            EXPECT_EQ(pasteSuccess, QVariant(false));
+        } else if (c.result == LXPasteDeliveryResult::Verified) {
+            EXPECT_EQ(pasteSuccess, QVariant(true));
+        } else {
+            EXPECT_TRUE(pasteSuccess.isNull());
+        }
+    }
+    // The "复制" action puts the text back on the clipboard.
+    board.copyFromElsewhere("other");
+    ASSERT_TRUE(capsule->pendingAction);
+    capsule->pendingAction();
+    EXPECT_EQ(board.string(), "你好，世界。");
+    EXPECT_EQ(capsule->calls.last(), "result:文字已复制");
+}
+
+TEST_F(DictationControllerTest, RefusedStartsNameTheMissingKey) {
+    struct Case {
+        const char *name;
+        QString provider, purposeToRemove;
+        QString message;
+    };
+    const Case cases[] = {
+        {"transcription key", "openai", "transcribe", "请先填写 API Key。"},
+        {"polish key", "deepseek", "chat", "请先填写润色模型的 API Key。"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        outcomes.clear();
+        capsule->calls.clear();
+        shell->controlCenterOpened = 0;
+        ASSERT_TRUE(LXCredentialStore::sharedStore().removeCredentialForProvider(
+            c.provider, c.purposeToRemove == "chat" ? LXProviderCredentialPurposeChat
+                                                    : LXProviderCredentialPurposeTranscribe));
+        makeController();
+        controller->toggleRecording();
+        EXPECT_EQ(capturesStarted, 0);
+        EXPECT_EQ(shell->controlCenterOpened, 1);
+        EXPECT_EQ(capsule->calls, QStringList({"error:" + c.message}));
+        ASSERT_EQ(outcomes.size(), 1u);
+        EXPECT_EQ(outcomes.front().status, "failed");
+        EXPECT_EQ(controller->coordinator()->state(), LXPipelineState::Failed);
+    }
+}
+
+TEST_F(DictationControllerTest, MicrophoneWithoutFormatRefusesWithTheFormatMessage) {
+    makeController([] { return std::make_unique<NoDeviceInput>(); });
+    controller->toggleRecording();
+    EXPECT_EQ(capturesStarted, 0);
+    EXPECT_EQ(capsule->calls, QStringList({"error:麦克风音频格式不可用，请检查系统麦克风输入设置。"}));
+    EXPECT_FALSE(controller->isCaptureRunning());
+}
+
+TEST_F(DictationControllerTest, DuckingWaitsForTheStartCueAndIsRestoredAtStop) {
+    makeController();
+    controller->toggleRecording();
+    EXPECT_TRUE(controller->hasPendingSystemVolumeDucking());
+    clock.advance(0.62);
+    EXPECT_FLOAT_EQ(volume->level("speaker"), 0.8f);
+    clock.advance(0.01);
+    EXPECT_FLOAT_EQ(volume->level("speaker"), 0.15f);
+    controller->toggleRecording();
+    EXPECT_FLOAT_EQ(volume->level("speaker"), 0.8f);
+    ASSERT_TRUE(waitForEnd());
+}
+
+TEST_F(DictationControllerTest, StopWithinTheCueNeverTouchesTheVolume) {
+    makeController();
+    controller->toggleRecording();
+    clock.advance(0.3);
+    controller->cancelCurrentTask();
+    clock.advance(5);
+    EXPECT_TRUE(volume->writes.isEmpty());
+    EXPECT_FALSE(controller->hasPendingSystemVolumeDucking());
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes.front().status, "cancelled");
+    EXPECT_EQ(capsule->calls.last(), "cancelled");
+    EXPECT_TRUE(QDir(platform::privateTemporaryRoot()).entryList({"brindlecove-*.wav"}).isEmpty());
+}
+
+TEST_F(DictationControllerTest, UnpluggedMicrophoneFinishesTheDictationAsAStop) {
+    makeController([] { return std::make_unique<ToneInput>(true); });
+    controller->toggleRecording();
+    ASSERT_EQ(capturesStarted, 1);
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(outcomes.front().status, "completed") << outcomes.front().errorMessage.toStdString();
+    EXPECT_EQ(outcomes.front().finalText, "你好，世界。");
+    EXPECT_EQ(transcription.uploads().size(), 1);
+}
+
+TEST_F(DictationControllerTest, ToggleWhileTranscribingCancelsTheDictation) {
+    makeController();
+    transcription.setHandler([](const fakes::TranscriptionUpload &) {
+        auto response = fakes::respond(200, R"({"text":"你好世界"})");
+        response.delayMilliseconds = 300;
+        return response;
+    });
+    controller->toggleRecording();
+    controller->toggleRecording();
+    ASSERT_TRUE(controller->isProcessing());
+    controller->toggleRecording();
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes.front().status, "cancelled");
+    EXPECT_FALSE(controller->isProcessing());
+    EXPECT_EQ(capsule->calls.last(), "cancelled");
+    EXPECT_EQ(history->records().front().status(), "任务被取消");
+}
+
+} // namespace
