@@ -1,7 +1,6 @@
 #pragma once
 
 #include "platform/OutputVolume.h"
-#include "settings/LXSettingsKeys.h"
 
 #include <QMap>
 #include <QString>
@@ -13,6 +12,8 @@
 // Element number (0 the overall level, 1 and 2 the first two channels) to level.
 using LXSystemVolumeMap = QMap<quint32, double>;
 
+inline const QString LXSystemVolumeDuckingEnabledDefaultsKey =
+    QStringLiteral("recordingSystemVolumeDuckingEnabled");
 inline const QString LXSystemVolumeRecoverySnapshotDefaultsKey =
     QStringLiteral("recordingSystemVolumeRecoverySnapshot.v1");
 
