@@ -1,4 +1,5 @@
 #include "audio/LXAudioCaptureProcessor.h"
+#include "audio/LXSystemVolumeController.h"
 #include "fakes/FakeChatCompletions.h"
 #include "fakes/FakeTranscriptionService.h"
 #include "insertion/LXClipboardManager.h"
