@@ -171,13 +171,13 @@ QString LXLocalBExecutableURL(platform::Error *error) {
 
 bool LXLocalBRuntimeAvailable(const QString &model, platform::Error *error) {
     platform::Error modelError, vadError, serverError, cliError;
-    const bool model_ = !LXLocalBModelURL(model, &modelError).isEmpty();
+    const bool haveModel = !LXLocalBModelURL(model, &modelError).isEmpty();
     const bool vad = !LXLocalBVADModelURL(&vadError).isEmpty();
     const bool server = !LXLocalBServerExecutableURL(&serverError).isEmpty();
     const bool cli = !LXLocalBExecutableURL(&cliError).isEmpty();
-    if ((server || cli) && model_ && vad)
+    if ((server || cli) && haveModel && vad)
         return true;
-    for (const auto &[ok, failure] : {std::pair{model_, modelError}, std::pair{vad, vadError},
+    for (const auto &[ok, failure] : {std::pair{haveModel, modelError}, std::pair{vad, vadError},
                                       std::pair{server, serverError}, std::pair{cli, cliError}})
         if (!ok && !failure.message.isEmpty()) {
             platform::setError(error, failure);

@@ -105,9 +105,22 @@ std::shared_ptr<ChildProcess> ChildProcess::start(const Options &options, Error 
     std::optional<CStrings> envp;
     if (options.environment)
         envp.emplace(*options.environment);
+    // The program starts with no signal blocked and the stopping signals at their defaults,
+    // whatever this process blocks or ignores, so that terminate() always reaches it.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGPIPE})
+        sigaddset(&defaults, signal);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t pid = 0;
-    const int result = posix_spawn(&pid, path.constData(), &actions, nullptr, argv.pointers.data(),
+    const int result = posix_spawn(&pid, path.constData(), &actions, &attributes, argv.pointers.data(),
                                    envp ? envp->pointers.data() : environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (result != 0) {
         setError(error, posixError(result));

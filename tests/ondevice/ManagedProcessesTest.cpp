@@ -11,7 +11,10 @@
 
 #include <QDir>
 
+#include <vector>
+
 #include <csignal>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace {
@@ -24,9 +27,19 @@ protected:
         options.executable = program;
         auto process = platform::ChildProcess::start(options);
         EXPECT_TRUE(process);
+        started.push_back(process);
         // Started (its record written) before anything looks at it.
         EXPECT_TRUE(helperRecord());
         return process;
+    }
+    // No helper outlives its test, whatever the test left undone.
+    void TearDown() override {
+        for (const auto &process : started)
+            if (process) {
+                process->kill();
+                process->waitForExit();
+            }
+        EngineFixture::TearDown();
     }
     static void storeRecord(bool localA, qint64 pid, const QString &executable) {
         auto &defaults = platform::Defaults::standard();
@@ -38,6 +51,8 @@ protected:
         return platform::Defaults::standard().hasStoredValue(localA ? "managedLocalAProcessPID"
                                                                     : "managedLocalBProcessPID");
     }
+
+    std::vector<std::shared_ptr<platform::ChildProcess>> started;
 };
 
 TEST_F(ManagedProcesses, CleanupStopsHelpersOfAPreviousRunEvenWhenTheyIgnoreSIGTERM) {
@@ -75,6 +90,22 @@ TEST_F(ManagedProcesses, AStaleRecordNeverSignalsAnotherProgram) {
     EXPECT_TRUE(other->isRunning());
     other->kill();
     other->waitForExit();
+}
+
+TEST_F(ManagedProcesses, AHelperStopsOnSIGTERMEvenWhenThisProgramBlocksOrIgnoresIt) {
+    qputenv("LX_ENGINE_A_PORT", QByteArray::number(fakes::unusedLoopbackPort()));
+    sigset_t terminate, previousMask;
+    sigemptyset(&terminate);
+    sigaddset(&terminate, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &terminate, &previousMask);
+    const auto previousAction = std::signal(SIGTERM, SIG_IGN);
+    const auto helper = startHelper(helperProgram(), "serve");
+    std::signal(SIGTERM, previousAction);
+    pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
+    qunsetenv("LX_ENGINE_A_PORT");
+
+    helper->terminate();
+    EXPECT_EQ(helper->waitForExit(10000), 128 + SIGTERM);
 }
 
 TEST_F(ManagedProcesses, ClearingLeavesTheRecordOfALaterHelper) {
