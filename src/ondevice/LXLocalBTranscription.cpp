@@ -5,6 +5,7 @@
 #include "ondevice/LXLocalBFiles.h"
 #include "ondevice/LXLocalBTranscriptText.h"
 #include "ondevice/LXLocalEngineA.h"
+#include "ondevice/LXLocalEngineB.h"
 #include "ondevice/LXLocalTaskRunner.h"
 #include "ondevice/LXManagedLocalProcesses.h"
 #include "platform/AudioFileDecoder.h"
@@ -236,32 +237,18 @@ QString LXLocalBTranscribeWithOptions(const QString &audioPath, const QString &m
     }
     const QString outputBase =
         root + QStringLiteral("/brindlecove-engine-b-output-%1").arg(platform::newUuidString());
-    const QStringList arguments = {QStringLiteral("-m"),
-                                   modelPath,
-                                   QStringLiteral("-f"),
-                                   wavPath,
-                                   QStringLiteral("-l"),
-                                   QStringLiteral("zh"),
-                                   QStringLiteral("-nt"),
-                                   QStringLiteral("--prompt"),
-                                   prompt,
-                                   QStringLiteral("--carry-initial-prompt"),
-                                   QStringLiteral("--vad"),
-                                   QStringLiteral("--vad-model"),
-                                   vad,
-                                   QStringLiteral("--vad-threshold"),
-                                   QStringLiteral("0.50"),
-                                   QStringLiteral("--vad-min-speech-duration-ms"),
-                                   QStringLiteral("180"),
-                                   QStringLiteral("--vad-min-silence-duration-ms"),
-                                   QStringLiteral("120"),
-                                   QStringLiteral("--vad-speech-pad-ms"),
-                                   QStringLiteral("120"),
-                                   QStringLiteral("--vad-samples-overlap"),
-                                   QStringLiteral("0.10"),
-                                   QStringLiteral("-otxt"),
-                                   QStringLiteral("-of"),
-                                   outputBase};
+    const QStringList arguments = QStringList{QStringLiteral("-m"),
+                                              modelPath,
+                                              QStringLiteral("-f"),
+                                              wavPath,
+                                              QStringLiteral("-l"),
+                                              QStringLiteral("zh"),
+                                              QStringLiteral("-nt"),
+                                              QStringLiteral("--prompt"),
+                                              prompt,
+                                              QStringLiteral("--carry-initial-prompt")} +
+                                  LXLocalEngineB::vadArguments(vad) +
+                                  QStringList{QStringLiteral("-otxt"), QStringLiteral("-of"), outputBase};
     const auto output = LXRunLocalTask(cli, arguments, QFileInfo(cli).absolutePath(),
                                        LXLocalTaskTimeLimitMilliseconds(audioSeconds), error);
     converted.remove();

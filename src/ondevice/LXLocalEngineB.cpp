@@ -21,18 +21,8 @@ LXLocalEngineB::LXLocalEngineB(QObject *parent) : QObject(parent) {}
 
 LXLocalEngineB::~LXLocalEngineB() = default;
 
-QStringList LXLocalEngineB::serverArguments(const QString &modelPath, const QString &vadModelPath,
-                                            quint16 port) {
-    return {QStringLiteral("-m"),
-            modelPath.isNull() ? QStringLiteral("") : modelPath,
-            QStringLiteral("-l"),
-            QStringLiteral("zh"),
-            QStringLiteral("-nt"),
-            QStringLiteral("-bo"),
-            QStringLiteral("5"),
-            QStringLiteral("-bs"),
-            QStringLiteral("5"),
-            QStringLiteral("--vad"),
+QStringList LXLocalEngineB::vadArguments(const QString &vadModelPath) {
+    return {QStringLiteral("--vad"),
             QStringLiteral("--vad-model"),
             vadModelPath.isNull() ? QStringLiteral("") : vadModelPath,
             QStringLiteral("--vad-threshold"),
@@ -44,13 +34,21 @@ QStringList LXLocalEngineB::serverArguments(const QString &modelPath, const QStr
             QStringLiteral("--vad-speech-pad-ms"),
             QStringLiteral("120"),
             QStringLiteral("--vad-samples-overlap"),
-            QStringLiteral("0.10"),
-            QStringLiteral("--host"),
-            LXLocalBHelperHost,
-            QStringLiteral("--port"),
-            QString::number(port),
-            QStringLiteral("--inference-path"),
-            QStringLiteral("/inference")};
+            QStringLiteral("0.10")};
+}
+
+QStringList LXLocalEngineB::serverArguments(const QString &modelPath, const QString &vadModelPath,
+                                            quint16 port) {
+    QStringList arguments = {QStringLiteral("-m"),  modelPath.isNull() ? QStringLiteral("") : modelPath,
+                             QStringLiteral("-l"),  QStringLiteral("zh"),
+                             QStringLiteral("-nt"), QStringLiteral("-bo"),
+                             QStringLiteral("5"),   QStringLiteral("-bs"),
+                             QStringLiteral("5")};
+    arguments += vadArguments(vadModelPath);
+    arguments += {QStringLiteral("--host"),           LXLocalBHelperHost,
+                  QStringLiteral("--port"),           QString::number(port),
+                  QStringLiteral("--inference-path"), QStringLiteral("/inference")};
+    return arguments;
 }
 
 bool LXLocalEngineB::taskRunning() const {

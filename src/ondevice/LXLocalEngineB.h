@@ -23,6 +23,8 @@ public:
 
     // The server's 28 arguments.
     static QStringList serverArguments(const QString &modelPath, const QString &vadModelPath, quint16 port);
+    // The voice-activity settings the server and the command-line tool share.
+    static QStringList vadArguments(const QString &vadModelPath);
 
     bool localBCompatibilityAvailableForModel(const QString &model, platform::Error *error) const;
     void checkLocalBHelperHealth(std::function<void(bool)> completion);
