@@ -269,6 +269,10 @@ void AppDelegate::normalizePolishLevelAndSetupReleaseCheck() {
     parts_.releaseStatus->setupReleaseStatusCheck();
 }
 
+void AppDelegate::toggleRecording() {
+    parts_.session->toggleRecording();
+}
+
 void AppDelegate::createCapsule() {
     hud_ = std::make_unique<LXHUDWindow>();
     // The buttons and timers of the capsule call back later: only while the delegate lives.
@@ -297,8 +301,10 @@ void AppDelegate::observeApplicationActivation() {
     QPointer<AppDelegate> weakSelf(this);
     activationObserver_ =
         workspace.addActivationObserver([weakSelf](const platform::RunningApplication &app) {
-            if (weakSelf && isUserApplicationCandidate(app))
+            if (weakSelf && isUserApplicationCandidate(app)) {
                 weakSelf->lastUserApplication_ = app;
+                weakSelf->parts_.session->workspaceApplicationActivated(app);
+            }
         });
     if (const auto front = workspace.frontmostApplication(); front && isUserApplicationCandidate(*front))
         lastUserApplication_ = front;

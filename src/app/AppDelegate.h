@@ -57,6 +57,9 @@ public:
     // Another launch asked this instance to come forward.
     void activateForAnotherLaunch();
 
+    // The recording shortcut and the first status-menu item: start, or stop and process.
+    void toggleRecording();
+
     void showAccessibilityGuideIfNeeded();
     void presentAccessibilityGuideForce(bool force);
     void openAccessibilitySettings();

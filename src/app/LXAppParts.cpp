@@ -1,5 +1,6 @@
 #include "app/LXAppParts.h"
 
+#include "app/LXDictationSessionPart.h"
 #include "app/LXManagedLocalEngines.h"
 #include "platform/Defaults.h"
 #include "settings/LXSettingsKeys.h"
@@ -10,7 +11,7 @@ bool LXApplicationPresence::showsApplicationInDock() {
 
 LXAppParts LXAppParts::standard(AppDelegate &delegate) {
     LXAppParts parts;
-    parts.session = std::make_unique<LXSessionControl>();
+    parts.session = std::make_unique<LXDictationSessionPart>(delegate);
     parts.statusMenu = std::make_unique<LXStatusMenu>();
     parts.shortcuts = std::make_unique<LXShortcuts>();
     parts.presence = std::make_unique<LXApplicationPresence>();

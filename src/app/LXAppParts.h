@@ -4,6 +4,7 @@
 #include "pipeline/LXPipelineSession.h"
 #include "platform/Error.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Workspace.h"
 
 #include <QString>
 
@@ -29,9 +30,15 @@ public:
         (void)record;
         (void)session;
     }
+    // The recording shortcut and the first status-menu item.
+    virtual void toggleRecording() {}
     virtual void cancelCurrentTask() {}
     virtual void finishRecordingFromHUD() {}
     virtual void handleHUDTransientExpiration() {}
+    // Another application that can receive text came to the front.
+    virtual void workspaceApplicationActivated(const platform::RunningApplication &application) {
+        (void)application;
+    }
     virtual void retryRecoveryNotification(const platform::Notification &notification) { (void)notification; }
     // Termination up to the helper processes: diagnostics merged, the recording guard
     // stopped, the volume restored, capture torn down, the temporary recording deleted,

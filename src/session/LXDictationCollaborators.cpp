@@ -12,12 +12,12 @@ QString LXDictationCapsule::normalizedErrorMessage(const QString &text) const {
     return trimmed;
 }
 
-void LXLocalEngines::ensureLocalAService(Completion completion) {
+void LXDictationLocalEngines::ensureLocalAService(Completion completion) {
     completion(false,
                platform::Error(LXDictationErrorDomain, 1, QStringLiteral("本地转写渠道 A服务启动失败。")));
 }
 
-void LXLocalEngines::ensureLocalBHelper(Completion completion) {
+void LXDictationLocalEngines::ensureLocalBHelper(Completion completion) {
     completion(false, platform::Error(LXDictationErrorDomain, 1, QStringLiteral("本地转写渠道 B准备失败。")));
 }
 

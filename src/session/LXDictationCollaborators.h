@@ -31,6 +31,8 @@ public:
                                    Action /*action*/) {}
     virtual bool hasPersistentAction() const { return false; }
     virtual void dismissPersistentAction() {}
+    virtual void restoreRecordingAfterTransient() {}
+    virtual void restoreProcessingAfterTransient() {}
     // The text the capsule would show for an error message (no-speech phrasings become
     // "未检测到语音", empty becomes "处理失败").
     virtual QString normalizedErrorMessage(const QString &text) const;
@@ -49,10 +51,10 @@ public:
 
 // Makes sure a local recognition engine serves before a dictation records for it. The
 // completion runs on the main thread.
-class LXLocalEngines {
+class LXDictationLocalEngines {
 public:
     using Completion = std::function<void(bool ok, const std::optional<platform::Error> &error)>;
-    virtual ~LXLocalEngines() = default;
+    virtual ~LXDictationLocalEngines() = default;
     virtual void ensureLocalAService(Completion completion);
     virtual void ensureLocalBHelper(Completion completion);
     // How engine A or B last served a request; empty until it has. Any thread.

@@ -123,3 +123,30 @@ void LXDictationSessionController::cancelCurrentTask() {
     if (stillActive)
         notifyEnd(session, QStringLiteral("cancelled"), QString());
 }
+
+void LXDictationSessionController::handleHUDTransientExpiration() {
+    if (isCaptureRunning())
+        deps_.capsule->restoreRecordingAfterTransient();
+    else if (processing_)
+        deps_.capsule->restoreProcessingAfterTransient();
+    else
+        deps_.capsule->dismissTransient();
+}
+
+void LXDictationSessionController::tearDownForTermination() {
+    const LXPipelineSession session = activePipelineSession_;
+    stopRecordingProtection();
+    restoreSystemVolumeAndMergeForSession(session);
+    systemVolumeController_.reset();
+    cleanupLocalBPCMRecording();
+    if (audioCaptureProcessor_)
+        audioCaptureProcessor_->cancel();
+    audioCaptureProcessor_.reset();
+    if (!audioPath_.isEmpty()) {
+        QFile::remove(audioPath_);
+        audioPath_.clear();
+    }
+    if (!session.isNull())
+        deps_.coordinator->cancelSession(session);
+    clearPasteTargetAccessibilitySnapshot();
+}

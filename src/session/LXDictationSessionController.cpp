@@ -59,7 +59,7 @@ LXDictationSessionController::create(LXDictationDependencies d) {
     if (!d.shell)
         d.shell = std::make_shared<LXDictationShell>();
     if (!d.localEngines)
-        d.localEngines = std::make_shared<LXLocalEngines>();
+        d.localEngines = std::make_shared<LXDictationLocalEngines>();
     if (!d.membership)
         d.membership = std::make_shared<LXMembershipClient>();
     if (!d.cuePlayer)
@@ -86,7 +86,8 @@ LXDictationSessionController::create(LXDictationDependencies d) {
         };
     auto controller =
         std::shared_ptr<LXDictationSessionController>(new LXDictationSessionController(std::move(d)));
-    controller->installCoordinatorHandlers();
+    if (controller->deps_.installCoordinatorHandlers)
+        controller->installCoordinatorHandlers();
     return controller;
 }
 

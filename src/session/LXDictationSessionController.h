@@ -47,7 +47,7 @@ struct LXDictationDependencies {
     std::shared_ptr<LXTextInserter> textInserter;
     std::shared_ptr<LXDictationCapsule> capsule;
     std::shared_ptr<LXDictationShell> shell;
-    std::shared_ptr<LXLocalEngines> localEngines;
+    std::shared_ptr<LXDictationLocalEngines> localEngines;
     std::shared_ptr<LXMembershipClient> membership;
     std::shared_ptr<platform::CuePlayer> cuePlayer;
     std::function<std::unique_ptr<platform::AudioInput>()> makeAudioInput;
@@ -60,6 +60,9 @@ struct LXDictationDependencies {
     platform::Accessibility *accessibility = nullptr;
     LXDictationTextCall transcribe;
     LXDictationTextCall polish;
+    // Off when the application installs the coordinator's history and metrics handlers
+    // itself (and forwards the metrics to persistPipelineMetricsRecord).
+    bool installCoordinatorHandlers = true;
 };
 
 // How a dictation ended, told to the observer once per dictation that reached the
@@ -101,6 +104,11 @@ public:
     void finishWithError(const std::optional<platform::Error> &error, const LXPipelineSession &session,
                          std::optional<LXMetricsRecord> metrics);
     void copyResultFromPersistentHUD(const QString &text);
+    // A transient capsule message ended: back to what the dictation shows now.
+    void handleHUDTransientExpiration();
+    // The program ends: the volume back, the capture stopped, the temporary recording
+    // deleted, the session cancelled without a record.
+    void tearDownForTermination();
     // The coordinator's metrics handler (installed by create()).
     void persistPipelineMetricsRecord(const LXMetricsRecord &record, const LXPipelineSession &session);
     // Remembers the activated application when it can receive text.
