@@ -110,6 +110,41 @@ public:
     void stop() override {}
 };
 
+// Engines that answer as told, at once.
+class ScriptedEngines final : public LXDictationLocalEngines {
+public:
+    void ensureLocalAService(Completion completion) override { completion(ok, error); }
+    void ensureLocalBHelper(Completion completion) override { completion(ok, error); }
+    bool ok = false;
+    std::optional<platform::Error> error;
+};
+
+// A member account whose hosted calls answer at once and record what they were given.
+class MemberAccount final : public LXMembershipClient {
+public:
+    int activeMode() const override { return 1; }
+    void prepareTaskSession(const QString &identifier, const QString &kind) override {
+        prepared << identifier + "/" + kind;
+    }
+    QString transcribeAudio(const QString &path, const QString &identifier, platform::Error *) override {
+        std::lock_guard lock(mutex);
+        transcribed << identifier;
+        audioExisted = QFile::exists(path);
+        return "会员原文";
+    }
+    QString polishTranscript(const QString &text, const QString &, const QString &identifier,
+                             platform::Error *) override {
+        std::lock_guard lock(mutex);
+        polished << identifier;
+        return text + "。";
+    }
+    void finishPipelineIdentifier(const QString &identifier) override { finished << identifier; }
+
+    std::mutex mutex;
+    QStringList prepared, transcribed, polished, finished;
+    bool audioExisted = false;
+};
+
 class DictationControllerTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -160,7 +195,10 @@ protected:
             clipboard,
             [this](qint32 pid, LXPasteCompletion completion) {
                 pastedInto.push_back(pid);
-                completion(pasteResult, "verdict-ok");
+                if (holdPaste)
+                    heldPaste = std::move(completion);
+                else
+                    completion(pasteResult, "verdict-ok");
             },
             // The clipboard restore may fall due after this test: it must not reach its doubles.
             [alive = std::weak_ptr<int>(alive)](double seconds, std::function<void()> work) {
@@ -179,6 +217,10 @@ protected:
         deps.scheduler = &clock;
         deps.workspace = &workspace;
         deps.accessibility = &accessibility;
+        if (engines)
+            deps.localEngines = engines;
+        if (membership)
+            deps.membership = membership;
         controller = LXDictationSessionController::create(std::move(deps));
         controller->setCaptureStartedHandler([this](const LXPipelineSession &) { ++capturesStarted; });
         controller->setDictationEndHandler(
@@ -208,6 +250,10 @@ protected:
     std::unique_ptr<LXRecoveryTaskStore> recovery;
     LXPasteDeliveryResult pasteResult = LXPasteDeliveryResult::Verified;
     std::vector<qint32> pastedInto;
+    bool holdPaste = false;
+    LXPasteCompletion heldPaste;
+    std::shared_ptr<LXDictationLocalEngines> engines;
+    std::shared_ptr<LXMembershipClient> membership;
     int capturesStarted = 0;
     std::vector<LXDictationOutcome> outcomes;
     std::shared_ptr<LXDictationSessionController> controller;
@@ -417,6 +463,104 @@ TEST_F(DictationControllerTest, ToggleWhileTranscribingCancelsTheDictation) {
     EXPECT_FALSE(controller->isProcessing());
     EXPECT_EQ(capsule->calls.last(), "cancelled");
     EXPECT_EQ(history->records().front().status(), "任务被取消");
+}
+
+TEST_F(DictationControllerTest, ToggleDuringInsertionQueuesExactlyOneStart) {
+    platform::Defaults::standard().set(LXPasteAfterCopyDefaultsKey, true);
+    holdPaste = true;
+    makeController();
+    controller->toggleRecording();
+    controller->toggleRecording();
+    ASSERT_TRUE(runUntil([this] { return bool(heldPaste); }, 20000));
+    ASSERT_EQ(controller->coordinator()->state(), LXPipelineState::Inserting);
+    controller->toggleRecording();
+    controller->toggleRecording();
+    EXPECT_EQ(capturesStarted, 1);
+    heldPaste(LXPasteDeliveryResult::Verified, "");
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes.front().status, "completed");
+    ASSERT_TRUE(runUntil([this] { return capturesStarted == 2; }));
+    EXPECT_EQ(controller->coordinator()->state(), LXPipelineState::Recording);
+    controller->cancelCurrentTask();
+}
+
+TEST_F(DictationControllerTest, RawModeSkipsThePolishAndPastes) {
+    platform::Defaults::standard().set(LXRawTranscriptOnlyDefaultsKey, true);
+    makeController();
+    controller->toggleRecording();
+    controller->toggleRecording();
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(outcomes.front().finalText, "你好世界");
+    EXPECT_EQ(outcomes.front().insertionStatus, "已插入");
+    EXPECT_FALSE(capsule->calls.contains("processing:polishing"));
+    EXPECT_TRUE(chat.requests().isEmpty());
+    EXPECT_TRUE(controller->lastTimingText().contains("润色：已跳过"));
+    const QVariantMap row = LXLoadMetricsRecords().last().toMap();
+    EXPECT_EQ(row.value("polishSeconds").toDouble(), 0);
+    EXPECT_EQ(row.value("chatProvider").toString(), "已跳过");
+    EXPECT_EQ(history->records().front().polishModel(), "已跳过");
+}
+
+TEST_F(DictationControllerTest, LocalEngineThatCannotStartFailsTheStart) {
+    struct Case {
+        const char *name;
+        QString provider;
+        std::optional<platform::Error> error;
+        QString message;
+    };
+    const Case cases[] = {
+        {"engine A without an error", "lx-local-a", std::nullopt, "本地转写渠道 A服务启动失败。"},
+        {"engine B without an error", "lx-local-b", std::nullopt, "本地转写渠道 B准备失败。"},
+        {"the engine's own error", "lx-local-b", platform::Error("BrindlecoveEngineB", 404, "模型文件缺失。"),
+         "模型文件缺失。"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        outcomes.clear();
+        capsule->calls.clear();
+        platform::Defaults::standard().set(LXTranscribeProviderDefaultsKey, c.provider);
+        auto scripted = std::make_shared<ScriptedEngines>();
+        scripted->error = c.error;
+        engines = scripted;
+        makeController();
+        controller->toggleRecording();
+        EXPECT_EQ(capturesStarted, 0);
+        EXPECT_EQ(capsule->calls, QStringList({"error:" + c.message}));
+    }
+    auto ready = std::make_shared<ScriptedEngines>();
+    ready->ok = true;
+    engines = ready;
+    makeController();
+    controller->toggleRecording();
+    EXPECT_EQ(capturesStarted, 1);
+    controller->cancelCurrentTask();
+}
+
+TEST_F(DictationControllerTest, MemberDictationUsesTheHostedCallsWithoutKeys) {
+    ASSERT_TRUE(LXCredentialStore::sharedStore().removeCredentialForProvider(
+        "openai", LXProviderCredentialPurposeTranscribe));
+    ASSERT_TRUE(LXCredentialStore::sharedStore().removeCredentialForProvider(
+        "deepseek", LXProviderCredentialPurposeChat));
+    platform::Defaults::standard().set(LXTranscribeProviderDefaultsKey, "apple-speech");
+    auto account = std::make_shared<MemberAccount>();
+    membership = account;
+    makeController();
+    controller->toggleRecording();
+    ASSERT_EQ(capturesStarted, 1);
+    const QString identifier = controller->activeSession().identifierString();
+    controller->toggleRecording();
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(outcomes.front().status, "completed") << outcomes.front().errorMessage.toStdString();
+    EXPECT_EQ(outcomes.front().finalText, "会员原文。");
+    EXPECT_EQ(account->prepared, QStringList({identifier + "/full"}));
+    EXPECT_EQ(account->transcribed, QStringList({identifier}));
+    EXPECT_EQ(account->polished, QStringList({identifier}));
+    EXPECT_EQ(account->finished, QStringList({identifier}));
+    EXPECT_TRUE(account->audioExisted);
+    EXPECT_TRUE(transcription.requests().isEmpty());
+    EXPECT_TRUE(controller->lastTimingText().endsWith("转写模型：会员转写\n润色模型：会员润色"))
+        << controller->lastTimingText().toStdString();
+    EXPECT_EQ(history->records().front().transcribeProvider(), "Brindlecove 会员");
 }
 
 } // namespace
