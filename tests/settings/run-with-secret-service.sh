@@ -25,23 +25,9 @@ if [ "${BRINDLECOVE_PRIVATE_SECRET_SERVICE:-}" != "1" ]; then
 fi
 
 # Inside the private session bus.
-password=$(head -c 24 /dev/urandom | base64)
-printf '%s' "$password" | gnome-keyring-daemon --unlock --components=secrets --daemonize >/dev/null
-unset password
-
-keyring_pid=""
-for _ in $(seq 1 100); do
-    reply=$(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
-        --method org.freedesktop.DBus.GetConnectionUnixProcessID org.freedesktop.secrets 2>/dev/null || true)
-    keyring_pid=$(printf '%s' "$reply" | sed -n 's/.*uint32 \([0-9][0-9]*\).*/\1/p')
-    [ -n "$keyring_pid" ] && break
-    sleep 0.1
-done
-if [ -z "$keyring_pid" ]; then
-    echo "$0: the Secret Service did not come up" >&2
-    exit 1
-fi
-trap 'kill "$keyring_pid" 2>/dev/null || true' EXIT
+source "$(dirname "$0")/../support/secret-service.sh"
+secret_service_start || exit 1
+trap 'kill "$SECRET_SERVICE_PID" 2>/dev/null || true' EXIT
 
 status=0
 "$@" || status=$?
