@@ -1,0 +1,412 @@
+// A dictation as a user makes it, inside the desktop of run-in-dictation-desktop.sh: the
+// real application launch, a Qt text window in front, the recording command (what the
+// shortcut calls) to start, spoken words played into the default microphone, the command
+// again to stop, and the polished text in the text window. The recognizer and the chat service are fakes on
+// 127.0.0.1 reached through the settings of a user-defined provider; the keys are in the
+// Secret Service.
+//   dictation_driver TARGET_PROGRAM            one dictation, every outcome checked
+//   dictation_driver TARGET_PROGRAM --runs N   N dictations, with timings and memory
+#include "SpeechEnvelope.h"
+#include "TargetWindow.h"
+#include "app/AppDelegate.h"
+#include "app/LXDictationSessionPart.h"
+#include "fakes/FakeChatCompletions.h"
+#include "fakes/FakeTranscriptionService.h"
+#include "pipeline/LXHistoryRecordJson.h"
+#include "pipeline/LXHistoryStore.h"
+#include "pipeline/LXMetricsFile.h"
+#include "platform/Defaults.h"
+#include "platform/Runtime.h"
+#include "session/LXDictationSessionController.h"
+#include "settings/LXCredentialStore.h"
+#include "settings/LXSettingsKeys.h"
+#include "support/EventLoop.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMimeData>
+#include <QProcess>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const QString kProvider = QStringLiteral("custom");
+const QString kTranscribeKey = QStringLiteral("sk-e2e-transcribe");
+const QByteArray kChatKey = "sk-e2e-chat";
+const QString kRawTranscript = QStringLiteral("send the report to the team today");
+const QString kPolishedText = QStringLiteral("Send the report to the team today.");
+const QString kPreviousClipboardText = QStringLiteral("what the user had copied ✓");
+const QString kPreviousClipboardType = QStringLiteral("application/x-brindlecove-e2e");
+const QByteArray kPreviousClipboardData("\x01\x02 raw", 6);
+
+int failures = 0;
+
+void fail(const QString &why) {
+    std::printf("FAIL %s\n", why.toUtf8().constData());
+    ++failures;
+}
+
+void expect(bool condition, const QString &why) {
+    if (!condition)
+        fail(why);
+}
+
+double milliseconds(Clock::duration duration) {
+    return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+qint64 residentKilobytes() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    status.open(QIODevice::ReadOnly);
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+// A user who has the text pasted where they dictate, with the user-defined provider for
+// both services, pointed at the fakes, and its two keys.
+bool configureSettings(const fakes::FakeTranscriptionService &transcription,
+                       const fakes::FakeChatCompletions &chat) {
+    platform::Defaults &defaults = platform::Defaults::standard();
+    defaults.set(LXPasteAfterCopyDefaultsKey, true);
+    defaults.set(LXTranscribeProviderDefaultsKey, kProvider);
+    defaults.set(LXTranscribeBaseURLDefaultsKey, transcription.baseURL());
+    defaults.set(LXTranscribeModelDefaultsKey, QStringLiteral("whisper-1"));
+    defaults.set(LXChatProviderDefaultsKey, kProvider);
+    defaults.set(LXChatBaseURLDefaultsKey, chat.baseURL());
+    defaults.set(LXBaseURLDefaultsKey, chat.baseURL());
+    defaults.set(LXPolishModelDefaultsKey, QStringLiteral("gpt-4o-mini"));
+    LXCredentialStore &store = LXCredentialStore::sharedStore();
+    platform::Error error;
+    if (!store.setCredentialForProvider(kTranscribeKey, kProvider, LXProviderCredentialPurposeTranscribe,
+                                        &error) ||
+        !store.setCredentialForProvider(QString::fromLatin1(kChatKey), kProvider,
+                                        LXProviderCredentialPurposeChat, &error)) {
+        fail("the keys could not be stored in the Secret Service: " + error.description());
+        return false;
+    }
+    return true;
+}
+
+void copyWhatTheUserHad() {
+    auto *previous = new QMimeData;
+    previous->setText(kPreviousClipboardText);
+    previous->setData(kPreviousClipboardType, kPreviousClipboardData);
+    QGuiApplication::clipboard()->setMimeData(previous);
+}
+
+bool clipboardHoldsWhatTheUserHad() {
+    const QMimeData *now = QGuiApplication::clipboard()->mimeData();
+    return now && now->text() == kPreviousClipboardText &&
+           now->data(kPreviousClipboardType) == kPreviousClipboardData;
+}
+
+struct DictationTimes {
+    double startToCapture = 0;
+    double stopToText = 0;
+};
+
+// One dictation through the delegate's recording command; the target's text afterwards
+// is `expectedText`.
+class Dictation {
+public:
+    Dictation(AppDelegate &delegate, TargetWindow &target) : delegate_(delegate), target_(target) {}
+    ~Dictation() {
+        if (LXDictationSessionController *controller = sessionController())
+            controller->setDictationEndHandler({});
+    }
+
+    std::optional<DictationTimes> run(const QString &expectedText) {
+        outcome_.reset();
+        DictationTimes times;
+        const Clock::time_point start = Clock::now();
+        delegate_.toggleRecording();
+        // The controller is made by the first command.
+        LXDictationSessionController *controller = sessionController();
+        if (!controller) {
+            fail("the recording command made no session controller");
+            return std::nullopt;
+        }
+        controller->setDictationEndHandler([this](const LXDictationOutcome &outcome) { outcome_ = outcome; });
+        if (!runUntil([controller] { return controller->isCaptureRunning(); }, 10000)) {
+            fail("the microphone never started capturing" +
+                 (outcome_ ? ": the dictation ended " + outcome_->status + ", " + outcome_->errorMessage
+                           : QString()));
+            return std::nullopt;
+        }
+        times.startToCapture = milliseconds(Clock::now() - start);
+
+        if (!speakIntoTheMicrophone())
+            return std::nullopt;
+        const Clock::time_point stop = Clock::now();
+        delegate_.toggleRecording();
+        const auto text = target_.waitForText(expectedText, 30000);
+        if (!text) {
+            fail("the text never arrived in the target window; the dictation " +
+                 (outcome_ ? "ended " + outcome_->status + " (" + outcome_->insertionStatus + ") " +
+                                 outcome_->errorMessage
+                           : QStringLiteral("never ended")));
+            return std::nullopt;
+        }
+        times.stopToText = milliseconds(text->arrival - stop);
+        if (!runUntil([this] { return outcome_.has_value(); }, 10000)) {
+            fail("the dictation never ended");
+            return std::nullopt;
+        }
+        return times;
+    }
+
+    const std::optional<LXDictationOutcome> &outcome() const { return outcome_; }
+
+private:
+    // The words as they reach a real microphone: played into the source's feed once the
+    // capture runs, and only stopped after the last of them has been heard.
+    static bool speakIntoTheMicrophone() {
+        QProcess player;
+        player.start(QStringLiteral("paplay"), {QStringLiteral("-d"), QStringLiteral("micfeed"),
+                                                qEnvironmentVariable("BRINDLECOVE_DICTATION_FEED")});
+        if (!runUntil([&] { return player.state() == QProcess::NotRunning; }, 30000) ||
+            player.exitStatus() != QProcess::NormalExit || player.exitCode() != 0) {
+            fail("the speech could not be played into the microphone: " + player.readAllStandardError());
+            return false;
+        }
+        // The null sink renders in 50 ms blocks: let the last ones reach the capture.
+        runUntil([] { return false; }, 200);
+        return true;
+    }
+
+    LXDictationSessionController *sessionController() const {
+        const auto *part = dynamic_cast<const LXDictationSessionPart *>(delegate_.parts().session.get());
+        return part ? part->controller() : nullptr;
+    }
+
+    AppDelegate &delegate_;
+    TargetWindow &target_;
+    std::optional<LXDictationOutcome> outcome_;
+};
+
+void checkUpload(const fakes::FakeTranscriptionService &transcription) {
+    expect(transcription.problems().isEmpty(),
+           "the recognizer saw a malformed upload: " + transcription.problems().join(QStringLiteral("; ")));
+    const QList<fakes::TranscriptionUpload> uploads = transcription.uploads();
+    if (uploads.size() != 1)
+        return fail(QStringLiteral("%1 transcription uploads instead of one").arg(uploads.size()));
+    const fakes::TranscriptionUpload &upload = uploads.front();
+    expect(upload.authorization == "Bearer " + kTranscribeKey.toUtf8(), "the upload carried the wrong key");
+    const fakes::MultipartPart *file = upload.part("file");
+    if (!file)
+        return fail("the upload has no file");
+
+    // What was spoken must be in the upload, whole.
+    const QString uploadPath =
+        QDir(QDir::homePath()).filePath(QString::fromUtf8(file->filename.value_or("upload")));
+    QFile uploaded(uploadPath);
+    uploaded.open(QIODevice::WriteOnly);
+    uploaded.write(file->data);
+    uploaded.close();
+    platform::Error error;
+    const auto spoken = LoudnessEnvelope(qEnvironmentVariable("BRINDLECOVE_DICTATION_SPEECH"), &error);
+    const auto heard = LoudnessEnvelope(uploadPath, &error);
+    if (!spoken || !heard)
+        return fail("the audio could not be decoded: " + error.description());
+    const double match = BestEnvelopeMatch(*spoken, *heard);
+    std::printf("upload: %s, %lld bytes, speech envelope match %.3f\n",
+                file->filename.value_or("").constData(), static_cast<long long>(file->data.size()), match);
+    expect(match > 0.9, QStringLiteral("the upload does not hold the spoken words (match %1)").arg(match));
+}
+
+void checkPolishRequest(const fakes::FakeChatCompletions &chat) {
+    expect(chat.problems().isEmpty(),
+           "the chat service saw a malformed request: " + chat.problems().join("; "));
+    expect(chat.requests().size() == 1,
+           QStringLiteral("%1 chat requests instead of one").arg(chat.requests().size()));
+    const QJsonArray messages = chat.lastBody().value(QStringLiteral("messages")).toArray();
+    expect(
+        !messages.isEmpty() &&
+            messages.last().toObject().value(QStringLiteral("content")).toString().contains(kRawTranscript),
+        "the chat request does not carry the transcript");
+}
+
+QJsonArray storedHistoryRecords() {
+    QFile file(LXHistoryStore::defaultHistoryFilePath());
+    file.open(QIODevice::ReadOnly);
+    return QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("records")).toArray();
+}
+
+void checkHistoryAndMetrics(const QString &targetName) {
+    // Both files are written as the dictation ends; give the writes a moment.
+    runUntil([] { return !storedHistoryRecords().isEmpty() && !LXLoadMetricsRecords().isEmpty(); }, 5000);
+    const QJsonArray records = storedHistoryRecords();
+    if (records.size() != 1)
+        return fail(QStringLiteral("%1 history records instead of one").arg(records.size()));
+    platform::Error error;
+    const auto record = LXHistoryRecordFromDictionary(records.first(), &error);
+    if (!record)
+        return fail("the history record cannot be read: " + error.description());
+    expect(record->rawTranscript() == kRawTranscript, "history raw transcript: " + record->rawTranscript());
+    expect(record->finalText() == kPolishedText, "history final text: " + record->finalText());
+    expect(record->status() == LXHistoryStatusCompleted, "history status: " + record->status());
+    expect(record->insertionStatus() == LXHistoryInsertionStatusInserted,
+           "history insertion status: " + record->insertionStatus());
+    expect(record->targetApp() == targetName, "history target application: " + record->targetApp());
+    expect(record->transcribeProvider() == kProvider && record->polishProvider() == kProvider,
+           "history providers: " + record->transcribeProvider() + ", " + record->polishProvider());
+    expect(record->recordingSeconds() > 2,
+           QStringLiteral("history recording seconds: %1").arg(record->recordingSeconds()));
+
+    const QVariantList rows = LXLoadMetricsRecords(&error);
+    if (rows.size() != 1)
+        return fail(QStringLiteral("%1 metrics rows instead of one").arg(rows.size()));
+    const QVariantMap row = rows.first().toMap();
+    expect(row.value("sessionIdentifier").toString() == record->sessionIdentifier(),
+           "the metrics row belongs to another session");
+    expect(row.value("status").toString() == QStringLiteral("完成"),
+           "metrics status: " + row.value("status").toString());
+    expect(row.value("finalLength").toLongLong() == kPolishedText.size(), "metrics final length");
+    expect(row.value("rawLength").toLongLong() == kRawTranscript.size(), "metrics raw length");
+    expect(row.value("pasteSuccess").toBool() && row.value("pasteDeliveryStatus").toString() == "verified",
+           "metrics paste: " + row.value("pasteDeliveryStatus").toString());
+}
+
+// Nothing the dictation wrote (settings, history, metrics, logs) holds a key in the clear.
+void checkNoKeyInFiles() {
+    QDirIterator files(QDir::homePath(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        file.open(QIODevice::ReadOnly);
+        const QByteArray content = file.readAll();
+        expect(!content.contains(kTranscribeKey.toUtf8()) && !content.contains(kChatKey),
+               "a key is stored in the clear in " + file.fileName());
+    }
+}
+
+int checkOneDictation(AppDelegate &delegate, TargetWindow &target,
+                      const fakes::FakeTranscriptionService &transcription,
+                      const fakes::FakeChatCompletions &chat) {
+    Dictation dictation(delegate, target);
+    const auto times = dictation.run(kPolishedText);
+    if (!times) {
+        std::printf("the recognizer got %lld requests (%s), the chat service %lld (%s)\n",
+                    static_cast<long long>(transcription.requests().size()),
+                    transcription.problems().join("; ").toUtf8().constData(),
+                    static_cast<long long>(chat.requests().size()),
+                    chat.problems().join("; ").toUtf8().constData());
+        return 1;
+    }
+    std::printf("start -> capturing %.1f ms, stop -> text in the window %.1f ms\n", times->startToCapture,
+                times->stopToText);
+    const LXDictationOutcome &outcome = *dictation.outcome();
+    expect(outcome.status == QLatin1String("completed"),
+           "the dictation ended " + outcome.status + ": " + outcome.errorMessage);
+    expect(outcome.insertionStatus == LXHistoryInsertionStatusInserted,
+           "insertion status " + outcome.insertionStatus);
+    expect(target.focusedFieldTextThroughAccessibility() == kPolishedText,
+           "AT-SPI reads the field as: " +
+               target.focusedFieldTextThroughAccessibility().value_or("(nothing)"));
+    expect(target.isInFront(), "the text window lost the front");
+    checkUpload(transcription);
+    checkPolishRequest(chat);
+    checkHistoryAndMetrics(platform::Workspace::shared()
+                               .runningApplication(target.processIdentifier())
+                               .value_or(platform::RunningApplication())
+                               .localizedName);
+    // The clipboard comes back once the paste is over (0.75 s after it).
+    expect(runUntil(clipboardHoldsWhatTheUserHad, 5000),
+           "the clipboard does not hold what the user had copied");
+    checkNoKeyInFiles();
+    return failures == 0 ? 0 : 1;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+int benchmark(AppDelegate &delegate, TargetWindow &target, int runs) {
+    Dictation dictation(delegate, target);
+    std::vector<double> startToCapture, stopToText;
+    qint64 residentAfterFirst = 0;
+    QString expected;
+    for (int run = 1; run <= runs; ++run) {
+        expected += kPolishedText;
+        const auto times = dictation.run(expected);
+        if (!times || dictation.outcome()->status != QLatin1String("completed")) {
+            fail(QStringLiteral("dictation %1 did not complete").arg(run));
+            return 1;
+        }
+        // The next press only after the clipboard is back, as a user's would be.
+        runUntil(clipboardHoldsWhatTheUserHad, 5000);
+        startToCapture.push_back(times->startToCapture);
+        stopToText.push_back(times->stopToText);
+        const qint64 resident = residentKilobytes();
+        if (run == 1)
+            residentAfterFirst = resident;
+        std::printf("run %2d: start -> capturing %6.1f ms, stop -> text %6.1f ms, resident %lld kB\n", run,
+                    times->startToCapture, times->stopToText, static_cast<long long>(resident));
+        std::fflush(stdout);
+    }
+    std::printf("median start -> capturing: %.1f ms (max %.1f)\n", median(startToCapture),
+                *std::max_element(startToCapture.begin(), startToCapture.end()));
+    std::printf("median stop -> text in the window: %.1f ms (max %.1f)\n", median(stopToText),
+                *std::max_element(stopToText.begin(), stopToText.end()));
+    std::printf("resident memory: %lld kB after the first dictation, %lld kB after the last (%+lld kB)\n",
+                static_cast<long long>(residentAfterFirst), static_cast<long long>(residentKilobytes()),
+                static_cast<long long>(residentKilobytes() - residentAfterFirst));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    if (argc != 2 && !(argc == 4 && QByteArray(argv[2]) == "--runs")) {
+        std::fprintf(stderr, "usage: %s TARGET_PROGRAM [--runs N]\n", argv[0]);
+        return 2;
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Brindlecove"));
+    platform::Runtime runtime;
+
+    fakes::FakeTranscriptionService transcription;
+    transcription.setHandler([](const fakes::TranscriptionUpload &) {
+        return fakes::respond(200, QJsonDocument(QJsonObject{{"text", kRawTranscript}}).toJson());
+    });
+    fakes::FakeChatCompletions chat(kChatKey);
+    chat.replyWithContent(kPolishedText);
+    if (!configureSettings(transcription, chat))
+        return 1;
+
+    TargetWindow target(QString::fromLocal8Bit(argv[1]), QStringLiteral("Dictation target"),
+                        QDir(QDir::homePath()).filePath(QStringLiteral("target.out")));
+    if (!target.waitUntilInFront(30000)) {
+        fail("the text window never came to the front");
+        return 1;
+    }
+    copyWhatTheUserHad();
+
+    AppDelegate delegate;
+    delegate.applicationDidFinishLaunching();
+    // Whatever the launch opened, the user's window is still the one in front.
+    if (!target.waitUntilInFront(5000)) {
+        fail("the launch took the front from the text window");
+        return 1;
+    }
+
+    const int status = argc == 4 ? benchmark(delegate, target, QByteArray(argv[3]).toInt())
+                                 : checkOneDictation(delegate, target, transcription, chat);
+    delegate.applicationWillTerminate();
+    std::printf("%s\n", status == 0 ? "PASS" : "FAILED");
+    return status;
+}
