@@ -61,6 +61,7 @@ public:
     virtual ~LXShortcuts() = default;
     virtual void installHotKeyHandler() {}
     virtual void setupShortcut() {}
+    virtual void registerEscapeHotKey() {}
     virtual void unregisterEscapeHotKey() {}
 };
 

@@ -5,6 +5,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 namespace platform {
 
 const std::array<quint16, 26> &letterKeyCodes() {
@@ -74,6 +76,38 @@ std::optional<quint16> virtualKeyCodeForKeysym(quint32 keysym) {
     if (it == keysymTable().constEnd())
         return std::nullopt;
     return *it;
+}
+
+QList<quint32> keysymsForVirtualKeyCode(quint16 keyCode) {
+    QList<quint32> keysyms;
+    for (auto it = keysymTable().constBegin(); it != keysymTable().constEnd(); ++it) {
+        if (*it == keyCode)
+            keysyms.append(it.key());
+    }
+    // Sorted, so that callers trying them in turn never depend on the hash order.
+    std::sort(keysyms.begin(), keysyms.end());
+    return keysyms;
+}
+
+quint64 modifierFlagForVirtualKeyCode(quint16 keyCode) {
+    switch (keyCode) {
+    case 54:
+    case 55:
+        return keyflags::Command;
+    case 56:
+    case 60:
+        return keyflags::Shift;
+    case 58:
+    case 61:
+        return keyflags::Option;
+    case 59:
+    case 62:
+        return keyflags::Control;
+    case 63:
+        return keyflags::Function;
+    default:
+        return 0;
+    }
 }
 
 quint64 modifierFlagsForX11State(unsigned int state, quint32 keysym) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <array>
@@ -38,6 +39,11 @@ const std::array<quint16, 20> &functionKeyCodes();
 // X11: the virtual key code of a keysym (the unshifted keysym of the key, though upper-case
 // letters are accepted too); absent for keys the stored numbering has no code for.
 std::optional<quint16> virtualKeyCodeForKeysym(quint32 keysym);
+// X11: the keysyms whose key has this virtual key code, in ascending order.
+QList<quint32> keysymsForVirtualKeyCode(quint16 keyCode);
+// The flag a modifier key sets while it is held (Command, Shift, Option, Control, Function);
+// 0 for every other key, Caps Lock included, whose flag is a lock state.
+quint64 modifierFlagForVirtualKeyCode(quint16 keyCode);
 // X11: modifier flags from the event's state bits. Shift and Lock keep their meaning,
 // Control is Control, Mod1 (Alt) is Option and Mod4 (Super) is Command; NumLock (Mod2),
 // Mod3 and Mod5 are ignored. Keypad keysyms add the numeric-pad flag.
