@@ -332,8 +332,12 @@ void AppDelegate::offerAccessibilityGuide() {
 
 void AppDelegate::observeNotifications() {
     platform::NotificationCenter &center = platform::NotificationCenter::defaultCenter();
-    center.addObserver(LXSettingsChangedNotification, nullptr, this,
-                       [this](const platform::Notification &) { parts_.presence->settingsChanged(); });
+    // The shortcut first: a changed choice, or a combination that was taken before, is
+    // (re)registered before anything that shows its name.
+    center.addObserver(LXSettingsChangedNotification, nullptr, this, [this](const platform::Notification &) {
+        parts_.shortcuts->setupShortcut();
+        parts_.presence->settingsChanged();
+    });
     center.addObserver(LXRecoveryTaskRetryRequestedNotification, nullptr, this,
                        [this](const platform::Notification &notification) {
                            parts_.session->retryRecoveryNotification(notification);

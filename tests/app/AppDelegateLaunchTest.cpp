@@ -364,8 +364,8 @@ TEST_F(Launch, HandlersReachTheirPartsAndAFailedHistoryWriteIsLoggedWithTheRecor
         LXRecoveryTaskRetryRequestedNotification, nullptr,
         {{QStringLiteral("sessionIdentifier"), QStringLiteral("S-RETRY")}});
     EXPECT_EQ(journal.entries, QStringList({"session.cancel", "session.finish", "session.transientExpired",
-                                            "shortcuts.unregisterEscape", "presence.settingsChanged",
-                                            "session.retry S-RETRY"}));
+                                            "shortcuts.unregisterEscape", "shortcuts.setup",
+                                            "presence.settingsChanged", "session.retry S-RETRY"}));
 
     // A dictation ends while the disk is full: the history keeps it and the log says why.
     journal.entries.clear();
