@@ -3,6 +3,7 @@
 #include "app/AppDelegate.h"
 #include "app/LXDictationSessionPart.h"
 #include "app/LXGlobalShortcuts.h"
+#include "app/LXLoginItemSetting.h"
 #include "app/LXManagedLocalEngines.h"
 #include "capsule/LXHUDWindow.h"
 #include "platform/Defaults.h"
@@ -10,6 +11,10 @@
 
 bool LXApplicationPresence::showsApplicationInDock() {
     return platform::Defaults::standard().boolean(LXShowApplicationInDockDefaultsKey).value_or(false);
+}
+
+void LXApplicationPresence::configureLaunchAtLogin() {
+    LXConfigureLaunchAtLogin(platform::LoginItem());
 }
 
 LXAppParts LXAppParts::standard(AppDelegate &delegate) {

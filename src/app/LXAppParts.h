@@ -72,7 +72,8 @@ public:
     // The boolean setting "showApplicationInDock".
     virtual bool showsApplicationInDock();
     virtual void setShowsApplicationInDock(bool show) { (void)show; }
-    virtual void configureLaunchAtLogin() {}
+    // The login item follows the stored setting (an XDG autostart entry).
+    virtual void configureLaunchAtLogin();
     virtual void settingsChanged() {}
 };
 
