@@ -1,7 +1,7 @@
 #include "app/LXLoginItemSetting.h"
 #include "platform/Defaults.h"
+#include "platform/Queues.h"
 #include "settings/LXSettingsKeys.h"
-#include "support/EventLoop.h"
 
 #include <QDir>
 #include <QFile>
@@ -102,11 +102,15 @@ TEST(LoginItemSetting, ConfiguringAtLaunchAppliesTheStoredSettingInTheBackground
     const platform::LoginItem item(QStringLiteral("brindlecove.desktop"), QStringLiteral("/bin/bc"));
     platform::Defaults::standard().set(LXLaunchAtLoginEnabledDefaultsKey, true);
     LXConfigureLaunchAtLogin(item);
-    EXPECT_TRUE(runUntil([&] { return item.isRegistered(); }));
+    // The background work also stores the setting: it must be over before the setting
+    // changes again.
+    ASSERT_TRUE(platform::WorkQueue::utility().waitUntilIdle(10000));
+    EXPECT_TRUE(item.isRegistered());
 
     platform::Defaults::standard().set(LXLaunchAtLoginEnabledDefaultsKey, false);
     LXConfigureLaunchAtLogin(item);
-    EXPECT_TRUE(runUntil([&] { return !item.isRegistered(); }));
+    ASSERT_TRUE(platform::WorkQueue::utility().waitUntilIdle(10000));
+    EXPECT_FALSE(item.isRegistered());
 }
 
 } // namespace
