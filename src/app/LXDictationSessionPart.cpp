@@ -79,6 +79,10 @@ public:
         if (delegate_)
             delegate_->parts().statusMenu->showControlCenterModels();
     }
+    void registerEscapeHotKey() override {
+        if (delegate_)
+            delegate_->parts().shortcuts->registerEscapeHotKey();
+    }
     void unregisterEscapeHotKey() override {
         if (delegate_)
             delegate_->parts().shortcuts->unregisterEscapeHotKey();
