@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <malloc.h>
 
 namespace {
 
@@ -63,6 +64,12 @@ void expect(bool condition, const QString &why) {
 
 double milliseconds(Clock::duration duration) {
     return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+// What the allocator has handed out and not taken back: apart from resident memory, which
+// also holds pages the allocator keeps after a free.
+qint64 heapInUseKilobytes() {
+    return static_cast<qint64>(mallinfo2().uordblks / 1024);
 }
 
 qint64 residentKilobytes() {
@@ -353,8 +360,10 @@ int benchmark(AppDelegate &delegate, TargetWindow &target, int runs) {
         const qint64 resident = residentKilobytes();
         if (run == 1)
             residentAfterFirst = resident;
-        std::printf("run %2d: start -> capturing %6.1f ms, stop -> text %6.1f ms, resident %lld kB\n", run,
-                    times->startToCapture, times->stopToText, static_cast<long long>(resident));
+        std::printf("run %2d: start -> capturing %6.1f ms, stop -> text %6.1f ms, resident %lld kB, heap in "
+                    "use %lld kB\n",
+                    run, times->startToCapture, times->stopToText, static_cast<long long>(resident),
+                    static_cast<long long>(heapInUseKilobytes()));
         std::fflush(stdout);
     }
     std::printf("median start -> capturing: %.1f ms (max %.1f)\n", median(startToCapture),
