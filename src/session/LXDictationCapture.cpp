@@ -191,14 +191,7 @@ void LXDictationSessionController::playRecordingStopSound() {
 void LXDictationSessionController::playRecordingCueForStart(bool start) {
     const LXRecordingSoundOption option =
         LXRecordingSoundOptionForIdentifier(LXRecordingSoundSelectedIdentifier());
-    const QString resource = option
-                                 .value(start ? LXRecordingSoundOptionStartResourceNameKey
-                                              : LXRecordingSoundOptionStopResourceNameKey)
-                                 .toString();
-    const QString system =
-        option
-            .value(start ? LXRecordingSoundOptionSystemStartNameKey : LXRecordingSoundOptionSystemStopNameKey)
-            .toString();
+    const auto [resource, system] = LXRecordingSoundCueNamesForOption(option, start);
     const QString fallback = start ? QStringLiteral("Tink") : QStringLiteral("Pop");
     auto player = deps_.cuePlayer;
     if (start && platform::MainQueue::isCurrent()) {

@@ -93,3 +93,14 @@ int LXRecordingSoundEntranceStyleForIdentifier(const QString &identifier) {
         LXRecordingSoundOptionForIdentifier(identifier).value(LXRecordingSoundOptionEntranceStyleKey).toInt();
     return style == LXHUDEntranceStyleTwoStage ? LXHUDEntranceStyleTwoStage : LXHUDEntranceStyleSingleStage;
 }
+
+LXRecordingSoundCueNames LXRecordingSoundCueNamesForOption(const LXRecordingSoundOption &option, bool start) {
+    return {
+        option
+            .value(start ? LXRecordingSoundOptionStartResourceNameKey
+                         : LXRecordingSoundOptionStopResourceNameKey)
+            .toString(),
+        option
+            .value(start ? LXRecordingSoundOptionSystemStartNameKey : LXRecordingSoundOptionSystemStopNameKey)
+            .toString()};
+}

@@ -35,3 +35,11 @@ QString LXRecordingSoundSelectedIdentifier();
 double LXRecordingSoundStartDurationForIdentifier(const QString &identifier);
 // 0 single-stage or 1 two-stage (LXHUDEntranceStyle).
 int LXRecordingSoundEntranceStyleForIdentifier(const QString &identifier);
+
+// The names a set gives its start or stop cue: a sound resource of ours, or a system
+// sound; the one it does not use is empty.
+struct LXRecordingSoundCueNames {
+    QString resource;
+    QString system;
+};
+LXRecordingSoundCueNames LXRecordingSoundCueNamesForOption(const LXRecordingSoundOption &option, bool start);

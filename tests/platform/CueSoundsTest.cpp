@@ -59,14 +59,7 @@ std::optional<WavFacts> readWav(const QUrl &sound) {
 }
 
 QUrl cueOf(const LXRecordingSoundOption &option, bool start) {
-    const QString resource = option
-                                 .value(start ? LXRecordingSoundOptionStartResourceNameKey
-                                              : LXRecordingSoundOptionStopResourceNameKey)
-                                 .toString();
-    const QString system =
-        option
-            .value(start ? LXRecordingSoundOptionSystemStartNameKey : LXRecordingSoundOptionSystemStopNameKey)
-            .toString();
+    const auto [resource, system] = LXRecordingSoundCueNamesForOption(option, start);
     return !resource.isEmpty() ? platform::recordingSoundResource(resource) : platform::systemSound(system);
 }
 
