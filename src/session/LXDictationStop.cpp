@@ -22,6 +22,7 @@
 #include <QLocale>
 
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -117,14 +118,18 @@ void LXDictationSessionController::persistPipelineMetricsRecord(const LXMetricsR
 
 void LXDictationSessionController::notifyEnd(const LXPipelineSession &session, const QString &status,
                                              const QString &errorMessage) {
+    // What a session delivered belongs to its own end only: a later dictation cancelled
+    // before any delivery must not report the one before it.
+    const QString finalText = std::exchange(lastFinalText_, {});
+    const QString insertionStatus = std::exchange(lastInsertionStatus_, {});
     if (!dictationEndHandler_)
         return;
     LXDictationOutcome outcome;
     outcome.sessionIdentifier = session.identifierString();
     outcome.status = status;
     outcome.errorMessage = errorMessage;
-    outcome.finalText = status == QStringLiteral("completed") ? lastFinalText_ : QString();
-    outcome.insertionStatus = lastInsertionStatus_;
+    outcome.finalText = status == QStringLiteral("completed") ? finalText : QString();
+    outcome.insertionStatus = insertionStatus;
     dictationEndHandler_(outcome);
 }
 

@@ -8,6 +8,7 @@
 #include "settings/LXRecordingShortcuts.h"
 #include "settings/LXSettingsKeys.h"
 #include "support/EventLoop.h"
+#include "support/OtherXClient.h"
 
 #include <QStringList>
 #include <QVariantList>
@@ -15,56 +16,14 @@
 #include <gtest/gtest.h>
 
 // After GoogleTest, whose names Xlib's macros (None, Bool) would replace.
-#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
-#include <initializer_list>
 #include <memory>
 
 namespace {
 
 using platform::GlobalHotKeys;
-
-// A second X client: types through XTest and grabs keys.
-class OtherClient {
-public:
-    OtherClient() : display_(XOpenDisplay(nullptr)) {}
-    ~OtherClient() {
-        if (display_)
-            XCloseDisplay(display_);
-    }
-    bool connected() const { return display_ != nullptr; }
-
-    void tap(std::initializer_list<KeySym> chord) {
-        for (const KeySym keysym : chord)
-            key(keysym, true);
-        for (auto it = std::rbegin(chord); it != std::rend(chord); ++it)
-            key(*it, false);
-        XSync(display_, False);
-    }
-    void key(KeySym keysym, bool down) {
-        XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, keysym), down, 0);
-        XSync(display_, False);
-    }
-    void setNumLock(bool on) {
-        XkbLockModifiers(display_, XkbUseCoreKbd, Mod2Mask, on ? Mod2Mask : 0);
-        XSync(display_, False);
-    }
-    void grab(KeySym keysym, unsigned int modifiers, bool on) {
-        const Window root = DefaultRootWindow(display_);
-        const KeyCode keycode = XKeysymToKeycode(display_, keysym);
-        if (on)
-            XGrabKey(display_, keycode, modifiers, root, False, GrabModeAsync, GrabModeAsync);
-        else
-            XUngrabKey(display_, keycode, modifiers, root);
-        XSync(display_, False);
-    }
-
-private:
-    Display *display_;
-};
 
 // Control+Option+K as the settings page records it.
 const QString kCustomIdentifier = QStringLiteral("custom-40-6144");
@@ -101,7 +60,7 @@ protected:
         return runUntil([&] { return cancels == expected; });
     }
 
-    OtherClient other;
+    OtherXClient other;
     GlobalHotKeys hotKeys;
     std::unique_ptr<LXGlobalShortcuts> shortcuts;
     int toggles = 0;

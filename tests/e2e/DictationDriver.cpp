@@ -1,11 +1,13 @@
 // A dictation as a user makes it, inside the desktop of run-in-dictation-desktop.sh: the
-// real application launch, a Qt text window in front, the recording command (what the
-// shortcut calls) to start, spoken words played into the default microphone, the command
-// again to stop, and the polished text in the text window. The recognizer and the chat service are fakes on
-// 127.0.0.1 reached through the settings of a user-defined provider; the keys are in the
-// Secret Service.
-//   dictation_driver TARGET_PROGRAM            one dictation, every outcome checked
-//   dictation_driver TARGET_PROGRAM --runs N   N dictations, with timings and memory
+// real application launch, a Qt text window in front, Right Control (the default
+// shortcut) pressed through XTest on a connection of its own to start, spoken words played
+// into the default microphone, Right Control again to stop, and the polished text in the
+// text window; then a second dictation left with Escape while it records. The recognizer
+// and the chat service are fakes on 127.0.0.1 reached through the settings of a
+// user-defined provider; the keys are in the Secret Service.
+//   dictation_driver TARGET_PROGRAM            both dictations, every outcome checked
+//   dictation_driver TARGET_PROGRAM --runs N   N dictations through the recording command,
+//                                              with timings and memory
 #include "SpeechEnvelope.h"
 #include "TargetWindow.h"
 #include "app/AppDelegate.h"
@@ -21,6 +23,7 @@
 #include "settings/LXCredentialStore.h"
 #include "settings/LXSettingsKeys.h"
 #include "support/EventLoop.h"
+#include "support/OtherXClient.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -35,7 +38,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <malloc.h>
+
+#include <X11/keysym.h>
 
 namespace {
 
@@ -124,40 +130,30 @@ struct DictationTimes {
     double stopToText = 0;
 };
 
-// One dictation through the delegate's recording command; the target's text afterwards
-// is `expectedText`.
+// One dictation started and stopped by `press`; the target's text afterwards is
+// `expectedText`.
 class Dictation {
 public:
-    Dictation(AppDelegate &delegate, TargetWindow &target) : delegate_(delegate), target_(target) {}
+    using Press = std::function<void()>;
+
+    Dictation(AppDelegate &delegate, TargetWindow &target, Press press)
+        : delegate_(delegate), target_(target), press_(std::move(press)) {}
     ~Dictation() {
         if (LXDictationSessionController *controller = sessionController())
             controller->setDictationEndHandler({});
     }
 
     std::optional<DictationTimes> run(const QString &expectedText) {
-        outcome_.reset();
         DictationTimes times;
         const Clock::time_point start = Clock::now();
-        delegate_.toggleRecording();
-        // The controller is made by the first command.
-        LXDictationSessionController *controller = sessionController();
-        if (!controller) {
-            fail("the recording command made no session controller");
+        if (!startCapturing())
             return std::nullopt;
-        }
-        controller->setDictationEndHandler([this](const LXDictationOutcome &outcome) { outcome_ = outcome; });
-        if (!runUntil([controller] { return controller->isCaptureRunning(); }, 10000)) {
-            fail("the microphone never started capturing" +
-                 (outcome_ ? ": the dictation ended " + outcome_->status + ", " + outcome_->errorMessage
-                           : QString()));
-            return std::nullopt;
-        }
         times.startToCapture = milliseconds(Clock::now() - start);
 
         if (!speakIntoTheMicrophone())
             return std::nullopt;
         const Clock::time_point stop = Clock::now();
-        delegate_.toggleRecording();
+        press_();
         const auto text = target_.waitForText(expectedText, 30000);
         if (!text) {
             fail("the text never arrived in the target window; the dictation " +
@@ -174,9 +170,42 @@ public:
         return times;
     }
 
+    // A dictation left with `leave` while the words are still being recorded; false when it
+    // never started or never ended.
+    bool leaveWhileRecording(const Press &leave) {
+        if (!startCapturing() || !speakIntoTheMicrophone())
+            return false;
+        leave();
+        if (!runUntil([this] { return outcome_.has_value(); }, 10000)) {
+            fail("the dictation left while recording never ended");
+            return false;
+        }
+        return true;
+    }
+
     const std::optional<LXDictationOutcome> &outcome() const { return outcome_; }
 
 private:
+    bool startCapturing() {
+        outcome_.reset();
+        press_();
+        // The controller is made by the first press, which reaches the application through
+        // the X server.
+        if (!runUntil([this] { return sessionController() != nullptr; }, 10000)) {
+            fail("the first press made no session controller");
+            return false;
+        }
+        LXDictationSessionController *controller = sessionController();
+        controller->setDictationEndHandler([this](const LXDictationOutcome &outcome) { outcome_ = outcome; });
+        if (!runUntil([controller] { return controller->isCaptureRunning(); }, 10000)) {
+            fail("the microphone never started capturing" +
+                 (outcome_ ? ": the dictation ended " + outcome_->status + ", " + outcome_->errorMessage
+                           : QString()));
+            return false;
+        }
+        return true;
+    }
+
     // The words as they reach a real microphone: played into the source's feed once the
     // capture runs, and only stopped after the last of them has been heard.
     static bool speakIntoTheMicrophone() {
@@ -200,6 +229,7 @@ private:
 
     AppDelegate &delegate_;
     TargetWindow &target_;
+    Press press_;
     std::optional<LXDictationOutcome> outcome_;
 };
 
@@ -298,10 +328,14 @@ void checkNoKeyInFiles() {
     }
 }
 
-int checkOneDictation(AppDelegate &delegate, TargetWindow &target,
-                      const fakes::FakeTranscriptionService &transcription,
-                      const fakes::FakeChatCompletions &chat) {
-    Dictation dictation(delegate, target);
+// Right Control, the default shortcut, as the keyboard would send it: press and release.
+Dictation::Press shortcutPress(OtherXClient &keyboard) {
+    return [&keyboard] { keyboard.tap({XK_Control_R}); };
+}
+
+bool checkCompletedDictation(Dictation &dictation, TargetWindow &target,
+                             const fakes::FakeTranscriptionService &transcription,
+                             const fakes::FakeChatCompletions &chat) {
     const auto times = dictation.run(kPolishedText);
     if (!times) {
         std::printf("the recognizer got %lld requests (%s), the chat service %lld (%s)\n",
@@ -309,7 +343,7 @@ int checkOneDictation(AppDelegate &delegate, TargetWindow &target,
                     transcription.problems().join("; ").toUtf8().constData(),
                     static_cast<long long>(chat.requests().size()),
                     chat.problems().join("; ").toUtf8().constData());
-        return 1;
+        return false;
     }
     std::printf("start -> capturing %.1f ms, stop -> text in the window %.1f ms\n", times->startToCapture,
                 times->stopToText);
@@ -332,6 +366,49 @@ int checkOneDictation(AppDelegate &delegate, TargetWindow &target,
     expect(runUntil(clipboardHoldsWhatTheUserHad, 5000),
            "the clipboard does not hold what the user had copied");
     checkNoKeyInFiles();
+    return failures == 0;
+}
+
+// Escape while recording: the words are thrown away, nothing is sent or pasted, and the
+// session ends cancelled. Runs after one completed dictation, whose requests and text stay
+// the only ones.
+void checkCancelledDictation(Dictation &dictation, OtherXClient &keyboard, TargetWindow &target,
+                             const fakes::FakeTranscriptionService &transcription,
+                             const fakes::FakeChatCompletions &chat) {
+    if (!dictation.leaveWhileRecording([&keyboard] { keyboard.tap({XK_Escape}); }))
+        return;
+    const LXDictationOutcome &outcome = *dictation.outcome();
+    expect(outcome.status == QLatin1String("cancelled"),
+           "Escape ended the dictation " + outcome.status + ": " + outcome.errorMessage);
+    expect(outcome.insertionStatus.isEmpty(),
+           "a cancelled dictation was delivered: " + outcome.insertionStatus);
+    expect(transcription.uploads().size() == 1 && chat.requests().size() == 1,
+           QStringLiteral("a cancelled dictation reached the services: %1 uploads, %2 chat requests in all")
+               .arg(transcription.uploads().size())
+               .arg(chat.requests().size()));
+    expect(target.focusedFieldTextThroughAccessibility() == kPolishedText,
+           "after Escape AT-SPI reads the field as: " +
+               target.focusedFieldTextThroughAccessibility().value_or("(nothing)"));
+    expect(clipboardHoldsWhatTheUserHad(), "a cancelled dictation changed the clipboard");
+    for (const QJsonValue &stored : storedHistoryRecords()) {
+        const auto record = LXHistoryRecordFromDictionary(stored);
+        expect(!record || record->sessionIdentifier() != outcome.sessionIdentifier ||
+                   record->status() == LXHistoryStatusCancelled,
+               "the cancelled dictation is in the history as " + (record ? record->status() : QString()));
+    }
+}
+
+int checkDictationsThroughTheShortcut(AppDelegate &delegate, TargetWindow &target,
+                                      const fakes::FakeTranscriptionService &transcription,
+                                      const fakes::FakeChatCompletions &chat) {
+    OtherXClient keyboard;
+    if (!keyboard.connected()) {
+        fail("no X connection to type on");
+        return 1;
+    }
+    Dictation dictation(delegate, target, shortcutPress(keyboard));
+    if (checkCompletedDictation(dictation, target, transcription, chat))
+        checkCancelledDictation(dictation, keyboard, target, transcription, chat);
     return failures == 0 ? 0 : 1;
 }
 
@@ -341,8 +418,9 @@ double median(std::vector<double> values) {
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
+// Through the recording command, so the timings leave out the X server's delivery of a key.
 int benchmark(AppDelegate &delegate, TargetWindow &target, int runs) {
-    Dictation dictation(delegate, target);
+    Dictation dictation(delegate, target, [&delegate] { delegate.toggleRecording(); });
     std::vector<double> startToCapture, stopToText;
     qint64 residentAfterFirst = 0;
     QString expected;
@@ -414,7 +492,7 @@ int main(int argc, char **argv) {
     }
 
     const int status = argc == 4 ? benchmark(delegate, target, QByteArray(argv[3]).toInt())
-                                 : checkOneDictation(delegate, target, transcription, chat);
+                                 : checkDictationsThroughTheShortcut(delegate, target, transcription, chat);
     delegate.applicationWillTerminate();
     std::printf("%s\n", status == 0 ? "PASS" : "FAILED");
     return status;

@@ -437,6 +437,21 @@ TEST_F(DictationControllerTest, StopWithinTheCueNeverTouchesTheVolume) {
     EXPECT_TRUE(QDir(platform::privateTemporaryRoot()).entryList({"brindlecove-*.wav"}).isEmpty());
 }
 
+TEST_F(DictationControllerTest, ACancelAfterADeliveredDictationReportsNoDelivery) {
+    makeController();
+    controller->toggleRecording();
+    controller->toggleRecording();
+    ASSERT_TRUE(waitForEnd());
+    ASSERT_EQ(outcomes.front().insertionStatus, "已复制");
+    outcomes.clear();
+    controller->toggleRecording();
+    controller->cancelCurrentTask();
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes.front().status, "cancelled");
+    EXPECT_TRUE(outcomes.front().insertionStatus.isEmpty()) << outcomes.front().insertionStatus.toStdString();
+    EXPECT_TRUE(outcomes.front().finalText.isEmpty());
+}
+
 TEST_F(DictationControllerTest, UnpluggedMicrophoneFinishesTheDictationAsAStop) {
     makeController([] { return std::make_unique<ToneInput>(true); });
     controller->toggleRecording();
