@@ -1,3 +1,4 @@
+#include "StoredShortcuts.h"
 #include "app/LXGlobalShortcuts.h"
 #include "platform/Defaults.h"
 #include "settings/LXRecordingShortcuts.h"
@@ -11,6 +12,8 @@
 #include <vector>
 
 namespace {
+
+using namespace storedshortcuts;
 
 using platform::GlobalHotKeys;
 using platform::KeyEvent;
@@ -64,25 +67,8 @@ struct Fixture {
                                  [this](const QString &message) { messages.append(message); }}};
 };
 
-void storeShortcut(const QString &identifier) {
-    platform::Defaults::standard().set(LXShortcutPreferenceKey, identifier);
-}
-
 QString storedShortcut() {
     return platform::Defaults::standard().string(LXShortcutPreferenceKey);
-}
-
-// Control+Option+K, recorded by the settings page.
-const QString kCustomIdentifier = QStringLiteral("custom-40-6144");
-
-void storeCustomCombination() {
-    LXShortcutSaveCustomRecords(QVariantList{QVariantMap{
-        {QStringLiteral("identifier"), kCustomIdentifier},
-        {QStringLiteral("title"), QStringLiteral("⌃⌥K")},
-        {QStringLiteral("keyCode"), 40},
-        {QStringLiteral("modifiers"), LXShortcutModifierControl | LXShortcutModifierOption},
-    }});
-    storeShortcut(kCustomIdentifier);
 }
 
 KeyEvent modifierEvent(quint16 keyCode, quint64 flags) {

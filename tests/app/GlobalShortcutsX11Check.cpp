@@ -3,6 +3,7 @@
 // and holds combinations as a second X client would. Escape, grabbed on the shortcuts'
 // connection, closes each sequence: its cancel arrives after every earlier key event was
 // handled, so counts are exact without waiting for silence.
+#include "StoredShortcuts.h"
 #include "app/LXGlobalShortcuts.h"
 #include "platform/Defaults.h"
 #include "settings/LXRecordingShortcuts.h"
@@ -23,24 +24,9 @@
 
 namespace {
 
+using namespace storedshortcuts;
+
 using platform::GlobalHotKeys;
-
-// Control+Option+K as the settings page records it.
-const QString kCustomIdentifier = QStringLiteral("custom-40-6144");
-
-void storeShortcut(const QString &identifier) {
-    platform::Defaults::standard().set(LXShortcutPreferenceKey, identifier);
-}
-
-void storeCustomCombination() {
-    LXShortcutSaveCustomRecords(QVariantList{QVariantMap{
-        {QStringLiteral("identifier"), kCustomIdentifier},
-        {QStringLiteral("title"), QStringLiteral("⌃⌥K")},
-        {QStringLiteral("keyCode"), 40},
-        {QStringLiteral("modifiers"), LXShortcutModifierControl | LXShortcutModifierOption},
-    }});
-    storeShortcut(kCustomIdentifier);
-}
 
 class GlobalShortcutsX11 : public ::testing::Test {
 protected:
