@@ -2,6 +2,7 @@
 #include "audio/LXPCM16WAV.h"
 
 #include "Signals.h"
+#include "support/FileAccess.h"
 
 #include <QFile>
 
@@ -11,10 +12,7 @@
 
 namespace {
 
-QByteArray readAll(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using testsupport::readAll;
 
 } // namespace
 

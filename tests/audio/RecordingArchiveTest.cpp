@@ -6,6 +6,7 @@
 #include "platform/NotificationCenter.h"
 
 #include "Signals.h"
+#include "support/FileAccess.h"
 #include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
@@ -27,10 +28,7 @@ mode_t modeOf(const QString &path) {
     return status.st_mode & 07777;
 }
 
-QByteArray readAll(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using testsupport::readAll;
 
 void writeFile(const QString &path, const QByteArray &bytes) {
     QFile file(path);

@@ -1,6 +1,7 @@
 #include "insertion/LXPasteDiagnostics.h"
 
 #include "platform/Log.h"
+#include "support/FileAccess.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,10 +17,7 @@
 
 namespace {
 
-QByteArray readAll(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using testsupport::readAll;
 
 void writeBytes(const QString &path, qint64 size) {
     QDir().mkpath(QFileInfo(path).path());

@@ -1,5 +1,6 @@
 #include "platform/FileCopy.h"
 
+#include "support/FileAccess.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -22,10 +23,7 @@ void writeFile(const QString &path, const QByteArray &bytes) {
     file.write(bytes);
 }
 
-QByteArray readAll(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using testsupport::readAll;
 
 } // namespace
 

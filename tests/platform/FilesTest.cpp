@@ -1,6 +1,7 @@
 #include "platform/Files.h"
 #include "platform/Folder.h"
 
+#include "support/FileAccess.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -14,10 +15,7 @@
 
 namespace {
 
-QByteArray readAll(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using testsupport::readAll;
 
 mode_t modeOf(const QString &path) {
     struct stat status {};

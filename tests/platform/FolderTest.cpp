@@ -1,5 +1,6 @@
 #include "platform/Folder.h"
 
+#include "support/FileAccess.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -27,10 +28,7 @@ void writeFile(const QString &path, const QByteArray &bytes) {
     file.write(bytes);
 }
 
-QByteArray readAll(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using testsupport::readAll;
 
 void link(const QString &target, const QString &at) {
     ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(at).constData()), 0);

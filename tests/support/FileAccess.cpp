@@ -3,12 +3,18 @@
 #include "support/TestEnvironment.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <algorithm>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 namespace testsupport {
+
+QByteArray readAll(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 namespace {
 

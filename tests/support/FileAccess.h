@@ -1,10 +1,14 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <linux/capability.h>
 
 namespace testsupport {
+
+// The whole file, or nothing when it cannot be read.
+QByteArray readAll(const QString &path);
 
 // A folder below the test home whose path is exactly `length` characters long, so that
 // names made inside it can be pushed past the system's path limit.
