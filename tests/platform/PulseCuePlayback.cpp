@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
@@ -24,5 +25,10 @@ int main(int argc, char **argv) {
     if (names.size() == 4)
         QTimer::singleShot(150, &app, [&] { player->playFirstAvailable(names[2], names[3], QString()); });
     QTimer::singleShot(1800, &app, &QCoreApplication::quit);
-    return app.exec();
+    const int status = app.exec();
+    // Qt Multimedia's PulseAudio engine is torn down at exit, where libpulse 16 may abort
+    // ("io_events_please_scan == 0") in a process this short-lived; what is checked here
+    // ended with the loop, so leave without running that teardown.
+    std::fflush(stdout);
+    std::_Exit(status);
 }
