@@ -273,6 +273,10 @@ void AppDelegate::toggleRecording() {
     parts_.session->toggleRecording();
 }
 
+void AppDelegate::quit() {
+    requestTermination_(0);
+}
+
 void AppDelegate::createCapsule() {
     hud_ = std::make_unique<LXHUDWindow>();
     // The buttons and timers of the capsule call back later: only while the delegate lives.
@@ -332,16 +336,23 @@ void AppDelegate::offerAccessibilityGuide() {
 
 void AppDelegate::observeNotifications() {
     platform::NotificationCenter &center = platform::NotificationCenter::defaultCenter();
-    // The shortcut first: a changed choice, or a combination that was taken before, is
-    // (re)registered before anything that shows its name.
-    center.addObserver(LXSettingsChangedNotification, nullptr, this, [this](const platform::Notification &) {
-        parts_.shortcuts->setupShortcut();
-        parts_.presence->settingsChanged();
-    });
+    center.addObserver(LXSettingsChangedNotification, nullptr, this,
+                       [this](const platform::Notification &) { settingsChanged(); });
     center.addObserver(LXRecoveryTaskRetryRequestedNotification, nullptr, this,
                        [this](const platform::Notification &notification) {
                            parts_.session->retryRecoveryNotification(notification);
                        });
+}
+
+void AppDelegate::settingsChanged() {
+    // The shortcut first: a changed choice, or a combination that was taken before, is
+    // (re)registered before the menu shows its name.
+    parts_.shortcuts->setupShortcut();
+    parts_.statusMenu->refreshRecordingMenuItemTitle();
+    parts_.statusMenu->refreshLevelMenu();
+    parts_.statusMenu->refreshOutputModeMenuStates();
+    // A newly chosen local engine starts, and the capsule says how that went.
+    parts_.localEngines->reconcileTranscriptionProvider(true);
 }
 
 void AppDelegate::configureLaunchAtLogin() {
@@ -395,6 +406,10 @@ void AppDelegate::openAccessibilitySettings() {
 
 void AppDelegate::openAccessibilitySettingsDirectly() {
     accessibilityGuide_.openSettingsDirectly();
+}
+
+bool AppDelegate::isAccessibilityTrusted() {
+    return accessibilityGuide_.isTrusted();
 }
 
 void AppDelegate::activateForAnotherLaunch() {

@@ -59,11 +59,14 @@ public:
 
     // The recording shortcut and the first status-menu item: start, or stop and process.
     void toggleRecording();
+    // The menu's quit item: the event loop ends, then the termination runs.
+    void quit();
 
     void showAccessibilityGuideIfNeeded();
     void presentAccessibilityGuideForce(bool force);
     void openAccessibilitySettings();
     void openAccessibilitySettingsDirectly() override;
+    bool isAccessibilityTrusted();
 
     // Services, null before the launch step that makes them.
     LXInstanceLock *instanceLock() const { return instanceLock_.get(); }
@@ -124,6 +127,7 @@ private:
     void checkAppStatus();
     void offerAccessibilityGuide();
     void observeNotifications();
+    void settingsChanged();
     void configureLaunchAtLogin();
     void reconcileTranscriptionProvider();
     void openFirstWindow();

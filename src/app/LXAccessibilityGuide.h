@@ -46,6 +46,8 @@ public:
     // Turns the switch on and checks again; says how when it could not.
     void openSettings();
     void openSettingsDirectly();
+    // Whether the desktop's accessibility switch is on now.
+    bool isTrusted() { return bus_.isEnabled(); }
 
 private:
     platform::AccessibilityBus &bus_;

@@ -5,9 +5,18 @@
 #include "app/LXGlobalShortcuts.h"
 #include "app/LXLoginItemSetting.h"
 #include "app/LXManagedLocalEngines.h"
+#include "app/LXRegisteredDefaults.h"
+#include "app/LXStatusItemMenu.h"
 #include "capsule/LXHUDWindow.h"
 #include "platform/Defaults.h"
+#include "settings/LXRecordingShortcuts.h"
+#include "settings/LXSettingsAccess.h"
 #include "settings/LXSettingsKeys.h"
+
+QString LXShortcuts::shortcutDisplayName() const {
+    return LXShortcutDisplayNameForIdentifier(
+        LXDefault(LXShortcutPreferenceKey, LXRegisteredDefaultString(LXShortcutPreferenceKey)));
+}
 
 bool LXApplicationPresence::showsApplicationInDock() {
     return platform::Defaults::standard().boolean(LXShowApplicationInDockDefaultsKey).value_or(false);
@@ -19,9 +28,23 @@ void LXApplicationPresence::configureLaunchAtLogin() {
 
 LXAppParts LXAppParts::standard(AppDelegate &delegate) {
     LXAppParts parts;
-    parts.session = std::make_unique<LXDictationSessionPart>(delegate);
-    parts.statusMenu = std::make_unique<LXStatusMenu>();
     AppDelegate *shell = &delegate;
+    parts.session = std::make_unique<LXDictationSessionPart>(delegate);
+    parts.controlCenter = std::make_unique<LXControlCenterWindows>();
+    parts.statusMenu = std::make_unique<LXStatusItemMenu>(
+        LXStatusItemMenu::Environment{[shell] { shell->toggleRecording(); },
+                                      [shell] { return shell->parts().shortcuts->shortcutDisplayName(); },
+                                      [shell] { return shell->parts().releaseStatus->forceUpdateRequired(); },
+                                      [shell](const QString &message) {
+                                          if (shell->hud())
+                                              shell->hud()->showResult(message);
+                                      },
+                                      [shell] { return shell->parts().controlCenter.get(); },
+                                      [shell] { return shell->credentialStoreError(); },
+                                      [shell] { return shell->isAccessibilityTrusted(); },
+                                      [shell](bool force) { shell->presentAccessibilityGuideForce(force); },
+                                      [shell] { shell->quit(); },
+                                      {}});
     parts.shortcuts = std::make_unique<LXGlobalShortcuts>(
         platform::GlobalHotKeys::shared(),
         LXGlobalShortcuts::Actions{[shell] { shell->parts().session->toggleRecording(); },

@@ -7,11 +7,13 @@
 #include "platform/Workspace.h"
 
 #include <QString>
+#include <QVariant>
 
 #include <functional>
 #include <memory>
 
 class AppDelegate;
+class QWidget;
 
 // The parts of the application that the launch sequence, the termination and the
 // delegate's actions call but that live in their own folders: the dictation session
@@ -46,13 +48,45 @@ public:
     virtual void tearDownForTermination() {}
 };
 
-// The tray icon and its menu, and the Control Center it opens.
+// The tray icon and its menu, and the actions behind its items, which the Control Center
+// also calls.
 class LXStatusMenu {
 public:
     virtual ~LXStatusMenu() = default;
     virtual void setupStatusItem() {}
-    virtual void showControlCenterModels() {}
+    // The overview page, and the models page followed by the keyring alert.
     virtual void showControlCenter() {}
+    virtual void showControlCenterModels() {}
+    virtual void showControlCenterPageIdentifier(const QString &identifier) { (void)identifier; }
+    // The first item's title after the shortcut may have changed.
+    virtual void refreshRecordingMenuItemTitle() {}
+    // The first item is enabled exactly while no forced update is required (the update
+    // check calls this after every verified status).
+    virtual void refreshRecordingMenuItemState() {}
+    virtual void refreshLevelMenu() {}
+    // Keeps "pasteAfterCopy" and "rawTranscriptOnly" exclusive.
+    virtual void refreshOutputModeMenuStates() {}
+    // The same icon and no title, whatever a dictation did.
+    virtual void applyFixedStatusItemAppearance() {}
+    // A preset level (a sender's tag; 0 for no sender) or a custom style's identifier.
+    virtual void selectLevel(int tag) { (void)tag; }
+    virtual void selectCustomPolishStyle(const QVariant &identifier) { (void)identifier; }
+    virtual void togglePaste() {}
+    virtual void toggleRawOnly() {}
+};
+
+// The Control Center window, made on first use (its own issue plugs in here).
+class LXControlCenterWindows {
+public:
+    virtual ~LXControlCenterWindows() = default;
+    // Shows, raises and activates the window on the page ("overview" for an empty one).
+    virtual void showPage(const QString &identifier) { (void)identifier; }
+    // The polish-styles page with the editor for a new custom style.
+    virtual void showAddCustomPolishStyleEditor() {}
+    // The polish selection changed elsewhere (the status menu).
+    virtual void syncPolishLevelFromPreferences() {}
+    // Null until the window was first made.
+    virtual QWidget *window() { return nullptr; }
 };
 
 // The global recording shortcut and Escape.
@@ -63,9 +97,11 @@ public:
     virtual void setupShortcut() {}
     virtual void registerEscapeHotKey() {}
     virtual void unregisterEscapeHotKey() {}
+    // The stored recording shortcut's name, as the menu shows it.
+    virtual QString shortcutDisplayName() const;
 };
 
-// Taskbar presence, the login item and the reaction to changed settings.
+// Taskbar presence and the login item.
 class LXApplicationPresence {
 public:
     virtual ~LXApplicationPresence() = default;
@@ -74,7 +110,6 @@ public:
     virtual void setShowsApplicationInDock(bool show) { (void)show; }
     // The login item follows the stored setting (an XDG autostart entry).
     virtual void configureLaunchAtLogin();
-    virtual void settingsChanged() {}
 };
 
 // The account client.
@@ -115,6 +150,7 @@ public:
 struct LXAppParts {
     std::unique_ptr<LXSessionControl> session;
     std::unique_ptr<LXStatusMenu> statusMenu;
+    std::unique_ptr<LXControlCenterWindows> controlCenter;
     std::unique_ptr<LXShortcuts> shortcuts;
     std::unique_ptr<LXApplicationPresence> presence;
     std::unique_ptr<LXAccountIntegration> account;

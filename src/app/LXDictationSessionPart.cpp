@@ -87,6 +87,10 @@ public:
         if (delegate_)
             delegate_->parts().shortcuts->unregisterEscapeHotKey();
     }
+    void applyStatusItemAppearance() override {
+        if (delegate_)
+            delegate_->parts().statusMenu->applyFixedStatusItemAppearance();
+    }
     void presentAccessibilityGuide(bool force) override {
         if (delegate_)
             delegate_->presentAccessibilityGuideForce(force);

@@ -173,10 +173,6 @@ void LXGlobalShortcuts::unregisterEscapeHotKey() {
     escapeRegistered_ = false;
 }
 
-QString LXGlobalShortcuts::shortcutDisplayName() const {
-    return LXShortcutDisplayNameForIdentifier(storedShortcut());
-}
-
 void LXGlobalShortcuts::beginShortcutCapture() {
     unregisterShortcut();
 }

@@ -36,7 +36,6 @@ public:
 
     void unregisterShortcut();
     void handleModifierShortcutEvent(const platform::KeyEvent &event);
-    QString shortcutDisplayName() const;
 
     // The shortcut recorder: suspend the shortcut while a combination is typed, re-arm it
     // afterwards, and ask whether a candidate combination is free.

@@ -54,6 +54,9 @@ struct StatusMenu : LXStatusMenu {
     void setupStatusItem() override { journal.add(QStringLiteral("menu.setup")); }
     void showControlCenterModels() override { journal.add(QStringLiteral("menu.showModels")); }
     void showControlCenter() override { journal.add(QStringLiteral("menu.showOverview")); }
+    void refreshRecordingMenuItemTitle() override { journal.add(QStringLiteral("menu.retitle")); }
+    void refreshLevelMenu() override { journal.add(QStringLiteral("menu.refreshLevels")); }
+    void refreshOutputModeMenuStates() override { journal.add(QStringLiteral("menu.refreshOutputModes")); }
     Journal &journal;
 };
 
@@ -71,7 +74,6 @@ struct Presence : LXApplicationPresence {
         journal.add(QStringLiteral("presence.showInTaskbar %1").arg(show));
     }
     void configureLaunchAtLogin() override { journal.add(QStringLiteral("presence.loginItem")); }
-    void settingsChanged() override { journal.add(QStringLiteral("presence.settingsChanged")); }
     Journal &journal;
 };
 
@@ -363,9 +365,13 @@ TEST_F(Launch, HandlersReachTheirPartsAndAFailedHistoryWriteIsLoggedWithTheRecor
     platform::NotificationCenter::defaultCenter().post(
         LXRecoveryTaskRetryRequestedNotification, nullptr,
         {{QStringLiteral("sessionIdentifier"), QStringLiteral("S-RETRY")}});
-    EXPECT_EQ(journal.entries, QStringList({"session.cancel", "session.finish", "session.transientExpired",
-                                            "shortcuts.unregisterEscape", "shortcuts.setup",
-                                            "presence.settingsChanged", "session.retry S-RETRY"}));
+    EXPECT_EQ(journal.entries,
+              QStringList({"session.cancel", "session.finish", "session.transientExpired",
+                           "shortcuts.unregisterEscape",
+                           // The settings changed: the shortcut first, then
+                           // the menu that shows its name, then the engines.
+                           "shortcuts.setup", "menu.retitle", "menu.refreshLevels", "menu.refreshOutputModes",
+                           "engines.reconcile 1", "session.retry S-RETRY"}));
 
     // A dictation ends while the disk is full: the history keeps it and the log says why.
     journal.entries.clear();

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "app/LXStatusMenuModel.h"
+
+#include <functional>
+
+class QMenu;
+
+// Makes the menu's actions from its entries, replacing what the menu held. A chosen item
+// reaches `handler` on the next turn of the event loop, so a handler may rebuild the menu
+// whose action it came from.
+void LXFillStatusMenu(QMenu &menu, const QList<LXStatusMenuEntry> &entries,
+                      const std::function<void(const LXStatusMenuEntry &)> &handler);
