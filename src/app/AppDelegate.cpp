@@ -425,17 +425,42 @@ void AppDelegate::activateForAnotherLaunch() {
     }
 }
 
+// The clean-up of every ending (the menu's quit item, SIGTERM, SIGINT, a lock failure), in
+// order: the dictation first (its volume back, capture stopped, session cancelled), then
+// the helper processes, and the lock last, so a new instance never meets our helpers.
+const AppDelegate::LaunchStep AppDelegate::kTerminationSteps[] = {
+    {"tearDownDictation", &AppDelegate::tearDownDictation},
+    {"stopManagedLocalEngines", &AppDelegate::stopManagedLocalEngines},
+    {"stopAnsweringOtherLaunches", &AppDelegate::stopAnsweringOtherLaunches},
+    {"releaseInstanceLock", &AppDelegate::releaseInstanceLock},
+};
+
 void AppDelegate::applicationWillTerminate() {
     if (terminated_)
         return;
     terminated_ = true;
+    for (const LaunchStep &terminationStep : kTerminationSteps) {
+        step(QString::fromLatin1(terminationStep.name));
+        (this->*terminationStep.run)();
+    }
+}
+
+void AppDelegate::tearDownDictation() {
     parts_.session->tearDownForTermination();
+}
+
+void AppDelegate::stopManagedLocalEngines() {
     parts_.localEngines->stopManagedServices();
+}
+
+void AppDelegate::stopAnsweringOtherLaunches() {
     if (activationObserver_)
         platform::Workspace::shared().removeActivationObserver(*activationObserver_);
     activationObserver_.reset();
     activationServer_.reset();
-    // Last: a new instance may start as soon as the lock is free.
+}
+
+void AppDelegate::releaseInstanceLock() {
     if (instanceLock_)
         instanceLock_->release();
 }

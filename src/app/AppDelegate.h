@@ -88,12 +88,13 @@ public:
     // Whether an application can receive a pasted result: alive and not this program.
     static bool isUserApplicationCandidate(const platform::RunningApplication &application);
 
-    // For tests: the name of each launch step, just before it runs.
+    // For tests: the name of each launch and termination step, just before it runs.
     void setLaunchStepObserver(std::function<void(const QString &step)> observer);
 
 private:
     struct LaunchStep;
     static const LaunchStep kLaunchSteps[];
+    static const LaunchStep kTerminationSteps[];
 
     bool acquireInstanceLock();
     void keepInstanceLock();
@@ -132,6 +133,10 @@ private:
     void reconcileTranscriptionProvider();
     void openFirstWindow();
     void scheduleSignInWindow();
+    void tearDownDictation();
+    void stopManagedLocalEngines();
+    void stopAnsweringOtherLaunches();
+    void releaseInstanceLock();
 
     void step(const QString &name);
 

@@ -7,6 +7,7 @@
 #include "app/LXManagedLocalEngines.h"
 #include "app/LXRegisteredDefaults.h"
 #include "app/LXStatusItemMenu.h"
+#include "app/LXTaskbarPresence.h"
 #include "capsule/LXHUDWindow.h"
 #include "platform/Defaults.h"
 #include "settings/LXRecordingShortcuts.h"
@@ -54,7 +55,8 @@ LXAppParts LXAppParts::standard(AppDelegate &delegate) {
                                        if (shell->hud())
                                            shell->hud()->showResult(message);
                                    }});
-    parts.presence = std::make_unique<LXApplicationPresence>();
+    parts.presence = std::make_unique<LXTaskbarPresence>(LXTaskbarPresence::Environment{
+        nullptr, [shell] { return shell->parts().controlCenter->window(); }, {}});
     parts.account = std::make_unique<LXAccountIntegration>();
     parts.localEngines = std::make_unique<LXManagedLocalEngines>(delegate);
     parts.releaseStatus = std::make_unique<LXReleaseStatusCheck>();

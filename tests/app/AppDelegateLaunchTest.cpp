@@ -96,8 +96,12 @@ struct Engines : LXLocalEngines {
     void reconcileTranscriptionProvider(bool feedback) override {
         journal.add(QStringLiteral("engines.reconcile %1").arg(feedback));
     }
-    void stopManagedServices() override { journal.add(QStringLiteral("engines.stop")); }
+    void stopManagedServices() override {
+        journal.add(lock && lock->isAcquired() ? QStringLiteral("engines.stop (lock held)")
+                                               : QStringLiteral("engines.stop"));
+    }
     Journal &journal;
+    LXInstanceLock *lock = nullptr;
 };
 
 struct Release : LXReleaseStatusCheck {
@@ -142,11 +146,13 @@ protected:
                 LXAppParts parts;
                 parts.session = std::make_unique<Session>(journal);
                 parts.statusMenu = std::make_unique<StatusMenu>(journal);
+                parts.controlCenter = std::make_unique<LXControlCenterWindows>();
                 parts.shortcuts = std::make_unique<Shortcuts>(journal);
                 parts.presence = std::make_unique<Presence>(journal);
                 parts.account = std::make_unique<Account>(journal);
                 account = static_cast<Account *>(parts.account.get());
                 parts.localEngines = std::make_unique<Engines>(journal);
+                engines = static_cast<Engines *>(parts.localEngines.get());
                 parts.releaseStatus = std::make_unique<Release>(journal);
                 release = static_cast<Release *>(parts.releaseStatus.get());
                 return parts;
@@ -172,6 +178,7 @@ protected:
     QList<int> terminationRequests;
     SwitchOff bus;
     Account *account = nullptr;
+    Engines *engines = nullptr;
     Release *release = nullptr;
     std::mutex logMutex;
     QStringList logLines;
@@ -247,11 +254,15 @@ TEST_F(Launch, RunsEveryStepInOrderAndCallsEachPartFromItsStep) {
     runEventsUntil([&] { return journal.entries.size() >= 2; });
     EXPECT_EQ(journal.entries, QStringList({"guide.alert", "account.showSignIn"}));
 
-    // Termination: the parts stop before the lock is given back, and only once.
+    // Termination: the dictation, then the helpers while the lock is still held, the lock
+    // last, and all of it only once.
     journal.entries.clear();
+    engines->lock = delegate->instanceLock();
     delegate->applicationWillTerminate();
     delegate->applicationWillTerminate();
-    EXPECT_EQ(journal.entries, QStringList({"session.tearDown", "engines.stop"}));
+    EXPECT_EQ(journal.entries,
+              QStringList({"tearDownDictation", "session.tearDown", "stopManagedLocalEngines",
+                           "engines.stop (lock held)", "stopAnsweringOtherLaunches", "releaseInstanceLock"}));
     EXPECT_FALSE(delegate->instanceLock()->isAcquired());
     LXInstanceLock next(LXInstanceLock::defaultLockFilePath());
     EXPECT_TRUE(next.tryAcquire());
