@@ -4,6 +4,7 @@
 
 #include <QDeadlineTimer>
 #include <QHash>
+#include <QHostAddress>
 
 #include <algorithm>
 #include <cmath>
@@ -230,6 +231,13 @@ std::optional<Response> send(const Request &request, const QByteArray &body, Err
         }
         url = next;
     }
+}
+
+bool isLoopbackHost(const QString &host) {
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
 }
 
 void setHostRedirectForTesting(const QString &host, const QUrl &loopbackBase) {

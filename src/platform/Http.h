@@ -39,6 +39,10 @@ Error transportError(qint64 code, const QString &detail);
 // characters: nothing that could end the line and start another header.
 bool isSendableHeader(const QByteArray &name, const QByteArray &value);
 
+// "localhost" or a loopback address (127.0.0.0/8, ::1): traffic that never leaves this
+// machine, the only place where a plain "http" or "ws" address may carry secrets.
+bool isLoopbackHost(const QString &host);
+
 // Used when a request sets no timeout of its own.
 inline constexpr double kDefaultTimeoutSeconds = 60.0;
 

@@ -4,7 +4,6 @@
 #include "platform/HttpConnection.h"
 #include "platform/Queues.h"
 
-#include <QHostAddress>
 #include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QTimer>
@@ -24,13 +23,6 @@ int timerMilliseconds(double seconds) {
     if (!std::isfinite(seconds))
         return 2147483647;
     return static_cast<int>(std::clamp(seconds * 1000.0, 1.0, 2147483647.0));
-}
-
-bool isLoopbackHost(const QString &host) {
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
 }
 
 // The test seam of the HTTP layer names loopback targets with "http" or "https"; a socket

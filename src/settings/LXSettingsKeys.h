@@ -71,6 +71,10 @@ inline const QString LXVolcengineSendPersonalDictionaryEnabledDefaultsKey =
 // Account client.
 inline const QString LXMembershipActiveModeDefaultsKey = QStringLiteral("brindlecoveActiveMode");
 inline const QString LXMembershipAPIBaseURLDefaultsKey = QStringLiteral("membershipAPIBaseURL");
+// Written by the account client, never registered.
+inline const QString LXMembershipEmailDefaultsKey = QStringLiteral("membershipEmail");
+inline const QString LXMembershipStatusDefaultsKey = QStringLiteral("membershipStatus");
+inline const QString LXMembershipExpiresAtDefaultsKey = QStringLiteral("membershipExpiresAt");
 
 // One-shot launch work: never registered, absent means not done yet.
 inline const QString LXDidMigratePreferencesFromLocalAppDefaultsKey =
