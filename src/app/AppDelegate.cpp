@@ -392,6 +392,48 @@ void AppDelegate::scheduleSignInWindow() {
     });
 }
 
+QVariantMap AppDelegate::membershipState() {
+    return parts_.account->membershipState();
+}
+
+void AppDelegate::showMembershipAuthentication() {
+    parts_.account->showMembershipAuthentication();
+}
+
+void AppDelegate::sendMembershipCodeToEmail(const QString &email, Completion completion) {
+    parts_.account->sendMembershipCodeToEmail(email, std::move(completion));
+}
+
+void AppDelegate::loginMembershipWithCode(const QString &email, const QString &code, Completion completion) {
+    parts_.account->loginMembershipWithCode(email, code, std::move(completion));
+}
+
+void AppDelegate::registerMembership(const QString &email, const QString &password, const QString &code,
+                                     Completion completion) {
+    parts_.account->registerMembership(email, password, code, std::move(completion));
+}
+
+void AppDelegate::loginMembershipWithPassword(const QString &email, const QString &password,
+                                              Completion completion) {
+    parts_.account->loginMembershipWithPassword(email, password, std::move(completion));
+}
+
+void AppDelegate::refreshMembershipAccount(Completion completion) {
+    parts_.account->refreshMembershipAccount(std::move(completion));
+}
+
+void AppDelegate::logoutMembership(Completion completion) {
+    parts_.account->logoutMembership(std::move(completion));
+}
+
+void AppDelegate::revokeMembershipDevice(const QString &deviceIdentifier, Completion completion) {
+    parts_.account->revokeMembershipDevice(deviceIdentifier, std::move(completion));
+}
+
+bool AppDelegate::setMembershipModeIdentifier(const QString &identifier, platform::Error *error) {
+    return parts_.account->setMembershipModeIdentifier(identifier, error);
+}
+
 void AppDelegate::showAccessibilityGuideIfNeeded() {
     accessibilityGuide_.showIfNeeded();
 }

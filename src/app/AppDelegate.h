@@ -31,7 +31,8 @@ class WorkQueue;
 // on the main thread.
 class AppDelegate : public QObject,
                     public LXControlCenterActionTarget,
-                    public LXControlCenterAccessibilityActions {
+                    public LXControlCenterAccessibilityActions,
+                    public LXControlCenterAccountActions {
     Q_OBJECT
 public:
     using PartsFactory = std::function<LXAppParts(AppDelegate &)>;
@@ -67,6 +68,20 @@ public:
     void openAccessibilitySettings();
     void openAccessibilitySettingsDirectly() override;
     bool isAccessibilityTrusted();
+
+    // The Control Center's account actions, served by the account part.
+    QVariantMap membershipState() override;
+    void showMembershipAuthentication() override;
+    void sendMembershipCodeToEmail(const QString &email, Completion completion) override;
+    void loginMembershipWithCode(const QString &email, const QString &code, Completion completion) override;
+    void registerMembership(const QString &email, const QString &password, const QString &code,
+                            Completion completion) override;
+    void loginMembershipWithPassword(const QString &email, const QString &password,
+                                     Completion completion) override;
+    void refreshMembershipAccount(Completion completion) override;
+    void logoutMembership(Completion completion) override;
+    void revokeMembershipDevice(const QString &deviceIdentifier, Completion completion) override;
+    bool setMembershipModeIdentifier(const QString &identifier, platform::Error *error) override;
 
     // Services, null before the launch step that makes them.
     LXInstanceLock *instanceLock() const { return instanceLock_.get(); }

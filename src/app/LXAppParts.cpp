@@ -1,6 +1,8 @@
 #include "app/LXAppParts.h"
 
+#include "account/LXMembershipErrors.h"
 #include "app/AppDelegate.h"
+#include "app/LXAccountPart.h"
 #include "app/LXDictationSessionPart.h"
 #include "app/LXGlobalShortcuts.h"
 #include "app/LXLoginItemSetting.h"
@@ -25,6 +27,54 @@ bool LXApplicationPresence::showsApplicationInDock() {
 
 void LXApplicationPresence::configureLaunchAtLogin() {
     LXConfigureLaunchAtLogin(platform::LoginItem());
+}
+
+namespace {
+
+void answerUnavailable(const LXControlCenterAccountActions::Completion &completion) {
+    if (completion)
+        completion(std::nullopt, LXMembershipError(LXMembershipStatusServiceUnavailable,
+                                                   LXMembershipServiceUnavailableMessage, 404));
+}
+
+} // namespace
+
+void LXAccountIntegration::sendMembershipCodeToEmail(const QString &, Completion completion) {
+    answerUnavailable(completion);
+}
+
+void LXAccountIntegration::loginMembershipWithCode(const QString &, const QString &, Completion completion) {
+    answerUnavailable(completion);
+}
+
+void LXAccountIntegration::registerMembership(const QString &, const QString &, const QString &,
+                                              Completion completion) {
+    answerUnavailable(completion);
+}
+
+void LXAccountIntegration::loginMembershipWithPassword(const QString &, const QString &,
+                                                       Completion completion) {
+    answerUnavailable(completion);
+}
+
+void LXAccountIntegration::refreshMembershipAccount(Completion completion) {
+    answerUnavailable(completion);
+}
+
+void LXAccountIntegration::logoutMembership(Completion completion) {
+    answerUnavailable(completion);
+}
+
+void LXAccountIntegration::revokeMembershipDevice(const QString &, Completion completion) {
+    answerUnavailable(completion);
+}
+
+bool LXAccountIntegration::setMembershipModeIdentifier(const QString &identifier, platform::Error *error) {
+    if (identifier != QLatin1String("member"))
+        return true;
+    platform::setError(
+        error, LXMembershipError(LXMembershipStatusTokenInvalid, LXMembershipSignInFirstMessage, 401));
+    return false;
 }
 
 LXAppParts LXAppParts::standard(AppDelegate &delegate) {
@@ -57,7 +107,7 @@ LXAppParts LXAppParts::standard(AppDelegate &delegate) {
                                    }});
     parts.presence = std::make_unique<LXTaskbarPresence>(LXTaskbarPresence::Environment{
         nullptr, [shell] { return shell->parts().controlCenter->window(); }, {}});
-    parts.account = std::make_unique<LXAccountIntegration>();
+    parts.account = std::make_unique<LXAccountPart>(std::make_unique<LXDelegateAccountEnvironment>(delegate));
     parts.localEngines = std::make_unique<LXManagedLocalEngines>(delegate);
     parts.releaseStatus = std::make_unique<LXReleaseStatusCheck>();
     return parts;

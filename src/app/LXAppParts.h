@@ -1,10 +1,12 @@
 #pragma once
 
+#include "controlcenter/LXControlCenterActionTarget.h"
 #include "pipeline/LXMetricsRecord.h"
 #include "pipeline/LXPipelineSession.h"
 #include "platform/Error.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Workspace.h"
+#include "session/LXDictationCollaborators.h"
 
 #include <QString>
 #include <QVariant>
@@ -42,6 +44,8 @@ public:
         (void)application;
     }
     virtual void retryRecoveryNotification(const platform::Notification &notification) { (void)notification; }
+    // A dictation records, processes or inserts right now.
+    virtual bool dictationInProgress() { return false; }
     // Termination up to the helper processes: diagnostics merged, the recording guard
     // stopped, the volume restored, capture torn down, the temporary recording deleted,
     // the session cancelled, the paste target dropped, a live recognizer cancelled.
@@ -112,15 +116,29 @@ public:
     virtual void configureLaunchAtLogin();
 };
 
-// The account client.
-class LXAccountIntegration {
+// The account client and the Control Center's account actions. Without a client the
+// actions answer that the service is unavailable.
+class LXAccountIntegration : public LXControlCenterAccountActions {
 public:
-    virtual ~LXAccountIntegration() = default;
     virtual void setupMembership() {}
     virtual bool isLoggedIn() { return false; }
     // The account client's active mode is "member".
     virtual bool memberModeActive() { return false; }
-    virtual void showMembershipAuthentication() {}
+    // The client as the dictation controller reaches it; null while there is none.
+    virtual std::shared_ptr<LXMembershipClient> dictationMembershipClient() { return nullptr; }
+
+    void showMembershipAuthentication() override {}
+    QVariantMap membershipState() override { return {}; }
+    void sendMembershipCodeToEmail(const QString &email, Completion completion) override;
+    void loginMembershipWithCode(const QString &email, const QString &code, Completion completion) override;
+    void registerMembership(const QString &email, const QString &password, const QString &code,
+                            Completion completion) override;
+    void loginMembershipWithPassword(const QString &email, const QString &password,
+                                     Completion completion) override;
+    void refreshMembershipAccount(Completion completion) override;
+    void logoutMembership(Completion completion) override;
+    void revokeMembershipDevice(const QString &deviceIdentifier, Completion completion) override;
+    bool setMembershipModeIdentifier(const QString &identifier, platform::Error *error) override;
 };
 
 // The managed local engines.

@@ -143,6 +143,8 @@ LXDictationSessionController &LXDictationSessionPart::ensureController() {
     deps.capsule = std::make_shared<CapsuleWindowAdapter>(delegate_.hud());
     deps.shell = std::make_shared<DelegateShellAdapter>(delegate_);
     deps.localEngines = std::make_shared<DelegateLocalEnginesAdapter>(delegate_);
+    // Null without an account client: the controller's own stand-in keeps every dictation free.
+    deps.membership = delegate_.parts().account->dictationMembershipClient();
     deps.cuePlayer = platform::makeSoundEffectCuePlayer([] { QApplication::beep(); });
     // The delegate installs the coordinator's handlers and forwards the metrics here.
     deps.installCoordinatorHandlers = false;
@@ -178,6 +180,11 @@ void LXDictationSessionPart::handleHUDTransientExpiration() {
 void LXDictationSessionPart::workspaceApplicationActivated(const platform::RunningApplication &application) {
     if (controller_)
         controller_->workspaceApplicationActivated(application);
+}
+
+bool LXDictationSessionPart::dictationInProgress() {
+    return controller_ && (!controller_->activeSession().isNull() || controller_->isProcessing() ||
+                           controller_->isCaptureRunning());
 }
 
 void LXDictationSessionPart::tearDownForTermination() {

@@ -24,6 +24,7 @@ public:
     void finishRecordingFromHUD() override;
     void handleHUDTransientExpiration() override;
     void workspaceApplicationActivated(const platform::RunningApplication &application) override;
+    bool dictationInProgress() override;
     void tearDownForTermination() override;
 
     // Null until the first dictation command.

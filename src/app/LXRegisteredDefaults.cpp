@@ -1,5 +1,6 @@
 #include "app/LXRegisteredDefaults.h"
 
+#include "account/LXMembershipServiceURL.h"
 #include "audio/LXSystemVolumeController.h"
 #include "platform/Defaults.h"
 #include "settings/LXProviderTable.h"
@@ -8,8 +9,6 @@
 #include <QVariantList>
 
 namespace {
-
-const QString kMembershipAPIBaseURL = QStringLiteral("https://account.quolmar.com/api");
 
 // X11 never sees the Fn key of a PC keyboard, so the registered shortcut is a modifier that
 // every keyboard here has and that rarely starts anything on its own.
@@ -85,7 +84,7 @@ QVariantMap buildRegisteredDefaultValues() {
     values.insert(LXVolcengineSendPersonalDictionaryEnabledDefaultsKey, true);
 
     values.insert(LXMembershipActiveModeDefaultsKey, QStringLiteral("free"));
-    values.insert(LXMembershipAPIBaseURLDefaultsKey, kMembershipAPIBaseURL);
+    values.insert(LXMembershipAPIBaseURLDefaultsKey, LXMembershipBuiltInAPIBaseURL());
     return values;
 }
 
