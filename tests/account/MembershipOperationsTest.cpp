@@ -1,6 +1,10 @@
 #include "AccountFixture.h"
 
+#include "platform/Log.h"
+
 #include <QJsonArray>
+
+#include <mutex>
 
 namespace {
 
@@ -259,6 +263,32 @@ TEST_F(Operations, DeviceRevokedByTheServiceSignsOutWithTheNotice) {
     EXPECT_FALSE(client->isLoggedIn());
     EXPECT_EQ(revocations, 1);
     EXPECT_EQ(service.paths(), QStringList{"me/membership"});
+}
+
+// Nothing the client does writes a password, a code or a token into the log.
+TEST_F(Operations, NoSecretReachesTheLog) {
+    QStringList lines;
+    std::mutex mutex;
+    platform::setLogObserver([&](const QString &line) {
+        std::lock_guard lock(mutex);
+        lines << line;
+    });
+    const auto client = makeClient();
+    run(*client,
+        [](auto &c, auto done) { c.loginWithEmailCode(kEmail, fakes::FakeAccountService::kCode, done); });
+    run(*client, [](auto &c, auto done) { c.loginWithEmailPassword(kEmail, kPassword, done); });
+    service.expireAccessToken();
+    run(*client, [](auto &c, auto done) { c.refreshMembership(done); });
+    service.replyOnceTo("me/devices", fakes::FakeAccountService::errorReply(401, "TOKEN_INVALID", "无效"));
+    service.replyOnceTo("auth/token/refresh", fakes::respond(500, {}));
+    run(*client, [](auto &c, auto done) { c.refreshDevices(done); });
+    platform::setLogObserver({});
+    std::lock_guard lock(mutex);
+    for (const QString &line : lines) {
+        for (const QString &secret : {kPassword, fakes::FakeAccountService::kCode, QStringLiteral("access-"),
+                                      QStringLiteral("refresh-")})
+            EXPECT_FALSE(line.contains(secret)) << line.toStdString();
+    }
 }
 
 } // namespace

@@ -10,9 +10,11 @@
 #include "support/EventLoop.h"
 #include "support/InMemoryKeychain.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -261,6 +263,32 @@ TEST_F(AccountPart, SuccessfulSignInRefreshesDevicesAndShowsTheAccount) {
               (QStringList{"sign-in window", QStringLiteral("capsule result 登录成功"), "account page"}));
     settle(2);
     EXPECT_EQ(service.paths(), (QStringList{"auth/email/login-password", "me/devices"}));
+}
+
+TEST_F(AccountPart, MemberDictationReachesTheServiceThroughTheControllersClient) {
+    storeSignIn();
+    part->setupMembership();
+    settle(3);
+    ASSERT_TRUE(part->setMembershipModeIdentifier(QStringLiteral("member"), nullptr));
+    const std::shared_ptr<LXMembershipClient> dictation = part->dictationMembershipClient();
+    EXPECT_EQ(dictation->activeMode(), 1);
+    QTemporaryDir folder;
+    QFile audio(folder.filePath(QStringLiteral("take.m4a")));
+    ASSERT_TRUE(audio.open(QIODevice::WriteOnly));
+    audio.write("m4a bytes");
+    audio.close();
+
+    dictation->prepareTaskSession(QStringLiteral("S-1"), QStringLiteral("full"));
+    platform::Error error;
+    const QString transcript = dictation->transcribeAudio(audio.fileName(), QStringLiteral("S-1"), &error);
+    EXPECT_EQ(transcript, QStringLiteral("转写了 9 字节"));
+    EXPECT_EQ(dictation->polishTranscript(transcript, QString(), QStringLiteral("S-1"), &error),
+              QStringLiteral("润色：转写了 9 字节"));
+    dictation->finishPipelineIdentifier(QStringLiteral("S-1"));
+    EXPECT_EQ(service.paths().mid(3),
+              (QStringList{"member/task/create", "member/transcribe", "member/polish"}));
+    EXPECT_EQ(service.requestsTo("member/transcribe").at(0).header("Content-Type"), "audio/mp4");
+    EXPECT_EQ(service.problems(), QStringList());
 }
 
 } // namespace
