@@ -1,5 +1,6 @@
 #include "account/LXMembershipErrors.h"
 #include "account/LXMembershipManager.h"
+#include "platform/Http.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -73,11 +74,27 @@ QString LXMembershipManager::taskSessionForPipelineIdentifier(const QString &pip
         platform::setError(error, taskSessionInvalid());
         return {};
     }
+    // A dictation given up meanwhile stops waiting at once, so a stalled task-session
+    // request never holds a work queue that the next dictation needs.
+    const std::shared_ptr<platform::CancelToken> cancel = platform::CancelToken::current();
+    platform::CancelToken::Subscription wakeOnCancel;
+    if (cancel) {
+        wakeOnCancel = platform::CancelToken::onCancel(cancel, [this] {
+            { std::lock_guard wake(mutex_); }
+            taskSessionAnswered_.notify_all();
+        });
+    }
     std::unique_lock lock(mutex_);
-    if (!taskSessionAnswered_.wait_for(lock, std::chrono::milliseconds(timeouts_.taskSessionWaitMilliseconds),
-                                       [&] { return preparation->answered; })) {
-        platform::setError(error, LXMembershipError(LXMembershipStatusNetworkError,
-                                                    LXMembershipTaskSessionTimeoutMessage, 408));
+    const bool answered = taskSessionAnswered_.wait_for(
+        lock, std::chrono::milliseconds(timeouts_.taskSessionWaitMilliseconds),
+        [&] { return preparation->answered || (cancel && cancel->isCancelled()); });
+    if (!preparation->answered) {
+        const qint64 code = answered ? qint64(platform::http::kCancelled) : qint64(408);
+        platform::setError(error,
+                           LXMembershipError(LXMembershipStatusNetworkError,
+                                             answered ? platform::http::transportError(code, {}).message
+                                                      : LXMembershipTaskSessionTimeoutMessage,
+                                             code));
         return {};
     }
     if (preparation->error) {

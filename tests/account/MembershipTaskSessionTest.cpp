@@ -1,7 +1,11 @@
 #include "AccountFixture.h"
 
+#include "platform/Http.h"
+
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <thread>
 
 namespace {
 
@@ -189,6 +193,28 @@ TEST_F(TaskSessions, UnrenewableTokenKeepsTheSignInWhileATaskSessionRuns) {
     EXPECT_EQ(LXMembershipErrorStatus(error), QStringLiteral("TOKEN_INVALID"));
     EXPECT_TRUE(client->isLoggedIn());
     EXPECT_FALSE(client->deferredDeviceRevocation());
+}
+
+TEST_F(TaskSessions, CancelledDictationStopsWaitingForItsTaskSession) {
+    const auto client = signedInClient();
+    fakes::FakeResponse slow = respond(200, R"({"task_session_id":"ts-late"})");
+    slow.delayMilliseconds = 3000;
+    service.replyOnceTo("member/task/create", slow);
+    client->prepareTaskSession(QStringLiteral("P-7"), QStringLiteral("full"));
+    const auto token = std::make_shared<platform::CancelToken>();
+    platform::Error error;
+    QString text = QStringLiteral("unset");
+    std::thread worker([&] {
+        platform::CancelScope scope(token);
+        text = client->polishTranscript("x", "", QStringLiteral("P-7"), &error);
+    });
+    ASSERT_TRUE(runUntil([&] { return service.requests().size() == 1; }));
+    token->cancel();
+    worker.join();
+    EXPECT_TRUE(text.isNull());
+    EXPECT_EQ(error.code, platform::http::kCancelled);
+    EXPECT_EQ(LXMembershipErrorStatus(error), QStringLiteral("NETWORK_ERROR"));
+    EXPECT_EQ(service.paths(), QStringList{"member/task/create"});
 }
 
 } // namespace

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 using fakes::FakeAccountService;
@@ -30,6 +32,7 @@ struct RecordingEnvironment final : LXAccountEnvironment {
     bool approve = false;
     QStringList journal;
     std::function<void()> signedIn;
+    std::function<void()> whileAsking;
 
     bool dictationInProgress() override { return dictation; }
     bool applicationIsActive() override { return active; }
@@ -47,6 +50,9 @@ struct RecordingEnvironment final : LXAccountEnvironment {
     }
     bool approveRecovery(const QString &deviceName) override {
         journal << QStringLiteral("ask ") + deviceName;
+        // What happens while the modal alert runs its own event loop.
+        if (auto work = std::exchange(whileAsking, nullptr))
+            work();
         return approve;
     }
     void showRecoveryDecisionFailure(const QString &message, const QString &text) override {
@@ -134,6 +140,20 @@ TEST_F(AccountPart, RecoveryRequestIsAskedOncePerChallenge) {
     ASSERT_EQ(service.requestsTo("me/recovery-requests/reject").size(), 1)
         << "anything but the approval rejects";
     EXPECT_EQ(service.requestsTo("me/recovery-requests/approve").size(), 0);
+}
+
+TEST_F(AccountPart, ChallengeArrivingAgainWhileItsAlertIsOpenIsAskedOnce) {
+    storeSignIn();
+    service.setRecoveryRequests(QJsonArray{QJsonObject{{"id", "ch-9"}}});
+    environment->whileAsking = [this] {
+        part->heartbeatTimerFired();
+        settle(4);
+    };
+    part->setupMembership();
+    settle(5);
+    EXPECT_EQ(service.requestsTo("me/devices/current/heartbeat").size(), 1);
+    EXPECT_EQ(environment->journal.count(QStringLiteral("ask 另一台设备")), 1);
+    EXPECT_EQ(service.requestsTo("me/recovery-requests/reject").size(), 1);
 }
 
 TEST_F(AccountPart, RecoveryRequestWaitsUntilTheApplicationIsActive) {
