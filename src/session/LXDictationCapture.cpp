@@ -7,10 +7,12 @@
 #include "platform/Defaults.h"
 #include "platform/Paths.h"
 #include "platform/Queues.h"
+#include "providers/LXRecognizerPredicates.h"
 #include "session/LXCaptureEngine.h"
 #include "session/LXDictationStart.h"
 #include "session/LXRecordingCueRules.h"
 #include "session/LXRecordingFeatures.h"
+#include "settings/LXProviderTable.h"
 #include "settings/LXRecordingSoundOptions.h"
 #include "settings/LXSettingsAccess.h"
 #include "settings/LXSettingsKeys.h"
@@ -40,7 +42,8 @@ void LXDictationSessionController::startFileRecordingForSession(const LXPipeline
         startNormalizedPCMRecordingForSession(session);
 }
 
-void LXDictationSessionController::startNormalizedPCMRecordingForSession(const LXPipelineSession &session) {
+void LXDictationSessionController::startNormalizedPCMRecordingForSession(
+    const LXPipelineSession &session, LXAudioCaptureProcessor::TransportHandler transport) {
     if (!deps_.coordinator->isCurrentSession(session))
         return;
     auto engine = std::make_unique<LXCaptureEngine>(deps_.makeAudioInput());
@@ -68,7 +71,9 @@ void LXDictationSessionController::startNormalizedPCMRecordingForSession(const L
             : 0;
     const QVariantMap metadata{
         {QStringLiteral("PROVIDER"), LXDefault(LXTranscribeProviderDefaultsKey, QStringLiteral(""))},
-        {QStringLiteral("MODEL"), LXDefault(LXTranscribeModelDefaultsKey, QStringLiteral(""))},
+        {QStringLiteral("MODEL"), LXUsesAppleSpeech()
+                                      ? LXMacOSSpeechModelName
+                                      : LXDefault(LXTranscribeModelDefaultsKey, QStringLiteral(""))},
         {QStringLiteral("HISTORY_ID"), session.identifierString()}};
     platform::Error processorError;
     std::shared_ptr<LXAudioCaptureProcessor> processor =
@@ -86,11 +91,12 @@ void LXDictationSessionController::startNormalizedPCMRecordingForSession(const L
     auto coordinator = deps_.coordinator;
     auto guard = recordingProtection_;
     platform::MainLoopScheduler *clock = deps_.scheduler;
-    auto tap = [weak, session, coordinator, processor, guard, clock](const platform::AudioBuffer &buffer) {
+    auto tap = [weak, session, coordinator, processor, guard, clock,
+                transport](const platform::AudioBuffer &buffer) {
         if (!coordinator->isCurrentSession(session))
             return;
         platform::Error error;
-        const std::optional<QByteArray> pcm = processor->processInputBuffer(buffer, {}, &error);
+        const std::optional<QByteArray> pcm = processor->processInputBuffer(buffer, transport, &error);
         if (!pcm) {
             platform::MainQueue::async([weak, session, error] {
                 auto self = weak.lock();

@@ -32,6 +32,7 @@ void LXDictationSessionController::finishWithError(const std::optional<platform:
     stopRecordingProtection();
     // A failure while recording also ends the capture, so nothing keeps running unseen.
     cleanupLocalBPCMRecording();
+    cleanupAppleSpeechWithCancel(true);
     auto context = historyContextForSession(session);
     if (context && context->recordingSeconds <= 0 && recordingStartTime_)
         context->recordingSeconds =
@@ -102,6 +103,7 @@ void LXDictationSessionController::cancelCurrentTask() {
         }
     }
     cleanupLocalBPCMRecording();
+    cleanupAppleSpeechWithCancel(true);
     if (!audioPath_.isEmpty()) {
         QFile::remove(audioPath_);
         audioPath_.clear();
@@ -139,6 +141,7 @@ void LXDictationSessionController::tearDownForTermination() {
     restoreSystemVolumeAndMergeForSession(session);
     systemVolumeController_.reset();
     cleanupLocalBPCMRecording();
+    cleanupAppleSpeechWithCancel(true);
     if (audioCaptureProcessor_)
         audioCaptureProcessor_->cancel();
     audioCaptureProcessor_.reset();

@@ -15,6 +15,7 @@
 #include "session/LXCaptureEngine.h"
 #include "session/LXDictationContext.h"
 #include "session/LXDictationStart.h"
+#include "session/LXOnDeviceDictation.h"
 #include "session/LXRecordingCueRules.h"
 #include "settings/LXPolishPrompts.h"
 #include "settings/LXProviderTable.h"
@@ -66,6 +67,8 @@ LXDictationSessionController::create(LXDictationDependencies d) {
         d.cuePlayer = platform::makeSoundEffectCuePlayer({});
     if (!d.makeAudioInput)
         d.makeAudioInput = [] { return std::make_unique<platform::MicrophoneAudioInput>(); };
+    if (!d.makeSpeechRecognizer)
+        d.makeSpeechRecognizer = platform::makeOnDeviceSpeechRecognizer;
     if (!d.historyStore)
         d.historyStore = &LXHistoryStore::sharedStore();
     if (!d.recoveryTaskStore)
@@ -99,6 +102,7 @@ LXDictationSessionController::~LXDictationSessionController() {
     if (localBFileAudioEngine_)
         localBFileAudioEngine_->stop();
     localBFileAudioEngine_.reset();
+    onDevice_.reset();
     if (audioCaptureProcessor_)
         audioCaptureProcessor_->cancel();
     if (!audioPath_.isEmpty())
@@ -125,6 +129,10 @@ void LXDictationSessionController::setCaptureStartedHandler(
 void LXDictationSessionController::setDictationEndHandler(
     std::function<void(const LXDictationOutcome &)> handler) {
     dictationEndHandler_ = std::move(handler);
+}
+
+void LXDictationSessionController::setLiveTranscriptHandler(std::function<void(const QString &)> handler) {
+    liveTranscriptHandler_ = std::move(handler);
 }
 
 bool LXDictationSessionController::isCaptureRunning() const {
@@ -247,9 +255,11 @@ void LXDictationSessionController::startRecordingWithPreparedProviderForSession(
         startFileRecordingForSession(session);
         break;
     case LXDictationCapturePath::OnDevice:
+        startAppleSpeechRecordingForSession(session);
+        break;
     case LXDictationCapturePath::Streaming:
-        // The on-device and streaming recognizers are not wired yet: they record a file,
-        // which every recognizer can transcribe after the stop.
+        // The streaming recognizers are not wired yet: they record a file, which every
+        // recognizer can transcribe after the stop.
         startFileRecordingForSession(session);
         break;
     }

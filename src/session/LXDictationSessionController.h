@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/LXAudioCaptureProcessor.h"
 #include "pipeline/LXMetricsRecord.h"
 #include "pipeline/LXPipelineCoordinator.h"
 #include "pipeline/LXPolishService.h"
@@ -8,6 +9,7 @@
 #include "platform/CuePlayer.h"
 #include "platform/MainLoopScheduler.h"
 #include "platform/OutputVolume.h"
+#include "platform/SpeechRecognizer.h"
 #include "platform/Workspace.h"
 #include "session/LXDictationCollaborators.h"
 
@@ -20,7 +22,6 @@
 #include <optional>
 #include <set>
 
-class LXAudioCaptureProcessor;
 class LXCaptureEngine;
 class LXHistoryStore;
 class LXRecoveryTaskStore;
@@ -28,6 +29,7 @@ class LXRecordingProtection;
 class LXSystemVolumeController;
 class LXTextInserter;
 class LXTextInsertionTarget;
+struct LXOnDeviceDictation;
 struct LXPipelineHistoryContext;
 namespace platform {
 class Accessibility;
@@ -51,6 +53,8 @@ struct LXDictationDependencies {
     std::shared_ptr<LXMembershipClient> membership;
     std::shared_ptr<platform::CuePlayer> cuePlayer;
     std::function<std::unique_ptr<platform::AudioInput>()> makeAudioInput;
+    // The on-device recognizer for a locale (null: none serves it).
+    platform::SpeechRecognizerFactory makeSpeechRecognizer;
     // Null: the PulseAudio sinks.
     std::shared_ptr<platform::OutputVolumeControls> volumeControls;
     LXHistoryStore *historyStore = nullptr;
@@ -118,6 +122,8 @@ public:
     // Observation, for the shell and the end-to-end harness.
     void setCaptureStartedHandler(std::function<void(const LXPipelineSession &)> handler);
     void setDictationEndHandler(std::function<void(const LXDictationOutcome &)> handler);
+    // The on-device recognizer's running transcript, after every result with text.
+    void setLiveTranscriptHandler(std::function<void(const QString &)> handler);
 
     bool isCaptureRunning() const;
     bool isProcessing() const { return processing_; }
@@ -146,12 +152,28 @@ private:
 
     // Capture.
     void startFileRecordingForSession(const LXPipelineSession &session);
-    void startNormalizedPCMRecordingForSession(const LXPipelineSession &session);
+    // `transport` also receives every normalized chunk (the on-device recognizer's feed).
+    void startNormalizedPCMRecordingForSession(const LXPipelineSession &session,
+                                               LXAudioCaptureProcessor::TransportHandler transport = {});
     void cleanupLocalBPCMRecording();
     bool finalizeNormalizedAudioForSession(const LXPipelineSession &session, platform::Error *error);
     void archiveRecordingIfEnabled(const QString &audioPath, const LXPipelineSession &session);
     void handleCaptureEndedByItself(const LXPipelineSession &session);
     void presentWaveLevelThrottled(double level);
+
+    // The on-device recognizer's capture path (LXDictationOnDevice.cpp).
+    void startAppleSpeechRecordingForSession(const LXPipelineSession &session);
+    bool isAppleSpeechRecording() const;
+    void finishAppleSpeechRecordingAndProcessForSession(const LXPipelineSession &session);
+    void handleAppleSpeechResult(const LXPipelineSession &session,
+                                 const std::optional<platform::SpeechRecognitionResult> &result,
+                                 const std::optional<platform::Error> &error);
+    void pollAppleSpeechFinalWaitForSession(const LXPipelineSession &session);
+    void processAppleSpeechTranscriptIfNeededForSession(const LXPipelineSession &session);
+    void polishAppleSpeechTranscriptForSession(const LXPipelineSession &session, const QString &text,
+                                               LXMetricsRecord metrics);
+    // Harmless when nothing runs; a cancel discards the recognition's late results.
+    void cleanupAppleSpeechWithCancel(bool cancel);
 
     // Cues and ducking.
     void playRecordingStartSound();
@@ -198,6 +220,7 @@ private:
     std::optional<double> recordingStartTime_;
     double lastWavePresentationTime_ = 0;
     std::unique_ptr<LXCaptureEngine> localBFileAudioEngine_;
+    std::unique_ptr<LXOnDeviceDictation> onDevice_;
     std::optional<platform::Error> localBFileCaptureError_;
     std::optional<platform::RunningApplication> lastUserApplication_;
     std::shared_ptr<LXTextInsertionTarget> textInsertionTarget_;
@@ -213,4 +236,5 @@ private:
 
     std::function<void(const LXPipelineSession &)> captureStartedHandler_;
     std::function<void(const LXDictationOutcome &)> dictationEndHandler_;
+    std::function<void(const QString &)> liveTranscriptHandler_;
 };

@@ -143,8 +143,12 @@ void LXDictationSessionController::stopRecordingAndProcess() {
     syncSpeechEvidenceAndDurationForSession(session);
     stopRecordingProtection();
     restoreSystemVolumeAndMergeForSession(session);
-    // The realtime and on-device recognizers are not wired here yet; every capture records
-    // a file, so every stop takes the file path.
+    if (isAppleSpeechRecording()) {
+        finishAppleSpeechRecordingAndProcessForSession(session);
+        return;
+    }
+    // The realtime recognizers are not wired here yet; they record a file, so their stop
+    // takes the file path.
     runFilePathForSession(session);
 }
 
