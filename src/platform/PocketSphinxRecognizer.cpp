@@ -131,6 +131,9 @@ private:
                 ended = ended_;
             }
             for (const QByteArray &chunk : chunks) {
+                // A cancel waits for the decoder: let it not wait for a whole backlog.
+                if (isCancelled())
+                    return;
                 const size_t samples = size_t(chunk.size()) / 2;
                 if (ps_process_raw(decoder, reinterpret_cast<const int16 *>(chunk.constData()), samples,
                                    FALSE, FALSE) < 0) {
@@ -138,21 +141,26 @@ private:
                     return;
                 }
                 samplesSincePartial += samples;
+                if (samplesSincePartial >= kPartialEverySamples) {
+                    samplesSincePartial = 0;
+                    deliverPartial(decoder, lastPartial);
+                }
             }
             if (ended) {
                 ps_end_utt(decoder);
                 deliver(resultOf(decoder, true), std::nullopt);
                 return;
             }
-            if (samplesSincePartial < kPartialEverySamples)
-                continue;
-            samplesSincePartial = 0;
-            SpeechRecognitionResult partial = resultOf(decoder, false);
-            if (partial.formattedText.isEmpty() || partial.formattedText == lastPartial)
-                continue;
-            lastPartial = partial.formattedText;
-            deliver(partial, std::nullopt);
         }
+    }
+
+    // A new reading of the audio so far, when it says something else than the last one.
+    void deliverPartial(ps_decoder_t *decoder, QString &lastPartial) {
+        SpeechRecognitionResult partial = resultOf(decoder, false);
+        if (partial.formattedText.isEmpty() || partial.formattedText == lastPartial)
+            return;
+        lastPartial = partial.formattedText;
+        deliver(partial, std::nullopt);
     }
 
     SpeechResultHandler handler_;
