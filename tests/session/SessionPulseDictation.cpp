@@ -1,6 +1,6 @@
 // Run by pulse_dictation_test.sh against a throwaway PulseAudio whose default source "mic"
 // is fed with speech: one dictation through the real microphone on the capture thread,
-// stopped once the script has played the speech.
+// stopped once the script has played the speech (one test per run, chosen by GTEST_FILTER).
 #include "fakes/FakeChatCompletions.h"
 #include "fakes/FakeTranscriptionService.h"
 #include "insertion/LXClipboardManager.h"
@@ -14,6 +14,7 @@
 #include "support/EventLoop.h"
 #include "support/InMemoryKeychain.h"
 #include "support/InsertionDoubles.h"
+#include "support/LibriVoxClip.h"
 
 #include <QFile>
 
@@ -70,6 +71,47 @@ TEST(SessionPulseDictation, RealMicrophone) {
     EXPECT_GT(file->data.size(), 2000);
     EXPECT_EQ(board.string(), "Hello.");
     platform::http::clearHostRedirectsForTesting();
+}
+
+// A user who configured no provider: the on-device recognizer hears a human English reading
+// while it is spoken, and its words are delivered without any request leaving the machine.
+TEST(SessionPulseDictation, OnDeviceRecognizer) {
+    platform::Keychain::setStandard(std::make_shared<platform::InMemoryKeychain>());
+    LXCredentialStore::sharedStore().clearProcessCache();
+    ASSERT_TRUE(LXCredentialStore::sharedStore().setCredentialForProvider("sk-chat", "deepseek",
+                                                                          LXProviderCredentialPurposeChat));
+    auto &d = platform::Defaults::standard();
+    d.set(LXLanguageDefaultsKey, "en-US");
+    d.set(LXChatProviderDefaultsKey, "deepseek");
+    d.set(LXRecordingStartSoundEnabledDefaultsKey, false);
+    d.set(LXRecordingStopSoundEnabledDefaultsKey, false);
+    doubles::MemoryPasteboard board;
+    LXDictationDependencies deps;
+    deps.textInserter = LXTextInserter::create(
+        std::make_shared<LXClipboardManager>(board),
+        [](qint32, LXPasteCompletion completion) { completion(LXPasteDeliveryResult::Rejected, ""); },
+        [](double, std::function<void()>) {});
+    // The polish hands the words back as they were recognised.
+    deps.polish = [](const QString &text, const QString &, platform::Error *) { return text; };
+    auto controller = LXDictationSessionController::create(std::move(deps));
+    std::optional<LXDictationOutcome> outcome;
+    QStringList partials;
+    controller->setDictationEndHandler([&](const LXDictationOutcome &o) { outcome = o; });
+    controller->setLiveTranscriptHandler([&](const QString &text) { partials << text; });
+
+    controller->toggleRecording();
+    ASSERT_TRUE(controller->isCaptureRunning());
+    QFile(flag("recording")).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(runUntil([&] { return QFile::exists(flag("fed")); }, 60000));
+    // Words came while the recording was being spoken, before any stop.
+    EXPECT_GE(partials.size(), 2) << partials.join(" | ").toStdString();
+    controller->toggleRecording();
+    ASSERT_TRUE(runUntil([&] { return outcome.has_value(); }, 60000));
+    ASSERT_EQ(outcome->status, "completed") << outcome->errorMessage.toStdString();
+    EXPECT_GE(librivox::sharedContentWords(librivox::transcription(), outcome->finalText), 0.5)
+        << outcome->finalText.toStdString();
+    EXPECT_EQ(board.string(), outcome->finalText);
+    EXPECT_TRUE(controller->lastTimingText().contains("转写模型：Mac 本地 (en-US)"));
 }
 
 } // namespace

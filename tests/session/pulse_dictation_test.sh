@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # One dictation through the user's default microphone on a throwaway PulseAudio: spoken
 # words are played into "mic" once the program records, then the program stops, and the
-# recording reaches the fake recognizer.
-# Usage: pulse_dictation_test.sh PROGRAM
+# recording reaches the recognizer. Without a recording, espeak-ng speaks a sentence.
+# Usage: pulse_dictation_test.sh PROGRAM [RECORDING.wav]
 set -euo pipefail
 PROGRAM=$1
+SPEECH=${2:-}
 W=$(mktemp -d)
 PROGRAM_PID=
 source "$(dirname "$0")/../support/throwaway-pulse.sh"
@@ -24,7 +25,10 @@ set-default-sink speaker
 set-default-source mic
 PA
 )"
-espeak-ng -w "$W/speech.wav" "Hello from the microphone."
+if [ -z "$SPEECH" ]; then
+    SPEECH=$W/speech.wav
+    espeak-ng -w "$SPEECH" "Hello from the microphone."
+fi
 mkdir -p "$W/flags"
 
 BRINDLECOVE_FLAGS=$W/flags timeout 150 "$PROGRAM" &
@@ -35,7 +39,7 @@ for _ in $(seq 300); do # bounded: 30 s
     sleep 0.1
 done
 if [ -e "$W/flags/recording" ]; then
-    timeout 60 paplay -d micfeed "$W/speech.wav"
+    timeout 60 paplay -d micfeed "$SPEECH"
     touch "$W/flags/fed"
 fi
 status=0
