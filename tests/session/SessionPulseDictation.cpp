@@ -16,6 +16,7 @@
 #include "support/InsertionDoubles.h"
 #include "support/LibriVoxClip.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -105,6 +106,20 @@ TEST(SessionPulseDictation, OnDeviceRecognizer) {
     ASSERT_TRUE(runUntil([&] { return QFile::exists(flag("fed")); }, 60000));
     // Words came while the recording was being spoken, before any stop.
     EXPECT_GE(partials.size(), 2) << partials.join(" | ").toStdString();
+    // The user stops once the words have caught up with the voice: on a busy machine the
+    // recognizer may still be working through the end of the reading.
+    QElapsedTimer quiet;
+    quiet.start();
+    qsizetype seen = partials.size();
+    runUntil(
+        [&] {
+            if (partials.size() != seen) {
+                seen = partials.size();
+                quiet.restart();
+            }
+            return quiet.elapsed() > 1500;
+        },
+        30000);
     controller->toggleRecording();
     ASSERT_TRUE(runUntil([&] { return outcome.has_value(); }, 60000));
     ASSERT_EQ(outcome->status, "completed") << outcome->errorMessage.toStdString();
