@@ -195,8 +195,10 @@ void AppDelegate::installMetricsHandler() {
     QPointer<AppDelegate> weakSelf(this);
     pipelineCoordinator_->setMetricsHandler(
         [weakSelf](const LXPipelineSession &session, const LXMetricsRecord &record) {
-            if (weakSelf)
-                weakSelf->parts_.session->persistPipelineMetricsRecord(record, session);
+            if (!weakSelf)
+                return;
+            weakSelf->parts_.session->persistPipelineMetricsRecord(record, session);
+            weakSelf->parts_.classicWindows->metricsRecordStored();
         });
 }
 

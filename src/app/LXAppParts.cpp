@@ -3,6 +3,7 @@
 #include "account/LXMembershipErrors.h"
 #include "app/AppDelegate.h"
 #include "app/LXAccountPart.h"
+#include "app/LXClassicWindowsPart.h"
 #include "app/LXDictationSessionPart.h"
 #include "app/LXGlobalShortcuts.h"
 #include "app/LXLoginItemSetting.h"
@@ -110,5 +111,6 @@ LXAppParts LXAppParts::standard(AppDelegate &delegate) {
     parts.account = std::make_unique<LXAccountPart>(std::make_unique<LXDelegateAccountEnvironment>(delegate));
     parts.localEngines = std::make_unique<LXManagedLocalEngines>(delegate);
     parts.releaseStatus = std::make_unique<LXReleaseStatusCheck>();
+    parts.classicWindows = std::make_unique<LXClassicWindowsPart>();
     return parts;
 }

@@ -165,6 +165,20 @@ public:
     virtual bool forceUpdateRequired() { return false; }
 };
 
+// The classic personal-dictionary and speed-record windows, made on first use and kept for
+// the life of the application. Nothing in the menus opens them; the Control Center's
+// functional actions may.
+class LXClassicWindows {
+public:
+    virtual ~LXClassicWindows() = default;
+    // Reloads the speed records, then shows the window in front.
+    virtual void showMetrics() {}
+    // Shows the stored dictionary (dropping unsaved edits), then the window in front.
+    virtual void showPersonalDictionary() {}
+    // A metrics row was stored: an existing speed-record window shows it.
+    virtual void metricsRecordStored() {}
+};
+
 struct LXAppParts {
     std::unique_ptr<LXSessionControl> session;
     std::unique_ptr<LXStatusMenu> statusMenu;
@@ -174,6 +188,7 @@ struct LXAppParts {
     std::unique_ptr<LXAccountIntegration> account;
     std::unique_ptr<LXLocalEngines> localEngines;
     std::unique_ptr<LXReleaseStatusCheck> releaseStatus;
+    std::unique_ptr<LXClassicWindows> classicWindows = std::make_unique<LXClassicWindows>();
 
     // The parts of the running application. They may keep the delegate to reach its
     // services once the launch has made them.

@@ -1,6 +1,7 @@
 #include "app/LXCapsuleSnapshotModes.h"
 
 #include "app/LXInstanceLock.h"
+#include "app/LXSnapshotImage.h"
 #include "capsule/LXHUDView.h"
 #include "capsule/LXHUDWindow.h"
 #include "capsule/LXVoiceHUDMetrics.h"
@@ -10,11 +11,9 @@
 #include "platform/Uuid.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QDir>
 #include <QPainter>
 #include <QPointer>
-#include <QSaveFile>
 #include <QScreen>
 #include <QWindow>
 
@@ -28,19 +27,6 @@ const QString processingStage = QStringLiteral("processing");
 
 QString styleName(int style) {
     return style == 1 ? QStringLiteral("two-stage") : QStringLiteral("single-stage");
-}
-
-// 0 written, 4 no PNG data, 5 write failed.
-int writePngAtomically(const QImage &image, const QString &path) {
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG"))
-        return 4;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-        return 5;
-    return 0;
 }
 
 // The capsule is laid out and drawn but never mapped: a render shows nothing on screen.
@@ -59,7 +45,7 @@ int renderTo(const char *path, const std::function<QImage(LXHUDWindow &)> &draw)
     const QImage image = draw(*hud);
     if (image.isNull())
         return 3;
-    return writePngAtomically(image, QString::fromUtf8(path));
+    return LXWriteSnapshotPNG(image, QString::fromUtf8(path));
 }
 
 // Six coloured stripes with white text across them: clipping and translucency faults of the
@@ -172,7 +158,7 @@ void LXHUDPreviewSession::capture(const QString &fileName) {
     hud_->hudView()->frameClock()->tick();
     const QImage image = LXVoiceHUDCopyWindowImageForStress(hud_.get());
     if (!image.isNull())
-        writePngAtomically(image, QDir(captureFolder_).filePath(fileName));
+        LXWriteSnapshotPNG(image, QDir(captureFolder_).filePath(fileName));
 }
 
 void LXHUDPreviewSession::centreOnBackdrop() {

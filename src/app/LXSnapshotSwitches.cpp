@@ -1,6 +1,7 @@
 #include "app/LXSnapshotSwitches.h"
 
 #include "app/LXCapsuleSnapshotModes.h"
+#include "app/LXSettingsSnapshotModes.h"
 
 #include <array>
 
@@ -19,8 +20,9 @@ constexpr std::array<LXSnapshotSwitch, 12> kSwitches{{
     {"--render-hud", 3, 3, [](const QByteArrayList &a) { return LXRenderHUDPreview(a.at(2).constData()); }},
     {"--render-hud-end-pulse-peak", 3, 3,
      [](const QByteArrayList &a) { return LXRenderHUDRecordingEndPeak(a.at(2).constData()); }},
-    {"--preview-settings", 2, 2, nullptr},
-    {"--render-settings", 3, 3, nullptr},
+    {"--preview-settings", 2, 2, [](const QByteArrayList &) { return LXRunSettingsPreview(); }},
+    {"--render-settings", 3, 3,
+     [](const QByteArrayList &a) { return LXRenderSettingsPreview(a.at(2).constData()); }},
     {"--preview-control-center", 2, 3, nullptr},
     {"--preview-control-center-dark", 2, 3, nullptr},
     {"--render-control-center", 3, 4, nullptr},

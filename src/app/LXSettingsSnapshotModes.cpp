@@ -1,0 +1,42 @@
+#include "app/LXSettingsSnapshotModes.h"
+
+#include "app/LXActivationPolicy.h"
+#include "app/LXMainMenu.h"
+#include "app/LXSnapshotImage.h"
+#include "classic/LXSettingsWindowController.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QWidget>
+
+int LXRunSettingsPreview() {
+    LXSetActivationPolicy(LXActivationPolicy::Regular);
+    const std::unique_ptr<LXMainMenu> menu = LXInstallMainMenu();
+    LXSettingsWindowController controller(LXClassicSettingsStore::readOnly());
+    QWidget *window = controller.window();
+    window->show();
+    window->raise();
+    window->activateWindow();
+    QApplication::exec();
+    return 0;
+}
+
+int LXRenderSettingsPreview(const char *path) {
+    if (!path || !*path)
+        return 2;
+    LXSetActivationPolicy(LXActivationPolicy::Accessory);
+    LXSettingsWindowController controller(LXClassicSettingsStore::readOnly());
+    QWidget *window = controller.window();
+    // Laid out as a shown window is, without appearing on any screen.
+    window->setAttribute(Qt::WA_DontShowOnScreen);
+    window->show();
+    QCoreApplication::sendPostedEvents();
+    const double scale = window->devicePixelRatioF();
+    QImage image(window->size() * scale, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return 3;
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::transparent);
+    window->render(&image);
+    return LXWriteSnapshotPNG(image, QString::fromUtf8(path));
+}
