@@ -36,7 +36,8 @@ TEST(ClassicWindowsPart, AStoredMetricsRowReachesAnOpenSpeedRecordWindow) {
     part.showMetrics();
     ASSERT_NE(part.metricsWindow(), nullptr);
     EXPECT_EQ(part.metricsWindow()->tableView()->rowCount(), 0);
-    ASSERT_TRUE(LXSaveMetricsRecords({QVariantMap{{QStringLiteral("time"), QStringLiteral("01-01 10:00:00")}}}));
+    ASSERT_TRUE(
+        LXSaveMetricsRecords({QVariantMap{{QStringLiteral("time"), QStringLiteral("01-01 10:00:00")}}}));
     part.metricsRecordStored();
     EXPECT_EQ(part.metricsWindow()->tableView()->rowCount(), 1);
     part.metricsWindow()->closeWindow();
