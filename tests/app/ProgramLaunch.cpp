@@ -78,7 +78,6 @@ TEST(ProgramLaunch, EveryCommandLineWithoutAReadySnapshotModeStartsTheApplicatio
         {QStringLiteral("--render-settings")},
         {QStringLiteral("--preview-hud"), QStringLiteral("extra")},
         {QStringLiteral("--preview-control-center"), QStringLiteral("a"), QStringLiteral("b")},
-        {QStringLiteral("--preview-settings")},
         {QStringLiteral("--no-such-switch")},
     };
     for (const QStringList &arguments : commandLines) {
@@ -94,7 +93,7 @@ TEST(ProgramLaunch, EveryCommandLineWithoutAReadySnapshotModeStartsTheApplicatio
 
 // A render mode writes its picture and ends with its status without starting the
 // application.
-TEST(ProgramLaunch, CapsuleRenderModesWriteAndEnd) {
+TEST(ProgramLaunch, RenderModesWriteAndEnd) {
     testsupport::resetHome();
     const QString path = QDir(testsupport::homeDirectory()).filePath(QStringLiteral("capsule.png"));
     const struct {
@@ -104,6 +103,8 @@ TEST(ProgramLaunch, CapsuleRenderModesWriteAndEnd) {
         {{QStringLiteral("--render-hud"), path}, 0},
         {{QStringLiteral("--render-hud-end-pulse-peak"), path}, 0},
         {{QStringLiteral("--render-hud"), QStringLiteral("/nonexistent/capsule.png")}, 5},
+        {{QStringLiteral("--render-settings"), path}, 0},
+        {{QStringLiteral("--render-settings"), QStringLiteral("/nonexistent/settings.png")}, 5},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());

@@ -91,6 +91,9 @@ protected:
     std::shared_ptr<HeldConnectionTests> tests = std::make_shared<HeldConnectionTests>();
     QStringList alerts;
 
+    // A test that ends with a connection test still held lets it finish.
+    void TearDown() override { tests->releaseAll(); }
+
     std::unique_ptr<Controller> open() {
         auto controller = std::make_unique<Controller>(store, tests);
         controller->setAlertPresenter([this](const QString &message, const QString &info) {
@@ -261,8 +264,7 @@ TEST_F(SettingsWindowTest, ChangingProviderStoresTheOldOnesValuesAndShowsThemAga
     EXPECT_EQ(controller->polishModelField()->text(), QStringLiteral("deepseek-reasoner"));
     // Closing writes nothing more, but what the change stored stays.
     controller->closeWindow();
-    EXPECT_FALSE(store->stored(LXChatProviderDefaultsKey).isValid() &&
-                 store->stored(LXChatProviderDefaultsKey).toString() != QStringLiteral("deepseek"));
+    EXPECT_EQ(store->stored(LXChatProviderDefaultsKey).toString(), QStringLiteral("deepseek"));
     EXPECT_EQ(store->announcements, 0);
 }
 
