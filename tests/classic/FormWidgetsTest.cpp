@@ -120,6 +120,10 @@ TEST(ConnectionTestButton, ClicksActOnlyWhenEnabledIdleAndReleasedInside) {
         classictest::release(&button, c.releaseAt);
         EXPECT_FALSE(button.pressed());
         EXPECT_EQ(actions.count, c.actions);
+        // Return or Space acts as a click would, and not while a test runs.
+        QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        QApplication::sendEvent(&button, &space);
+        EXPECT_EQ(actions.count, c.actions + (c.state != 1 && c.enabled ? 1 : 0));
     }
 }
 

@@ -401,3 +401,31 @@ TEST_F(SettingsWindowTest, AReadOnlyStoreShowsWhatIsStoredAndWritesNothing) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SettingsWindowTest, AFocusedInputLightsItsShellUntilABackgroundClick) {
+    auto controller = open();
+    QWidget *window = controller->window();
+    window->setAttribute(Qt::WA_DontShowOnScreen);
+    window->show();
+    QApplication::setActiveWindow(window);
+    LXTextField *baseURL = controller->chatSection().baseURLField;
+    auto *shell = static_cast<LXClassicPanel *>(baseURL->shellView());
+    ASSERT_NE(shell, nullptr);
+    const auto border = [](const LXClassicPanel *panel) {
+        return panel->look().border.value_or(Qt::transparent);
+    };
+    EXPECT_EQ(border(shell), LXClassicPanel::inputShellLook().border.value());
+    baseURL->setFocus();
+    EXPECT_EQ(border(shell), LXClassicPanel::focusedInputShellLook().border.value());
+    EXPECT_EQ(
+        border(static_cast<LXClassicPanel *>(controller->transcribeSection().baseURLField->shellView())),
+        LXClassicPanel::inputShellLook().border.value());
+    classictest::click(controller->contentView(), {20, 300});
+    EXPECT_FALSE(baseURL->hasFocus());
+    EXPECT_EQ(border(shell), LXClassicPanel::inputShellLook().border.value());
+    window->close();
+}
+
+} // namespace
