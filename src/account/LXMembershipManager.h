@@ -192,8 +192,10 @@ private:
     // Cancelled when the client ends, so no request outlives it.
     const std::shared_ptr<platform::CancelToken> life_ = std::make_shared<platform::CancelToken>();
 
-    mutable std::mutex mutex_;
-    std::condition_variable taskSessionAnswered_;
+    // Recursive: the settings written under it announce their change synchronously, and an
+    // observer of that notice may read the client's state on the same thread.
+    mutable std::recursive_mutex mutex_;
+    std::condition_variable_any taskSessionAnswered_;
     QString deviceIdentifier_;
     QString email_;
     QString membershipStatus_;

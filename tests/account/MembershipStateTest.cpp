@@ -204,4 +204,19 @@ TEST_F(State, MembershipObjectFillsStatusExpiryAndUsage) {
     EXPECT_EQ(defaults().string(QStringLiteral("membershipEmail")), QStringLiteral("e@example.com"));
 }
 
+// The client writes its settings while it holds its state; the settings announce each
+// change on the writing thread, and a reader of the account there must not hang.
+TEST_F(State, SettingsObserverMayReadTheAccountWhileItChanges) {
+    const auto client = makeClient();
+    QStringList seen;
+    platform::NotificationCenter::defaultCenter().addObserver(
+        platform::Defaults::didChangeNotification(), &defaults(), &observerOwner,
+        [&](const platform::Notification &) { seen << client->stateDictionary().value("email").toString(); });
+    QJsonObject reply{{"access_token", "a"}, {"refresh_token", "r"}, {"email", "e@example.com"}};
+    reply.insert("membership", QJsonObject{{"status", "active"}});
+    ASSERT_TRUE(client->applyAuthenticationResponse(reply));
+    client->setFreeMode();
+    EXPECT_FALSE(seen.isEmpty());
+}
+
 } // namespace
