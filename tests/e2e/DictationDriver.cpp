@@ -8,6 +8,9 @@
 //   dictation_driver TARGET_PROGRAM            both dictations, every outcome checked
 //   dictation_driver TARGET_PROGRAM --runs N   N dictations through the recording command,
 //                                              with timings and memory
+//   dictation_driver TARGET_PROGRAM --on-device RECORDING
+//                                              a user with no provider and English set:
+//                                              the on-device recognizer hears RECORDING
 #include "SpeechEnvelope.h"
 #include "TargetWindow.h"
 #include "app/AppDelegate.h"
@@ -23,12 +26,14 @@
 #include "settings/LXCredentialStore.h"
 #include "settings/LXSettingsKeys.h"
 #include "support/EventLoop.h"
+#include "support/LibriVoxClip.h"
 #include "support/OtherXClient.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -136,8 +141,9 @@ class Dictation {
 public:
     using Press = std::function<void()>;
 
-    Dictation(AppDelegate &delegate, TargetWindow &target, Press press)
-        : delegate_(delegate), target_(target), press_(std::move(press)) {}
+    Dictation(AppDelegate &delegate, TargetWindow &target, Press press,
+              QString feed = qEnvironmentVariable("BRINDLECOVE_DICTATION_FEED"))
+        : delegate_(delegate), target_(target), press_(std::move(press)), feed_(std::move(feed)) {}
     ~Dictation() {
         if (LXDictationSessionController *controller = sessionController())
             controller->setDictationEndHandler({});
@@ -183,6 +189,32 @@ public:
         return true;
     }
 
+    // A dictation on the on-device recognizer, stopped once its running words have caught up
+    // with the voice; the words it showed while recording.
+    std::optional<QStringList> runOnDevice() {
+        if (!startCapturing() || !speakIntoTheMicrophone())
+            return std::nullopt;
+        QElapsedTimer quiet;
+        quiet.start();
+        qsizetype seen = liveWords_.size();
+        runUntil(
+            [&] {
+                if (liveWords_.size() != seen) {
+                    seen = liveWords_.size();
+                    quiet.restart();
+                }
+                return quiet.elapsed() > 1500;
+            },
+            30000);
+        const QStringList whileRecording = liveWords_;
+        press_();
+        if (!runUntil([this] { return outcome_.has_value(); }, 30000)) {
+            fail("the on-device dictation never ended");
+            return std::nullopt;
+        }
+        return whileRecording;
+    }
+
     const std::optional<LXDictationOutcome> &outcome() const { return outcome_; }
 
 private:
@@ -197,6 +229,8 @@ private:
         }
         LXDictationSessionController *controller = sessionController();
         controller->setDictationEndHandler([this](const LXDictationOutcome &outcome) { outcome_ = outcome; });
+        liveWords_.clear();
+        controller->setLiveTranscriptHandler([this](const QString &words) { liveWords_ << words; });
         if (!runUntil([controller] { return controller->isCaptureRunning(); }, 10000)) {
             fail("the microphone never started capturing" +
                  (outcome_ ? ": the dictation ended " + outcome_->status + ", " + outcome_->errorMessage
@@ -208,10 +242,9 @@ private:
 
     // The words as they reach a real microphone: played into the source's feed once the
     // capture runs, and only stopped after the last of them has been heard.
-    static bool speakIntoTheMicrophone() {
+    bool speakIntoTheMicrophone() const {
         QProcess player;
-        player.start(QStringLiteral("paplay"), {QStringLiteral("-d"), QStringLiteral("micfeed"),
-                                                qEnvironmentVariable("BRINDLECOVE_DICTATION_FEED")});
+        player.start(QStringLiteral("paplay"), {QStringLiteral("-d"), QStringLiteral("micfeed"), feed_});
         if (!runUntil([&] { return player.state() == QProcess::NotRunning; }, 30000) ||
             player.exitStatus() != QProcess::NormalExit || player.exitCode() != 0) {
             fail("the speech could not be played into the microphone: " + player.readAllStandardError());
@@ -230,7 +263,9 @@ private:
     AppDelegate &delegate_;
     TargetWindow &target_;
     Press press_;
+    QString feed_;
     std::optional<LXDictationOutcome> outcome_;
+    QStringList liveWords_;
 };
 
 void checkUpload(const fakes::FakeTranscriptionService &transcription) {
@@ -412,6 +447,38 @@ int checkDictationsThroughTheShortcut(AppDelegate &delegate, TargetWindow &targe
     return failures == 0 ? 0 : 1;
 }
 
+// A user who configured no provider and dictates in English: the default recognizer, on the
+// device, hears a human reading; the words it showed while recording, the text in the window,
+// and no request to any service.
+int checkOnDeviceDictation(AppDelegate &delegate, TargetWindow &target, const QString &recording,
+                           const fakes::FakeTranscriptionService &transcription,
+                           const fakes::FakeChatCompletions &chat) {
+    OtherXClient keyboard;
+    if (!keyboard.connected()) {
+        fail("no X connection to type on");
+        return 1;
+    }
+    Dictation dictation(delegate, target, shortcutPress(keyboard), recording);
+    const auto whileRecording = dictation.runOnDevice();
+    if (!whileRecording)
+        return 1;
+    const LXDictationOutcome &outcome = *dictation.outcome();
+    std::printf("on the device: \"%s\" after %lld running readings\n", outcome.finalText.toUtf8().constData(),
+                static_cast<long long>(whileRecording->size()));
+    expect(outcome.status == QLatin1String("completed"),
+           "the on-device dictation ended " + outcome.status + ": " + outcome.errorMessage);
+    expect(whileRecording->size() >= 2, "hardly any words while recording: " + whileRecording->join(" | "));
+    expect(librivox::sharedContentWords(librivox::transcription(), outcome.finalText) >= 0.5,
+           "the words are not the reading's: " + outcome.finalText);
+    expect(outcome.insertionStatus == LXHistoryInsertionStatusInserted,
+           "insertion status " + outcome.insertionStatus);
+    expect(target.waitForText(outcome.finalText, 10000).has_value(), "the text never arrived in the window");
+    expect(target.isInFront(), "the text window lost the front");
+    expect(transcription.requests().isEmpty() && chat.requests().isEmpty(),
+           "an on-device dictation reached a service");
+    return failures == 0 ? 0 : 1;
+}
+
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const size_t middle = values.size() / 2;
@@ -458,8 +525,9 @@ int benchmark(AppDelegate &delegate, TargetWindow &target, int runs) {
 
 int main(int argc, char **argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    if (argc != 2 && !(argc == 4 && QByteArray(argv[2]) == "--runs")) {
-        std::fprintf(stderr, "usage: %s TARGET_PROGRAM [--runs N]\n", argv[0]);
+    const bool onDevice = argc == 4 && QByteArray(argv[2]) == "--on-device";
+    if (argc != 2 && !(argc == 4 && QByteArray(argv[2]) == "--runs") && !onDevice) {
+        std::fprintf(stderr, "usage: %s TARGET_PROGRAM [--runs N | --on-device RECORDING]\n", argv[0]);
         return 2;
     }
     QApplication app(argc, argv);
@@ -472,8 +540,14 @@ int main(int argc, char **argv) {
     });
     fakes::FakeChatCompletions chat(kChatKey);
     chat.replyWithContent(kPolishedText);
-    if (!configureSettings(transcription, chat))
+    if (onDevice) {
+        // Nothing but the language and the raw transcript: no provider, no key.
+        platform::Defaults &defaults = platform::Defaults::standard();
+        defaults.set(LXLanguageDefaultsKey, QStringLiteral("en-US"));
+        defaults.set(LXRawTranscriptOnlyDefaultsKey, true);
+    } else if (!configureSettings(transcription, chat)) {
         return 1;
+    }
 
     TargetWindow target(QString::fromLocal8Bit(argv[1]), QStringLiteral("Dictation target"),
                         QDir(QDir::homePath()).filePath(QStringLiteral("target.out")));
@@ -491,8 +565,10 @@ int main(int argc, char **argv) {
         return 1;
     }
 
-    const int status = argc == 4 ? benchmark(delegate, target, QByteArray(argv[3]).toInt())
-                                 : checkDictationsThroughTheShortcut(delegate, target, transcription, chat);
+    const int status = onDevice    ? checkOnDeviceDictation(delegate, target, QString::fromLocal8Bit(argv[3]),
+                                                            transcription, chat)
+                       : argc == 4 ? benchmark(delegate, target, QByteArray(argv[3]).toInt())
+                                   : checkDictationsThroughTheShortcut(delegate, target, transcription, chat);
     delegate.applicationWillTerminate();
     std::printf("%s\n", status == 0 ? "PASS" : "FAILED");
     return status;

@@ -19,6 +19,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QThread>
+
+#include <atomic>
 
 #include <cmath>
 
@@ -106,7 +109,12 @@ protected:
         deps.cuePlayer = std::make_shared<SilentCuePlayer>();
         deps.makeAudioInput = [] { return std::make_unique<ToneInput>(); };
         deps.makeSpeechRecognizer = speech.factory();
-        deps.polish = [](const QString &text, const QString &, platform::Error *) { return text + "."; };
+        deps.polish = [this](const QString &text, const QString &, platform::Error *) {
+            // Held while the test asks, at most a few seconds.
+            for (int i = 0; i < 500 && holdPolish; ++i)
+                QThread::msleep(10);
+            return text + ".";
+        };
         deps.volumeControls = volume;
         deps.historyStore = history.get();
         deps.recoveryTaskStore = recovery.get();
@@ -150,6 +158,7 @@ protected:
     std::unique_ptr<LXRecoveryTaskStore> recovery;
     std::vector<LXDictationOutcome> outcomes;
     QStringList live;
+    std::atomic<bool> holdPolish = false;
     std::shared_ptr<LXDictationSessionController> controller;
 };
 
@@ -169,9 +178,16 @@ TEST_F(OnDeviceDictationTest, WordsRecognisedWhileSpeakingArePolishedAndDelivere
     EXPECT_NEAR(speech.task()->received().size(), 16000, 1024);
     EXPECT_TRUE(speech.task()->ended());
     EXPECT_EQ(capsule->calls, QStringList({"recording", "processing:polishing"}));
-    // The final result is taken at once, without waiting out the clock.
+    // The final result is taken at once, without waiting out the clock; a recognizer error
+    // while the text is being polished changes nothing.
+    holdPolish = true;
     speech.task()->deliver(said("hello there how are you today", 0.1, 2.6, true));
     flush();
+    speech.task()->fail(platform::Error("speech", 7, "late"));
+    flush();
+    EXPECT_TRUE(outcomes.empty());
+    EXPECT_EQ(capsule->calls.size(), 2);
+    holdPolish = false;
     ASSERT_TRUE(waitForEnd());
     EXPECT_EQ(outcomes.front().status, "completed") << outcomes.front().errorMessage.toStdString();
     EXPECT_EQ(outcomes.front().finalText, "hello there how are you today.");
@@ -187,8 +203,7 @@ TEST_F(OnDeviceDictationTest, WordsRecognisedWhileSpeakingArePolishedAndDelivere
     EXPECT_EQ(row.value("transcribeSeconds").toDouble(), 0);
     EXPECT_EQ(row.value("rawLength").toInt(), 29);
 
-    // A second trigger of the poll, or a late error, changes nothing: one delivery only.
-    speech.task()->fail(platform::Error("speech", 7, "late"));
+    // The poll steps still due change nothing: one delivery only.
     clock.advance(3);
     flush();
     EXPECT_EQ(outcomes.size(), 1u);
