@@ -249,6 +249,25 @@ TEST_F(OnDeviceDictationTest, FinalWaitFallsBackToTheRunningTranscript) {
     }
 }
 
+// A recognizer may call a result final while the user still speaks: that only marks the
+// text; the dictation goes on until the stop.
+TEST_F(OnDeviceDictationTest, FinalResultWhileSpeakingWaitsForTheStop) {
+    setRawMode();
+    makeController();
+    controller->toggleRecording();
+    speech.task()->deliver(said("first part", 0.0, 1.0, true));
+    flush();
+    clock.advance(3);
+    flush();
+    EXPECT_TRUE(controller->isCaptureRunning());
+    EXPECT_TRUE(outcomes.empty());
+    controller->toggleRecording();
+    EXPECT_NEAR(secondsUntilTaken(3.0), 1.5, 1e-6);
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(outcomes.front().finalText, "first part");
+    EXPECT_TRUE(controller->lastTimingText().endsWith("转写结果：final"));
+}
+
 TEST_F(OnDeviceDictationTest, NothingRecognisedEndsAfterTheLongestWait) {
     setRawMode();
     makeController();
