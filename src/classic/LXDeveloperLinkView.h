@@ -1,16 +1,17 @@
 #pragma once
 
+#include <QLabel>
 #include <QPointer>
 #include <QWidget>
 
 class LXClassicButton;
-class QLabel;
 
 // The developer's pill link in a classic window's footer. Hovering the view darkens the
 // pill and shows the address in a small label that hangs below the view (the label lives
 // in the view's parent, which the view needs from construction); a click opens the address
 // in the desktop's browser.
 class LXDeveloperLinkView : public QWidget {
+    Q_OBJECT
 public:
     explicit LXDeveloperLinkView(QWidget *parent);
     ~LXDeveloperLinkView() override;

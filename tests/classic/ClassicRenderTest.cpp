@@ -1,6 +1,8 @@
 #include "ClassicTestSupport.h"
 
+#include "classic/LXClassicFormWidgets.h"
 #include "classic/LXConnectionTestButton.h"
+#include "classic/LXDeveloperLinkView.h"
 #include "classic/LXMetricsWindowController.h"
 #include "classic/LXPersonalDictionaryWindowController.h"
 #include "classic/LXSettingsWindowController.h"
@@ -8,6 +10,7 @@
 #include "settings/LXSettingsKeys.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
@@ -51,6 +54,13 @@ TEST(ClassicRender, SettingsWindowInItsStates) {
     for (int i = 0; i < 5; ++i)
         custom.chatSection().connectionTestButton->tickSpinner();
     renderAndKeep(custom.chatSection().connectionTestButton, QStringLiteral("classic-connection-testing"));
+
+    // The developer link under the pointer: a darker pill and its address below it.
+    auto *link = controller.contentView()->findChild<LXDeveloperLinkView *>();
+    ASSERT_NE(link, nullptr);
+    classictest::enter(link);
+    image = renderAndKeep(controller.window(), QStringLiteral("classic-settings-link-hover"));
+    EXPECT_TRUE(link->urlLabel()->isVisible());
 }
 
 TEST(ClassicRender, DictionaryWindow) {
