@@ -174,8 +174,13 @@ private:
     void applyMembershipDictionaryLocked(const std::optional<QJsonObject> &membership);
 
     // Operations' shared paths.
-    void performSimpleRequest(const QString &path, const QJsonObject &body, bool allowRefresh,
-                              LXMembershipCompletion completion);
+    // What a reply does to the client before its completion is queued; it answers the error
+    // the caller receives.
+    using ReplyEffect = std::function<std::optional<platform::Error>(
+        LXMembershipManager &self, const std::optional<QJsonObject> &result,
+        const std::optional<platform::Error> &error)>;
+    void perform(const QByteArray &method, const QString &path, std::optional<QJsonObject> body,
+                 bool allowRefresh, ReplyEffect effect, LXMembershipCompletion completion);
     void performLogin(const QString &path, const QJsonObject &body, LXMembershipCompletion completion);
     QJsonObject loginBody(std::initializer_list<std::pair<QString, QString>> fields) const;
     void postRecoveryRequestsFromResult(const QJsonObject &result);

@@ -20,50 +20,49 @@ QJsonObject LXMembershipManager::loginBody(std::initializer_list<std::pair<QStri
     return body;
 }
 
-void LXMembershipManager::performSimpleRequest(const QString &path, const QJsonObject &body,
-                                               bool allowRefresh, LXMembershipCompletion completion) {
+void LXMembershipManager::perform(const QByteArray &method, const QString &path,
+                                  std::optional<QJsonObject> body, bool allowRefresh, ReplyEffect effect,
+                                  LXMembershipCompletion completion) {
     LXMembershipRequest request;
+    request.method = method;
     request.path = path;
-    request.json = body;
+    request.json = std::move(body);
     request.allowRefresh = allowRefresh;
-    performRequest(std::move(request),
-                   [completion = std::move(completion)](const Result &result, const Failure &error) {
-                       complete(completion, result, error);
-                   });
+    std::weak_ptr<LXMembershipManager> weak = weak_from_this();
+    performRequest(std::move(request), [weak, effect = std::move(effect), completion = std::move(completion)](
+                                           const Result &result, const Failure &error) {
+        const std::shared_ptr<LXMembershipManager> self = weak.lock();
+        if (!self)
+            return;
+        // The state changes (and queues its notices) before the caller's completion.
+        complete(completion, result, effect ? effect(*self, result, error) : error);
+    });
 }
 
 void LXMembershipManager::performLogin(const QString &path, const QJsonObject &body,
                                        LXMembershipCompletion completion) {
-    LXMembershipRequest request;
-    request.path = path;
-    request.json = body;
-    std::weak_ptr<LXMembershipManager> weak = weak_from_this();
-    performRequest(std::move(request),
-                   [weak, completion = std::move(completion)](const Result &result, const Failure &error) {
-                       const std::shared_ptr<LXMembershipManager> self = weak.lock();
-                       if (!self)
-                           return;
-                       if (error) {
-                           complete(completion, std::nullopt, error);
-                           return;
-                       }
-                       platform::Error applying;
-                       if (self->applyAuthenticationResponse(*result, &applying))
-                           complete(completion, result, std::nullopt);
-                       else
-                           complete(completion, result, applying);
-                   });
+    perform(
+        "POST", path, body, false,
+        [](LXMembershipManager &self, const Result &result, const Failure &error) -> Failure {
+            if (error)
+                return error;
+            platform::Error applying;
+            if (self.applyAuthenticationResponse(*result, &applying))
+                return std::nullopt;
+            return applying;
+        },
+        std::move(completion));
 }
 
 void LXMembershipManager::sendCodeToEmail(const QString &email, LXMembershipCompletion completion) {
-    performSimpleRequest(QStringLiteral("auth/email/send-code"), {{QStringLiteral("email"), text(email)}},
-                         false, std::move(completion));
+    perform("POST", QStringLiteral("auth/email/send-code"),
+            QJsonObject{{QStringLiteral("email"), text(email)}}, false, {}, std::move(completion));
 }
 
 void LXMembershipManager::sendRegistrationCodeToEmail(const QString &email,
                                                       LXMembershipCompletion completion) {
-    performSimpleRequest(QStringLiteral("auth/email/register/send-code"),
-                         {{QStringLiteral("email"), text(email)}}, false, std::move(completion));
+    perform("POST", QStringLiteral("auth/email/register/send-code"),
+            QJsonObject{{QStringLiteral("email"), text(email)}}, false, {}, std::move(completion));
 }
 
 void LXMembershipManager::loginWithEmailCode(const QString &email, const QString &code,
@@ -91,24 +90,24 @@ void LXMembershipManager::loginWithEmailPassword(const QString &email, const QSt
 
 void LXMembershipManager::startPasswordRecoveryForEmail(const QString &email,
                                                         LXMembershipCompletion completion) {
-    performSimpleRequest(QStringLiteral("auth/recovery/start"), loginBody({{QStringLiteral("email"), email}}),
-                         false, std::move(completion));
+    perform("POST", QStringLiteral("auth/recovery/start"), loginBody({{QStringLiteral("email"), email}}),
+            false, {}, std::move(completion));
 }
 
 void LXMembershipManager::requestPasswordRecoveryEmailCode(const QString &recoveryToken,
                                                            LXMembershipCompletion completion) {
-    performSimpleRequest(QStringLiteral("auth/recovery/email/send-code"),
-                         {{QStringLiteral("device_id"), deviceIdentifier()},
-                          {QStringLiteral("recovery_token"), text(recoveryToken)}},
-                         false, std::move(completion));
+    perform("POST", QStringLiteral("auth/recovery/email/send-code"),
+            QJsonObject{{QStringLiteral("device_id"), deviceIdentifier()},
+                        {QStringLiteral("recovery_token"), text(recoveryToken)}},
+            false, {}, std::move(completion));
 }
 
 void LXMembershipManager::passwordRecoveryStatus(const QString &recoveryToken,
                                                  LXMembershipCompletion completion) {
-    performSimpleRequest(QStringLiteral("auth/recovery/status"),
-                         {{QStringLiteral("device_id"), deviceIdentifier()},
-                          {QStringLiteral("recovery_token"), text(recoveryToken)}},
-                         false, std::move(completion));
+    perform("POST", QStringLiteral("auth/recovery/status"),
+            QJsonObject{{QStringLiteral("device_id"), deviceIdentifier()},
+                        {QStringLiteral("recovery_token"), text(recoveryToken)}},
+            false, {}, std::move(completion));
 }
 
 void LXMembershipManager::completePasswordRecovery(const QString &recoveryToken, const QString &newPassword,
@@ -122,8 +121,8 @@ void LXMembershipManager::completePasswordRecovery(const QString &recoveryToken,
 
 void LXMembershipManager::sendPasswordResetCodeToEmail(const QString &email,
                                                        LXMembershipCompletion completion) {
-    performSimpleRequest(QStringLiteral("auth/email/password-reset/send-code"),
-                         {{QStringLiteral("email"), text(email)}}, false, std::move(completion));
+    perform("POST", QStringLiteral("auth/email/password-reset/send-code"),
+            QJsonObject{{QStringLiteral("email"), text(email)}}, false, {}, std::move(completion));
 }
 
 void LXMembershipManager::resetPasswordForEmail(const QString &email, const QString &newPassword,
@@ -136,134 +135,106 @@ void LXMembershipManager::resetPasswordForEmail(const QString &email, const QStr
 }
 
 void LXMembershipManager::refreshRecoveryRequests(LXMembershipCompletion completion) {
-    LXMembershipRequest request;
-    request.method = "GET";
-    request.path = QStringLiteral("me/recovery-requests");
-    request.allowRefresh = true;
-    std::weak_ptr<LXMembershipManager> weak = weak_from_this();
-    performRequest(std::move(request),
-                   [weak, completion = std::move(completion)](const Result &result, const Failure &error) {
-                       const std::shared_ptr<LXMembershipManager> self = weak.lock();
-                       if (!self)
-                           return;
-                       if (!error)
-                           self->postRecoveryRequestsFromResult(*result);
-                       complete(completion, result, error);
-                   });
+    perform(
+        "GET", QStringLiteral("me/recovery-requests"), std::nullopt, true,
+        [](LXMembershipManager &self, const Result &result, const Failure &error) {
+            if (!error)
+                self.postRecoveryRequestsFromResult(*result);
+            return error;
+        },
+        std::move(completion));
 }
 
 void LXMembershipManager::decideRecoveryChallenge(const QString &challengeIdentifier, bool approve,
                                                   LXMembershipCompletion completion) {
-    performSimpleRequest(approve ? QStringLiteral("me/recovery-requests/approve")
-                                 : QStringLiteral("me/recovery-requests/reject"),
-                         {{QStringLiteral("device_id"), deviceIdentifier()},
-                          {QStringLiteral("challenge_id"), text(challengeIdentifier)}},
-                         true, std::move(completion));
+    perform("POST",
+            approve ? QStringLiteral("me/recovery-requests/approve")
+                    : QStringLiteral("me/recovery-requests/reject"),
+            QJsonObject{{QStringLiteral("device_id"), deviceIdentifier()},
+                        {QStringLiteral("challenge_id"), text(challengeIdentifier)}},
+            true, {}, std::move(completion));
 }
 
 void LXMembershipManager::refreshMembership(LXMembershipCompletion completion) {
-    LXMembershipRequest request;
-    request.method = "GET";
-    request.path = QStringLiteral("me/membership");
-    request.allowRefresh = true;
-    std::weak_ptr<LXMembershipManager> weak = weak_from_this();
-    performRequest(std::move(request),
-                   [weak, completion = std::move(completion)](const Result &result, const Failure &error) {
-                       const std::shared_ptr<LXMembershipManager> self = weak.lock();
-                       if (!self)
-                           return;
-                       if (!error) {
-                           {
-                               std::lock_guard lock(self->mutex_);
-                               self->applyMembershipDictionaryLocked(result);
-                           }
-                           self->postStateChange();
-                       }
-                       complete(completion, result, error);
-                   });
+    perform(
+        "GET", QStringLiteral("me/membership"), std::nullopt, true,
+        [](LXMembershipManager &self, const Result &result, const Failure &error) {
+            if (!error) {
+                {
+                    std::lock_guard lock(self.mutex_);
+                    self.applyMembershipDictionaryLocked(result);
+                }
+                self.postStateChange();
+            }
+            return error;
+        },
+        std::move(completion));
 }
 
 void LXMembershipManager::refreshDevices(LXMembershipCompletion completion) {
-    LXMembershipRequest request;
-    request.method = "GET";
-    request.path = QStringLiteral("me/devices");
-    request.allowRefresh = true;
-    std::weak_ptr<LXMembershipManager> weak = weak_from_this();
-    performRequest(std::move(request),
-                   [weak, completion = std::move(completion)](const Result &result, const Failure &error) {
-                       const std::shared_ptr<LXMembershipManager> self = weak.lock();
-                       if (!self)
-                           return;
-                       if (!error) {
-                           const QJsonValue devices = result->value(QStringLiteral("devices"));
-                           {
-                               std::lock_guard lock(self->mutex_);
-                               self->devices_ = devices.isArray() ? devices.toArray() : QJsonArray();
-                           }
-                           self->postStateChange();
-                       }
-                       complete(completion, result, error);
-                   });
+    perform(
+        "GET", QStringLiteral("me/devices"), std::nullopt, true,
+        [](LXMembershipManager &self, const Result &result, const Failure &error) {
+            if (!error) {
+                const QJsonValue devices = result->value(QStringLiteral("devices"));
+                {
+                    std::lock_guard lock(self.mutex_);
+                    self.devices_ = devices.isArray() ? devices.toArray() : QJsonArray();
+                }
+                self.postStateChange();
+            }
+            return error;
+        },
+        std::move(completion));
 }
 
 void LXMembershipManager::heartbeat(LXMembershipCompletion completion) {
-    LXMembershipRequest request;
-    request.path = QStringLiteral("me/devices/current/heartbeat");
-    request.json = QJsonObject{{QStringLiteral("device_id"), deviceIdentifier()}};
-    request.allowRefresh = true;
-    std::weak_ptr<LXMembershipManager> weak = weak_from_this();
-    performRequest(std::move(request),
-                   [weak, completion = std::move(completion)](const Result &result, const Failure &error) {
-                       const std::shared_ptr<LXMembershipManager> self = weak.lock();
-                       if (!self)
-                           return;
-                       if (!error) {
-                           const QJsonValue membership = result->value(QStringLiteral("membership"));
-                           if (membership.isObject()) {
-                               {
-                                   std::lock_guard lock(self->mutex_);
-                                   self->applyMembershipDictionaryLocked(membership.toObject());
-                               }
-                               self->postStateChange();
-                           }
-                           self->postRecoveryRequestsFromResult(*result);
-                       }
-                       complete(completion, result, error);
-                   });
+    perform(
+        "POST", QStringLiteral("me/devices/current/heartbeat"),
+        QJsonObject{{QStringLiteral("device_id"), deviceIdentifier()}}, true,
+        [](LXMembershipManager &self, const Result &result, const Failure &error) {
+            if (error)
+                return error;
+            const QJsonValue membership = result->value(QStringLiteral("membership"));
+            if (membership.isObject()) {
+                {
+                    std::lock_guard lock(self.mutex_);
+                    self.applyMembershipDictionaryLocked(membership.toObject());
+                }
+                self.postStateChange();
+            }
+            self.postRecoveryRequestsFromResult(*result);
+            return error;
+        },
+        std::move(completion));
 }
 
 void LXMembershipManager::revokeDevice(const QString &targetDeviceIdentifier,
                                        LXMembershipCompletion completion) {
-    LXMembershipRequest request;
-    request.path = QStringLiteral("me/devices/revoke");
-    request.json = QJsonObject{{QStringLiteral("device_id"), deviceIdentifier()},
-                               {QStringLiteral("target_device_id"), text(targetDeviceIdentifier)}};
-    request.allowRefresh = true;
-    std::weak_ptr<LXMembershipManager> weak = weak_from_this();
-    performRequest(std::move(request),
-                   [weak, completion = std::move(completion)](const Result &result, const Failure &error) {
-                       const std::shared_ptr<LXMembershipManager> self = weak.lock();
-                       if (!self)
-                           return;
-                       if (!error)
-                           self->refreshDevices({});
-                       complete(completion, result, error);
-                   });
+    perform(
+        "POST", QStringLiteral("me/devices/revoke"),
+        QJsonObject{{QStringLiteral("device_id"), deviceIdentifier()},
+                    {QStringLiteral("target_device_id"), text(targetDeviceIdentifier)}},
+        true,
+        [](LXMembershipManager &self, const Result &, const Failure &error) {
+            // The caller hears of the revocation at once; the list follows with its own
+            // state change.
+            if (!error)
+                self.refreshDevices({});
+            return error;
+        },
+        std::move(completion));
 }
 
 void LXMembershipManager::logout(LXMembershipCompletion completion) {
-    LXMembershipRequest request;
-    request.path = QStringLiteral("auth/logout");
-    request.json = QJsonObject{{QStringLiteral("device_id"), deviceIdentifier()}};
-    std::weak_ptr<LXMembershipManager> weak = weak_from_this();
-    performRequest(std::move(request),
-                   [weak, completion = std::move(completion)](const Result &result, const Failure &error) {
-                       const std::shared_ptr<LXMembershipManager> self = weak.lock();
-                       if (!self)
-                           return;
-                       self->clearLoginState(false);
-                       complete(completion, result, error);
-                   });
+    perform(
+        "POST", QStringLiteral("auth/logout"), QJsonObject{{QStringLiteral("device_id"), deviceIdentifier()}},
+        false,
+        [](LXMembershipManager &self, const Result &, const Failure &error) {
+            self.clearLoginState(false);
+            return error;
+        },
+        std::move(completion));
 }
 
 void LXMembershipManager::postRecoveryRequestsFromResult(const QJsonObject &result) {
