@@ -65,7 +65,7 @@ void LXDelegateAccountEnvironment::showCapsuleResult(const QString &text) {
 }
 
 void LXDelegateAccountEnvironment::showAccountPage() {
-    delegate_.parts().statusMenu->showControlCenter();
+    delegate_.parts().statusMenu->showControlCenterPageIdentifier(QStringLiteral("account"));
 }
 
 void LXDelegateAccountEnvironment::showSignInWindow(const std::shared_ptr<LXMembershipManager> &,
