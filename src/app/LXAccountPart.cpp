@@ -8,7 +8,6 @@
 #include "platform/Defaults.h"
 #include "platform/Keychain.h"
 #include "platform/NotificationCenter.h"
-#include "platform/Queues.h"
 #include "settings/LXSettingsKeys.h"
 
 #include <QGuiApplication>
