@@ -1,0 +1,7 @@
+# The tray icon in Debian's trayer and the taskbar switch under openbox, on a throwaway X
+# server started by the script.
+add_executable(app_x11_tray_check ${CMAKE_CURRENT_LIST_DIR}/TrayAndTaskbarX11Check.cpp)
+target_link_libraries(app_x11_tray_check PRIVATE brindlecove_test_support app PkgConfig::OTHER_X_CLIENT)
+add_test(NAME app_x11_tray
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/x11_tray_test.sh $<TARGET_FILE:app_x11_tray_check>)
+set_tests_properties(app_x11_tray PROPERTIES TIMEOUT 240)

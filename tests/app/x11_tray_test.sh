@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# The tray icon in a real tray host and the taskbar switch under a real window manager:
+# Xvfb and openbox from the shared session, Debian's trayer as the XEmbed tray, once with
+# a light and once with a dark panel.
+# Usage: x11_tray_test.sh CHECK
+set -euo pipefail
+CHECK=$1
+source "$(dirname "$0")/../support/x11-session.sh"
+x11_session_start
+
+tray_with_panel() { # tray_with_panel light|dark
+    local tint=0xf2f2f2
+    [ "$1" = dark ] && tint=0x2b2b2f
+    trayer --edge top --align right --widthtype request --height 32 --SetDockType true \
+        --transparent true --alpha 0 --tint "$tint" >"$W/trayer-$1.log" 2>&1 &
+    TRAYER=$!
+    PIDS+=($TRAYER)
+}
+
+for panel in light dark; do
+    tray_with_panel "$panel"
+    BRINDLECOVE_TRAY_PANEL=$panel timeout 120 "$CHECK" --gtest_filter='TrayX11.*'
+    stop_pid "$TRAYER"
+done
+timeout 120 "$CHECK" --gtest_filter='TaskbarX11.*'
