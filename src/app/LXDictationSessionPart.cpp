@@ -128,7 +128,8 @@ private:
 
 } // namespace
 
-LXDictationSessionPart::LXDictationSessionPart(AppDelegate &delegate) : delegate_(delegate) {}
+LXDictationSessionPart::LXDictationSessionPart(AppDelegate &delegate, DependencyAdjustment adjust)
+    : delegate_(delegate), adjust_(std::move(adjust)) {}
 
 LXDictationSessionPart::~LXDictationSessionPart() = default;
 
@@ -148,6 +149,8 @@ LXDictationSessionController &LXDictationSessionPart::ensureController() {
     deps.cuePlayer = platform::makeSoundEffectCuePlayer([] { QApplication::beep(); });
     // The delegate installs the coordinator's handlers and forwards the metrics here.
     deps.installCoordinatorHandlers = false;
+    if (adjust_)
+        adjust_(deps);
     controller_ = LXDictationSessionController::create(std::move(deps));
     if (const auto &last = delegate_.lastUserApplication())
         controller_->workspaceApplicationActivated(*last);

@@ -3,10 +3,12 @@
 #include "app/LXAppParts.h"
 #include "platform/Workspace.h"
 
+#include <functional>
 #include <memory>
 
 class AppDelegate;
 class LXDictationSessionController;
+struct LXDictationDependencies;
 
 // The dictation session controller as the delegate's session part: the controller is
 // made on first use, once the launch has made the services it shares with the delegate
@@ -14,7 +16,10 @@ class LXDictationSessionController;
 // window, the status menu, the shortcuts and the local engines through adapters.
 class LXDictationSessionPart final : public LXSessionControl {
 public:
-    explicit LXDictationSessionPart(AppDelegate &delegate);
+    // Changes the dependencies the controller is made with (tests: audio, volume, clock).
+    using DependencyAdjustment = std::function<void(LXDictationDependencies &)>;
+
+    explicit LXDictationSessionPart(AppDelegate &delegate, DependencyAdjustment adjust = {});
     ~LXDictationSessionPart() override;
 
     void toggleRecording() override;
@@ -34,5 +39,6 @@ private:
     LXDictationSessionController &ensureController();
 
     AppDelegate &delegate_;
+    DependencyAdjustment adjust_;
     std::shared_ptr<LXDictationSessionController> controller_;
 };

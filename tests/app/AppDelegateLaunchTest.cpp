@@ -1,6 +1,8 @@
 #include "app/AppDelegate.h"
+#include "app/LXDictationSessionPart.h"
 #include "app/LXInstanceLock.h"
 #include "audio/FileSizeLimit.h"
+#include "audio/LXSystemVolumeController.h"
 #include "capsule/LXHUDControls.h"
 #include "capsule/LXHUDView.h"
 #include "capsule/LXHUDWindow.h"
@@ -9,11 +11,20 @@
 #include "pipeline/LXPolishService.h"
 #include "pipeline/LXRecoveryTaskStore.h"
 #include "pipeline/LXTranscriptionService.h"
+#include "platform/AudioInput.h"
+#include "platform/CuePlayer.h"
 #include "platform/Defaults.h"
+#include "platform/Keychain.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
+#include "session/LXDictationSessionController.h"
+#include "settings/LXCredentialStore.h"
 #include "settings/LXSettingsKeys.h"
 #include "settings/LXSettingsNotifications.h"
+#include "support/EventLoop.h"
+#include "support/FakeOutputVolume.h"
+#include "support/InMemoryKeychain.h"
+#include "support/ManualScheduler.h"
 #include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
@@ -23,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <mutex>
 
 namespace {
@@ -97,11 +109,16 @@ struct Engines : LXLocalEngines {
         journal.add(QStringLiteral("engines.reconcile %1").arg(feedback));
     }
     void stopManagedServices() override {
-        journal.add(lock && lock->isAcquired() ? QStringLiteral("engines.stop (lock held)")
-                                               : QStringLiteral("engines.stop"));
+        QString entry = lock && lock->isAcquired() ? QStringLiteral("engines.stop (lock held)")
+                                                   : QStringLiteral("engines.stop");
+        if (onStop)
+            entry += QStringLiteral(": ") + onStop();
+        journal.add(entry);
     }
     Journal &journal;
     LXInstanceLock *lock = nullptr;
+    // What the helpers find when they are stopped.
+    std::function<QString()> onStop;
 };
 
 struct Release : LXReleaseStatusCheck {
@@ -142,9 +159,9 @@ protected:
 
     std::unique_ptr<AppDelegate> makeDelegate() {
         auto delegate = std::make_unique<AppDelegate>(
-            [this](AppDelegate &) {
+            [this](AppDelegate &delegate) {
                 LXAppParts parts;
-                parts.session = std::make_unique<Session>(journal);
+                parts.session = makeSession ? makeSession(delegate) : std::make_unique<Session>(journal);
                 parts.statusMenu = std::make_unique<StatusMenu>(journal);
                 parts.controlCenter = std::make_unique<LXControlCenterWindows>();
                 parts.shortcuts = std::make_unique<Shortcuts>(journal);
@@ -175,6 +192,8 @@ protected:
     }
 
     Journal journal;
+    // Null: the journalling session.
+    std::function<std::unique_ptr<LXSessionControl>(AppDelegate &)> makeSession;
     QList<int> terminationRequests;
     SwitchOff bus;
     Account *account = nullptr;
@@ -412,6 +431,84 @@ TEST_F(Launch, HandlersReachTheirPartsAndAFailedHistoryWriteIsLoggedWithTheRecor
     const LXPipelineSession later = coordinator->beginRecordingInRawMode(true);
     coordinator->failSession(later, nullptr);
     EXPECT_EQ(journal.entries, QStringList());
+}
+
+// A silent cue player: the cue timing is the scheduler's, no sound needs to play.
+struct SilentCues : platform::CuePlayer {
+    void play(const QUrl &, double) override {}
+    void beep() override {}
+};
+
+std::vector<float> tone(int seconds) {
+    std::vector<float> samples(size_t(48000 * seconds));
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = float(0.3 * std::sin(2 * M_PI * 440 * double(i) / 48000));
+    return samples;
+}
+
+TEST_F(Launch, QuittingDuringARecordingRestoresTheVolumeStopsTheCaptureAndTheHelpersBeforeTheLock) {
+    const auto savedKeychain = platform::Keychain::standard();
+    platform::Keychain::setStandard(std::make_shared<platform::InMemoryKeychain>());
+    LXCredentialStore::sharedStore().clearProcessCache();
+    platform::Defaults &d = platform::Defaults::standard();
+    d.set(LXTranscribeProviderDefaultsKey, QStringLiteral("openai"));
+    d.set(LXTranscribeModelDefaultsKey, QStringLiteral("whisper-1"));
+    d.set(LXChatProviderDefaultsKey, QStringLiteral("deepseek"));
+    d.set(LXSystemVolumeDuckingEnabledDefaultsKey, true);
+    ASSERT_TRUE(LXCredentialStore::sharedStore().setCredentialForProvider(
+        QStringLiteral("sk-t"), QStringLiteral("openai"), LXProviderCredentialPurposeTranscribe));
+    ASSERT_TRUE(LXCredentialStore::sharedStore().setCredentialForProvider(
+        QStringLiteral("sk-c"), QStringLiteral("deepseek"), LXProviderCredentialPurposeChat));
+    auto volume = std::make_shared<doubles::FakeOutputVolume>();
+    volume->addDevice(QStringLiteral("speaker"), 1, 0.8f);
+    volume->defaultDevice = QStringLiteral("speaker");
+    testsupport::ManualScheduler clock;
+    // Its own store: the shared one registers its defaults once per process, when first made.
+    LXHistoryStore history(QDir(testsupport::homeDirectory()).filePath(QStringLiteral("history.json")), d);
+
+    makeSession = [&](AppDelegate &delegate) {
+        return std::make_unique<LXDictationSessionPart>(delegate, [&](LXDictationDependencies &deps) {
+            deps.makeAudioInput = [] {
+                return std::make_unique<platform::SignalAudioInput>(tone(3), 1, 48000);
+            };
+            deps.volumeControls = volume;
+            deps.scheduler = &clock;
+            deps.cuePlayer = std::make_shared<SilentCues>();
+            deps.historyStore = &history;
+        });
+    };
+    auto delegate = makeDelegate();
+    delegate->applicationDidFinishLaunching();
+    auto *part = static_cast<LXDictationSessionPart *>(delegate->parts().session.get());
+    // What the helpers find when they are stopped.
+    engines->onStop = [&] {
+        return QStringLiteral("volume %1, capture %2")
+            .arg(double(volume->level(QStringLiteral("speaker"))))
+            .arg(part->controller()->isCaptureRunning() ? "running" : "stopped");
+    };
+    engines->lock = delegate->instanceLock();
+
+    delegate->toggleRecording();
+    ASSERT_TRUE(part->controller());
+    ASSERT_TRUE(runUntil([&] { return part->controller()->isCaptureRunning(); }));
+    clock.advance(1);
+    EXPECT_FLOAT_EQ(volume->level(QStringLiteral("speaker")), 0.15f);
+    ASSERT_FALSE(part->controller()->activeSession().isNull());
+
+    journal.entries.clear();
+    delegate->applicationWillTerminate();
+    EXPECT_EQ(journal.entries, QStringList({"tearDownDictation", "stopManagedLocalEngines",
+                                            "engines.stop (lock held): volume 0.8, capture stopped",
+                                            "stopAnsweringOtherLaunches", "releaseInstanceLock"}));
+    EXPECT_EQ(delegate->pipelineCoordinator()->state(), LXPipelineState::Cancelled);
+    // Cancelled without a record: nothing reached the history.
+    EXPECT_FALSE(QFile::exists(LXHistoryStore::defaultHistoryFilePath()));
+    EXPECT_TRUE(history.records().isEmpty());
+    EXPECT_FALSE(delegate->instanceLock()->isAcquired());
+
+    delegate.reset();
+    platform::Keychain::setStandard(savedKeychain);
+    LXCredentialStore::sharedStore().clearProcessCache();
 }
 
 } // namespace
