@@ -456,6 +456,43 @@ bool AppDelegate::isAccessibilityTrusted() {
     return accessibilityGuide_.isTrusted();
 }
 
+void AppDelegate::beginShortcutCapture() {
+    parts_.shortcuts->beginShortcutCapture();
+}
+
+void AppDelegate::endShortcutCapture() {
+    parts_.shortcuts->endShortcutCapture();
+    parts_.statusMenu->refreshRecordingMenuItemTitle();
+}
+
+bool AppDelegate::canRegisterShortcut(quint32 keyCode, quint32 modifiers) {
+    return parts_.shortcuts->canRegisterShortcut(keyCode, modifiers);
+}
+
+bool AppDelegate::showsApplicationInDock() {
+    return parts_.presence->showsApplicationInDock();
+}
+
+void AppDelegate::setShowsApplicationInDock(bool show) {
+    parts_.presence->setShowsApplicationInDock(show);
+}
+
+bool AppDelegate::launchesAtLogin() {
+    return parts_.presence->launchesAtLogin();
+}
+
+bool AppDelegate::setLaunchesAtLogin(bool enable, platform::Error *error) {
+    return parts_.presence->setLaunchesAtLogin(enable, error);
+}
+
+void AppDelegate::selectPolishLevel(int level) {
+    parts_.statusMenu->selectLevel(level);
+}
+
+void AppDelegate::selectCustomPolishStyle(const QString &identifier) {
+    parts_.statusMenu->selectCustomPolishStyle(identifier);
+}
+
 void AppDelegate::activateForAnotherLaunch() {
     platform::log(QStringLiteral("Brindlecove activated by another launch"));
     const auto windows = QApplication::topLevelWidgets();

@@ -32,7 +32,10 @@ class WorkQueue;
 class AppDelegate : public QObject,
                     public LXControlCenterActionTarget,
                     public LXControlCenterAccessibilityActions,
-                    public LXControlCenterAccountActions {
+                    public LXControlCenterAccountActions,
+                    public LXControlCenterShortcutActions,
+                    public LXControlCenterPresenceActions,
+                    public LXControlCenterPolishStyleActions {
     Q_OBJECT
 public:
     using PartsFactory = std::function<LXAppParts(AppDelegate &)>;
@@ -68,6 +71,17 @@ public:
     void openAccessibilitySettings();
     void openAccessibilitySettingsDirectly() override;
     bool isAccessibilityTrusted();
+
+    void beginShortcutCapture() override;
+    // Re-arms the shortcut and shows its name in the status menu.
+    void endShortcutCapture() override;
+    bool canRegisterShortcut(quint32 keyCode, quint32 modifiers) override;
+    bool showsApplicationInDock() override;
+    void setShowsApplicationInDock(bool show) override;
+    bool launchesAtLogin() override;
+    bool setLaunchesAtLogin(bool enable, platform::Error *error) override;
+    void selectPolishLevel(int level) override;
+    void selectCustomPolishStyle(const QString &identifier) override;
 
     // The Control Center's account actions, served by the account part.
     QVariantMap membershipState() override;

@@ -30,6 +30,14 @@ void LXApplicationPresence::configureLaunchAtLogin() {
     LXConfigureLaunchAtLogin(platform::LoginItem());
 }
 
+bool LXApplicationPresence::launchesAtLogin() {
+    return LXLaunchesAtLogin();
+}
+
+bool LXApplicationPresence::setLaunchesAtLogin(bool enable, platform::Error *error) {
+    return LXSetLaunchesAtLogin(enable, platform::LoginItem(), error);
+}
+
 namespace {
 
 void answerUnavailable(const LXControlCenterAccountActions::Completion &completion) {

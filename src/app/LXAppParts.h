@@ -103,6 +103,14 @@ public:
     virtual void unregisterEscapeHotKey() {}
     // The stored recording shortcut's name, as the menu shows it.
     virtual QString shortcutDisplayName() const;
+    // The shortcut recorder of the settings page.
+    virtual void beginShortcutCapture() {}
+    virtual void endShortcutCapture() {}
+    virtual bool canRegisterShortcut(quint32 keyCode, quint32 modifiers) {
+        (void)keyCode;
+        (void)modifiers;
+        return false;
+    }
 };
 
 // Taskbar presence and the login item.
@@ -114,6 +122,11 @@ public:
     virtual void setShowsApplicationInDock(bool show) { (void)show; }
     // The login item follows the stored setting (an XDG autostart entry).
     virtual void configureLaunchAtLogin();
+    // The boolean setting "launchAtLoginEnabled".
+    virtual bool launchesAtLogin();
+    // Writes or removes the entry, then stores the setting; on failure the setting is
+    // unchanged and the error says why.
+    virtual bool setLaunchesAtLogin(bool enable, platform::Error *error);
 };
 
 // The account client and the Control Center's account actions. Without a client the

@@ -146,11 +146,12 @@ LXDictationSessionController &LXDictationSessionPart::ensureController() {
     deps.localEngines = std::make_shared<DelegateLocalEnginesAdapter>(delegate_);
     // Null without an account client: the controller's own stand-in keeps every dictation free.
     deps.membership = delegate_.parts().account->dictationMembershipClient();
-    deps.cuePlayer = platform::makeSoundEffectCuePlayer([] { QApplication::beep(); });
     // The delegate installs the coordinator's handlers and forwards the metrics here.
     deps.installCoordinatorHandlers = false;
     if (adjust_)
         adjust_(deps);
+    if (!deps.cuePlayer)
+        deps.cuePlayer = platform::makeSoundEffectCuePlayer([] { QApplication::beep(); });
     controller_ = LXDictationSessionController::create(std::move(deps));
     if (const auto &last = delegate_.lastUserApplication())
         controller_->workspaceApplicationActivated(*last);

@@ -39,9 +39,9 @@ public:
 
     // The shortcut recorder: suspend the shortcut while a combination is typed, re-arm it
     // afterwards, and ask whether a candidate combination is free.
-    void beginShortcutCapture();
-    void endShortcutCapture();
-    bool canRegisterShortcut(quint32 keyCode, quint32 modifiers);
+    void beginShortcutCapture() override;
+    void endShortcutCapture() override;
+    bool canRegisterShortcut(quint32 keyCode, quint32 modifiers) override;
 
     // The message shown when the stored combination is taken.
     static QString takenShortcutMessage(const QString &storedName, const QString &usedName);

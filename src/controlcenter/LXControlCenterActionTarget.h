@@ -55,6 +55,39 @@ public:
     virtual bool setMembershipModeIdentifier(const QString &identifier, platform::Error *error) = 0;
 };
 
+// The settings page's shortcut recorder: the recording shortcut is suspended while a
+// combination is typed and re-armed afterwards (the status menu then shows its name).
+class LXControlCenterShortcutActions {
+public:
+    virtual ~LXControlCenterShortcutActions() = default;
+    virtual void beginShortcutCapture() = 0;
+    virtual void endShortcutCapture() = 0;
+    // Whether another program holds the combination (virtual key code, recorded modifier
+    // bits); nothing stays grabbed.
+    virtual bool canRegisterShortcut(quint32 keyCode, quint32 modifiers) = 0;
+};
+
+// The settings page's taskbar and login-item switches.
+class LXControlCenterPresenceActions {
+public:
+    virtual ~LXControlCenterPresenceActions() = default;
+    // "showApplicationInDock": the program's windows in the taskbar.
+    virtual bool showsApplicationInDock() = 0;
+    virtual void setShowsApplicationInDock(bool show) = 0;
+    virtual bool launchesAtLogin() = 0;
+    // On failure the setting is unchanged and the error says why.
+    virtual bool setLaunchesAtLogin(bool enable, platform::Error *error) = 0;
+};
+
+// The style choice of the overview and polish-styles pages, as the status menu makes it.
+class LXControlCenterPolishStyleActions {
+public:
+    virtual ~LXControlCenterPolishStyleActions() = default;
+    virtual void selectPolishLevel(int level) = 0;
+    // Nothing happens for an empty identifier.
+    virtual void selectCustomPolishStyle(const QString &identifier) = 0;
+};
+
 template <typename Capability> Capability *LXControlCenterCapability(LXControlCenterActionTarget *target) {
     return dynamic_cast<Capability *>(target);
 }

@@ -69,6 +69,10 @@ struct StatusMenu : LXStatusMenu {
     void refreshRecordingMenuItemTitle() override { journal.add(QStringLiteral("menu.retitle")); }
     void refreshLevelMenu() override { journal.add(QStringLiteral("menu.refreshLevels")); }
     void refreshOutputModeMenuStates() override { journal.add(QStringLiteral("menu.refreshOutputModes")); }
+    void selectLevel(int tag) override { journal.add(QStringLiteral("menu.selectLevel %1").arg(tag)); }
+    void selectCustomPolishStyle(const QVariant &identifier) override {
+        journal.add(QStringLiteral("menu.selectCustom ") + identifier.toString());
+    }
     Journal &journal;
 };
 
@@ -77,6 +81,12 @@ struct Shortcuts : LXShortcuts {
     void installHotKeyHandler() override { journal.add(QStringLiteral("shortcuts.installHandler")); }
     void setupShortcut() override { journal.add(QStringLiteral("shortcuts.setup")); }
     void unregisterEscapeHotKey() override { journal.add(QStringLiteral("shortcuts.unregisterEscape")); }
+    void beginShortcutCapture() override { journal.add(QStringLiteral("shortcuts.beginCapture")); }
+    void endShortcutCapture() override { journal.add(QStringLiteral("shortcuts.endCapture")); }
+    bool canRegisterShortcut(quint32 keyCode, quint32 modifiers) override {
+        journal.add(QStringLiteral("shortcuts.probe %1 %2").arg(keyCode).arg(modifiers));
+        return true;
+    }
     Journal &journal;
 };
 
@@ -86,6 +96,10 @@ struct Presence : LXApplicationPresence {
         journal.add(QStringLiteral("presence.showInTaskbar %1").arg(show));
     }
     void configureLaunchAtLogin() override { journal.add(QStringLiteral("presence.loginItem")); }
+    bool setLaunchesAtLogin(bool enable, platform::Error *) override {
+        journal.add(QStringLiteral("presence.setLoginItem %1").arg(enable));
+        return true;
+    }
     Journal &journal;
 };
 
@@ -431,6 +445,29 @@ TEST_F(Launch, HandlersReachTheirPartsAndAFailedHistoryWriteIsLoggedWithTheRecor
     const LXPipelineSession later = coordinator->beginRecordingInRawMode(true);
     coordinator->failSession(later, nullptr);
     EXPECT_EQ(journal.entries, QStringList());
+}
+
+TEST_F(Launch, TheControlCenterReachesShortcutsPresenceAndStylesThroughTheDelegate) {
+    auto delegate = makeDelegate();
+    delegate->applicationDidFinishLaunching();
+    journal.entries.clear();
+    LXControlCenterActionTarget *target = delegate.get();
+    auto *shortcuts = LXControlCenterCapability<LXControlCenterShortcutActions>(target);
+    auto *presence = LXControlCenterCapability<LXControlCenterPresenceActions>(target);
+    auto *styles = LXControlCenterCapability<LXControlCenterPolishStyleActions>(target);
+    ASSERT_TRUE(shortcuts && presence && styles);
+    shortcuts->beginShortcutCapture();
+    EXPECT_TRUE(shortcuts->canRegisterShortcut(40, 4096));
+    // The new shortcut's name reaches the menu once capture ends.
+    shortcuts->endShortcutCapture();
+    presence->setShowsApplicationInDock(false);
+    EXPECT_TRUE(presence->setLaunchesAtLogin(false, nullptr));
+    styles->selectPolishLevel(2);
+    styles->selectCustomPolishStyle(QStringLiteral("s1"));
+    EXPECT_EQ(journal.entries,
+              QStringList({"shortcuts.beginCapture", "shortcuts.probe 40 4096", "shortcuts.endCapture",
+                           "menu.retitle", "presence.showInTaskbar 0", "presence.setLoginItem 0",
+                           "menu.selectLevel 2", "menu.selectCustom s1"}));
 }
 
 // A silent cue player: the cue timing is the scheduler's, no sound needs to play.
