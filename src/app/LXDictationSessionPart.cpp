@@ -60,6 +60,10 @@ public:
         if (window_)
             window_->restoreRecordingAfterTransient();
     }
+    void restoreRecordingPresentation() override {
+        if (window_)
+            window_->restoreRecordingPresentation();
+    }
     void restoreProcessingAfterTransient() override {
         if (window_)
             window_->restoreProcessingAfterTransient();
@@ -189,6 +193,10 @@ void LXDictationSessionPart::workspaceApplicationActivated(const platform::Runni
 bool LXDictationSessionPart::dictationInProgress() {
     return controller_ && (!controller_->activeSession().isNull() || controller_->isProcessing() ||
                            controller_->isCaptureRunning());
+}
+
+void LXDictationSessionPart::retryRecoveryNotification(const platform::Notification &notification) {
+    ensureController().retryRecoveryNotification(notification.userInfo);
 }
 
 void LXDictationSessionPart::tearDownForTermination() {

@@ -30,6 +30,7 @@ public:
     void handleHUDTransientExpiration() override;
     void workspaceApplicationActivated(const platform::RunningApplication &application) override;
     bool dictationInProgress() override;
+    void retryRecoveryNotification(const platform::Notification &notification) override;
     void tearDownForTermination() override;
 
     // Null until the first dictation command.

@@ -11,6 +11,7 @@
 #include "session/LXCaptureEngine.h"
 #include "session/LXDictationStart.h"
 #include "session/LXRecordingCueRules.h"
+#include "session/LXRecordingDiagnostics.h"
 #include "session/LXRecordingFeatures.h"
 #include "settings/LXProviderTable.h"
 #include "settings/LXRecordingSoundOptions.h"
@@ -90,8 +91,9 @@ void LXDictationSessionController::startNormalizedPCMRecordingForSession(
     std::weak_ptr<LXDictationSessionController> weak = weak_from_this();
     auto coordinator = deps_.coordinator;
     auto guard = recordingProtection_;
+    auto diagnostics = recordingDiagnostics_;
     platform::MainLoopScheduler *clock = deps_.scheduler;
-    auto tap = [weak, session, coordinator, processor, guard, clock,
+    auto tap = [weak, session, coordinator, processor, guard, diagnostics, clock,
                 transport](const platform::AudioBuffer &buffer) {
         if (!coordinator->isCurrentSession(session))
             return;
@@ -109,8 +111,17 @@ void LXDictationSessionController::startNormalizedPCMRecordingForSession(
         if (!pcm->isEmpty() && guard) {
             const auto features = LXRecordingFeaturesFromPCM16(
                 reinterpret_cast<const qint16 *>(pcm->constData()), pcm->size() / 2, 16000);
-            guard->processAudio(features.rms, features.peak, features.zeroCrossingRate, features.duration,
-                                clock->now());
+            const double now = clock->now();
+            if (diagnostics)
+                diagnostics->noteAudioFrame(now);
+            const LXRecordingProtectionAction action = guard->processAudio(
+                features.rms, features.peak, features.zeroCrossingRate, features.duration, now);
+            if (action != LXRecordingProtectionActionNone)
+                platform::MainQueue::async([weak, session, action, now] {
+                    auto self = weak.lock();
+                    if (self && self->recordingProtectionMatchesSession(session))
+                        self->handleRecordingProtectionAction(action, session, now);
+                });
         }
         const double level = channelZeroLevel(buffer);
         platform::MainQueue::async([weak, session, level] {
@@ -142,6 +153,7 @@ void LXDictationSessionController::startNormalizedPCMRecordingForSession(
         return;
     }
 
+    recordRecordingTimestamp(QStringLiteral("local_capture_started_at"), uptime());
     attachHistoryContextForStartedRecordingSession(session);
     deps_.shell->applyStatusItemAppearance();
     lastWavePresentationTime_ = 0;

@@ -32,6 +32,8 @@ public:
     virtual bool hasPersistentAction() const { return false; }
     virtual void dismissPersistentAction() {}
     virtual void restoreRecordingAfterTransient() {}
+    // Back from a countdown to the plain recording look.
+    virtual void restoreRecordingPresentation() {}
     virtual void restoreProcessingAfterTransient() {}
     // The text the capsule would show for an error message (no-speech phrasings become
     // "未检测到语音", empty becomes "处理失败").

@@ -7,6 +7,7 @@
 #include "pipeline/LXRecoveryTaskStore.h"
 #include "session/LXCaptureEngine.h"
 #include "session/LXDictationStart.h"
+#include "session/LXRecoveryFailure.h"
 
 #include <QFile>
 
@@ -47,22 +48,48 @@ void LXDictationSessionController::finishWithError(const std::optional<platform:
             metrics->insert(QStringLiteral("pasteSuccess"), QVariant::fromValue(nullptr));
     }
     lastInsertionStatus_.clear();
-    // The recovery retry (registering transient failures) builds on this seam; until then
-    // a failed dictation keeps no task.
-    deps_.recoveryTaskStore->removeTask(session.identifierString());
+    const QString identifier = session.identifierString();
+    std::optional<LXRecoveryTask> retryable;
+    QString cause;
     if (message == QStringLiteral("未检测到语音")) {
+        deps_.recoveryTaskStore->removeTask(identifier);
         const QString status =
             context && context->speechDetected ? LXHistoryStatusNoText : LXHistoryStatusNoSpeech;
         if (!deps_.coordinator->cancelSession(session, status, metrics.value_or(LXMetricsRecord{})))
             return;
     } else {
+        const LXPipelineState state = deps_.coordinator->state();
+        const LXRecoveryStage stage = state == LXPipelineState::Polishing
+                                          ? LXRecoveryStagePolishFailed
+                                          : LXRecoveryStageTranscriptionFailed;
+        // Only recognition and polishing can fail for a passing reason; a failure while
+        // starting or recording never can.
+        const bool transient =
+            (state == LXPipelineState::Transcribing || state == LXPipelineState::Polishing) &&
+            LXRecoveryErrorIsTransient(error);
+        if (transient) {
+            cause = LXRecoveryCauseMessage(error, stage);
+            const LXRecoveryTask task = deps_.recoveryTaskStore->registerFailure(
+                identifier, stage, context ? context->rawTranscript : QString(),
+                recordingContextApplicationName_, cause, session.isRawMode());
+            // A transcription cannot be retried without its audio.
+            if (stage == LXRecoveryStageTranscriptionFailed && task.audioPath.isEmpty())
+                deps_.recoveryTaskStore->removeTask(identifier);
+            else
+                retryable = task;
+        } else {
+            deps_.recoveryTaskStore->removeTask(identifier);
+        }
         platform::Error handedOn = error;
         handedOn.message = message;
         if (!deps_.coordinator->failSession(session, &handedOn, metrics.value_or(LXMetricsRecord{})))
             return;
     }
     commonFailureCleanup();
-    deps_.capsule->showError(message);
+    if (retryable && !retryable->capsuleRetryUsed)
+        offerRecoveryRetry(identifier, cause);
+    else
+        deps_.capsule->showError(message);
     // A failure before any record (a refused start) never reaches the metrics handler.
     if (!activePipelineSession_.isNull() && activePipelineSession_ == session) {
         activePipelineSession_ = {};
@@ -77,6 +104,16 @@ void LXDictationSessionController::finishWithError(const std::optional<platform:
     }
 }
 
+void LXDictationSessionController::offerRecoveryRetry(const QString &sessionIdentifier,
+                                                      const QString &cause) {
+    std::weak_ptr<LXDictationSessionController> weak = weak_from_this();
+    deps_.capsule->showActionMessage(cause, QStringLiteral("重试"), [weak, sessionIdentifier] {
+        if (auto self = weak.lock())
+            self->retryRecoverySessionIdentifier(sessionIdentifier, true);
+    });
+    deps_.shell->registerEscapeHotKey();
+}
+
 void LXDictationSessionController::cancelCurrentTask() {
     recordingStartQueuedForInsertion_ = false;
     if (deps_.capsule->hasPersistentAction() && activePipelineSession_.isNull()) {
@@ -86,6 +123,7 @@ void LXDictationSessionController::cancelCurrentTask() {
     }
     const LXPipelineSession session = activePipelineSession_;
     if (!session.isNull()) {
+        recordRecordingTimestamp(QStringLiteral("shortcut_released_at"), uptime());
         syncSpeechEvidenceAndDurationForSession(session);
         const bool hadContext = activeHistoryContext_ != nullptr;
         stopRecordingProtection();
@@ -113,6 +151,8 @@ void LXDictationSessionController::cancelCurrentTask() {
     audioCaptureProcessor_.reset();
     processing_ = false;
     pendingMetricsRecord_.reset();
+    if (!session.isNull())
+        persistRecordingDiagnosticsForSession(session, QStringLiteral("user_cancelled"));
     finishMembershipPipelineSession(session);
     const bool stillActive = !activePipelineSession_.isNull();
     activeHistoryContext_.reset();
@@ -149,6 +189,7 @@ void LXDictationSessionController::tearDownForTermination() {
         QFile::remove(audioPath_);
         audioPath_.clear();
     }
+    persistRecordingDiagnosticsForSession(session, QStringLiteral("application_terminated"));
     if (!session.isNull())
         deps_.coordinator->cancelSession(session);
     clearPasteTargetAccessibilitySnapshot();

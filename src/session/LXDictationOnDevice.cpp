@@ -193,7 +193,7 @@ void LXDictationSessionController::finishAppleSpeechRecordingAndProcessForSessio
         finishWithError(finalizeError, session, metrics);
         return;
     }
-    archiveRecordingIfEnabled(audioPath_, session);
+    archiveRecordingIfEnabledAtURL(audioPath_, session);
     if (!audioPath_.isEmpty())
         QFile::remove(audioPath_);
     audioPath_.clear();

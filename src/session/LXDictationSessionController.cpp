@@ -186,16 +186,7 @@ void LXDictationSessionController::startRecording() {
     audioCaptureProcessor_.reset();
     systemVolumeController_.reset();
 
-    // The recording guard: the start cue must not count as speech.
-    auto configuration = LXRecordingProtectionConfiguration::defaultConfiguration();
-    const auto suppression = LXStartCueSuppressionFor(
-        LXRecordingStartCueEnabled(),
-        LXRecordingSoundStartDurationForIdentifier(LXRecordingSoundSelectedIdentifier()),
-        configuration.recordingStartSoundSuppressionDuration, configuration.initialNoiseCalibrationDuration);
-    configuration.recordingStartSoundSuppressionDuration = suppression.suppression;
-    configuration.initialNoiseCalibrationDuration = suppression.calibration;
-    recordingProtection_ =
-        std::make_shared<LXRecordingProtection>(session.identifierString(), configuration, uptime());
+    beginRecordingProtectionForSession(session);
 
     captureRecordingApplicationContext();
 
@@ -356,17 +347,22 @@ bool LXDictationSessionController::syncSpeechEvidenceAndDurationForSession(const
     return context->speechDetected;
 }
 
-void LXDictationSessionController::updateAudioMetricsForSession(const LXPipelineSession &session) {
-    auto context = historyContextForSession(session);
-    if (!context)
-        return;
-    if (audioCaptureProcessor_)
-        context->audioMetrics.insert(audioCaptureProcessor_->diagnostics());
-    if (systemVolumeController_)
-        context->audioMetrics.insert(systemVolumeController_->diagnostics());
+LXDictationTextCall
+LXDictationSessionController::transcribeCallForSession(const LXPipelineSession &session) const {
+    if (!isMemberPipelineSession(session))
+        return deps_.transcribe;
+    return [membership = deps_.membership, identifier = session.identifierString()](
+               const QString &audioPath, const QString &, platform::Error *error) {
+        return membership->transcribeAudio(audioPath, identifier, error);
+    };
 }
 
-void LXDictationSessionController::stopRecordingProtection() {
-    if (recordingProtection_)
-        recordingProtection_->invalidate();
+LXDictationTextCall
+LXDictationSessionController::polishCallForSession(const LXPipelineSession &session) const {
+    if (!isMemberPipelineSession(session))
+        return deps_.polish;
+    return [membership = deps_.membership, identifier = session.identifierString()](
+               const QString &transcript, const QString &context, platform::Error *error) {
+        return membership->polishTranscript(transcript, context, identifier, error);
+    };
 }

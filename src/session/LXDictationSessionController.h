@@ -1,6 +1,8 @@
 #pragma once
 
 #include "audio/LXAudioCaptureProcessor.h"
+#include "audio/LXRecordingProtection.h"
+#include "pipeline/LXHistoryRecord.h"
 #include "pipeline/LXMetricsRecord.h"
 #include "pipeline/LXPipelineCoordinator.h"
 #include "pipeline/LXPolishService.h"
@@ -25,7 +27,7 @@
 class LXCaptureEngine;
 class LXHistoryStore;
 class LXRecoveryTaskStore;
-class LXRecordingProtection;
+class LXRecordingDiagnostics;
 class LXSystemVolumeController;
 class LXTextInserter;
 class LXTextInsertionTarget;
@@ -108,6 +110,13 @@ public:
     void finishWithError(const std::optional<platform::Error> &error, const LXPipelineSession &session,
                          std::optional<LXMetricsRecord> metrics);
     void copyResultFromPersistentHUD(const QString &text);
+    // Runs a failed dictation's recovery task again: from the capsule's "重试" (once per
+    // task) or from the history (as long as the task exists).
+    void retryRecoverySessionIdentifier(const QString &sessionIdentifier, bool fromCapsule);
+    // The in-process retry request of the history page: userInfo "sessionIdentifier".
+    void retryRecoveryNotification(const QVariantMap &userInfo);
+    // The newest history record of that dictation.
+    std::optional<LXHistoryRecord> historyRecordForRecoverySessionIdentifier(const QString &identifier) const;
     // A transient capsule message ended: back to what the dictation shows now.
     void handleHUDTransientExpiration();
     // The program ends: the volume back, the capture stopped, the temporary recording
@@ -136,6 +145,8 @@ public:
     bool isMemberPipelineSession(const LXPipelineSession &session) const;
     // Pending ducking scheduled after the start cue.
     bool hasPendingSystemVolumeDucking() const { return pendingDuckingToken_ != 0; }
+    // The recording guard of the current (or just ended) recording.
+    std::shared_ptr<LXRecordingProtection> recordingProtection() const { return recordingProtection_; }
 
 private:
     explicit LXDictationSessionController(LXDictationDependencies dependencies);
@@ -156,8 +167,11 @@ private:
     void startNormalizedPCMRecordingForSession(const LXPipelineSession &session,
                                                LXAudioCaptureProcessor::TransportHandler transport = {});
     void cleanupLocalBPCMRecording();
+
+    // Audio hand-off.
     bool finalizeNormalizedAudioForSession(const LXPipelineSession &session, platform::Error *error);
-    void archiveRecordingIfEnabled(const QString &audioPath, const LXPipelineSession &session);
+    void stageRecoveryAudioForSession(const LXPipelineSession &session);
+    void archiveRecordingIfEnabledAtURL(const QString &audioPath, const LXPipelineSession &session);
     void handleCaptureEndedByItself(const LXPipelineSession &session);
     void presentWaveLevelThrottled(double level);
 
@@ -197,7 +211,28 @@ private:
     void finishDeliveryForSession(const LXPipelineSession &session, bool startQueued,
                                   bool accessibilityMissing);
     void commonFailureCleanup();
+    void offerRecoveryRetry(const QString &sessionIdentifier, const QString &cause);
+    void runRecoveryTranscriptionForSession(const LXPipelineSession &session, const QString &audioFile,
+                                            const QString &sceneLabel,
+                                            std::shared_ptr<LXMetricsRecord> metrics);
+    void runRecoveryPolishForSession(const LXPipelineSession &session, const QString &rawText,
+                                     std::shared_ptr<LXMetricsRecord> metrics);
+    // The blocking calls a session's work-queue operations make: hosted for a member session.
+    LXDictationTextCall transcribeCallForSession(const LXPipelineSession &session) const;
+    LXDictationTextCall polishCallForSession(const LXPipelineSession &session) const;
+
+    // Recording guard and recording diagnostics.
+    void beginRecordingProtectionForSession(const LXPipelineSession &session);
     void stopRecordingProtection();
+    bool recordingProtectionMatchesSession(const LXPipelineSession &session) const;
+    void scheduleRecordingProtectionTick(const LXPipelineSession &session, quint64 token);
+    void updateRecordingProtectionTimer(const LXPipelineSession &session);
+    void handleRecordingProtectionAction(LXRecordingProtectionAction action, const LXPipelineSession &session,
+                                         double time);
+    void automaticallyStopRecording();
+    void cancelRecordingForNoSpeechForSession(const LXPipelineSession &session);
+    void recordRecordingTimestamp(const QString &key, double time);
+    void persistRecordingDiagnosticsForSession(const LXPipelineSession &session, const QString &outcome);
     void notifyEnd(const LXPipelineSession &session, const QString &status, const QString &errorMessage);
 
     double uptime() const;
@@ -227,7 +262,16 @@ private:
     QString recordingContextApplicationName_;
     QString lastTimingText_;
     std::shared_ptr<LXRecordingProtection> recordingProtection_;
+    quint64 recordingProtectionTimerToken_ = 0;
+    quint64 nextRecordingProtectionTimerToken_ = 0;
+    qint64 recordingProtectionDisplayedCountdown_ = -1;
     bool recordingProtectionAutomaticStop_ = false;
+    // Shared with the capture thread, which stamps the first frame and counts frames.
+    std::shared_ptr<LXRecordingDiagnostics> recordingDiagnostics_;
+    bool recordingDiagnosticsPersisted_ = false;
+    // The outcome the metrics handler writes in place of the coordinator's, while a
+    // no-speech cancel runs through it.
+    QString recordingDiagnosticsOutcomeOverride_;
     QString lastInsertionStatus_;
     QString lastFinalText_;
 

@@ -36,103 +36,6 @@ QString sceneOrGeneric(const QString &label) {
 
 } // namespace
 
-// MARK: metrics record
-
-LXMetricsRecord
-LXDictationSessionController::baseMetricsRecordWithRecordingSeconds(double seconds,
-                                                                    const LXPipelineSession &session) {
-    const bool raw = session.isRawMode();
-    const QString skipped = QStringLiteral("已跳过");
-    LXMetricsRecord record{
-        {QStringLiteral("time"),
-         QLocale(QStringLiteral("zh_CN"))
-             .toString(QDateTime::currentDateTime(), QStringLiteral("MM-dd HH:mm:ss"))},
-        {QStringLiteral("sessionIdentifier"), session.identifierString()},
-        {QStringLiteral("generation"), QVariant::fromValue<qulonglong>(session.generation())},
-        {QStringLiteral("transcribeProvider"),
-         LXDefault(LXTranscribeProviderDefaultsKey, QStringLiteral("apple-speech"))},
-        {QStringLiteral("transcribeModel"),
-         LXUsesAppleSpeech() ? LXMacOSSpeechModelName
-                             : LXDefault(LXTranscribeModelDefaultsKey, LXMacOSSpeechModelName)},
-        {QStringLiteral("chatProvider"),
-         raw ? skipped : LXDefault(LXChatProviderDefaultsKey, QStringLiteral("comfly"))},
-        {QStringLiteral("polishModel"),
-         raw ? skipped : LXDefault(LXPolishModelDefaultsKey, QStringLiteral("gpt-4o-mini"))},
-        {QStringLiteral("recordingSeconds"), std::max(seconds, 0.0)},
-        {QStringLiteral("transcribeSeconds"), 0},
-        {QStringLiteral("finalWaitSeconds"), 0},
-        {QStringLiteral("polishSeconds"), 0},
-        {QStringLiteral("totalSeconds"), 0},
-        {QStringLiteral("rawLength"), 0u},
-        {QStringLiteral("finalLength"), 0u},
-        {QStringLiteral("pasteSuccess"), QVariant::fromValue(nullptr)},
-        {QStringLiteral("pasteDeliveryStatus"), QVariant::fromValue(nullptr)},
-        {QStringLiteral("pasteVerificationVerdict"), QStringLiteral("")},
-        {QStringLiteral("status"), QStringLiteral("处理中")},
-        {QStringLiteral("error"), QStringLiteral("")},
-        {QStringLiteral("polishLevel"),
-         platform::Defaults::standard().integer(LXPolishLevelDefaultsKey).value_or(0)},
-        {QStringLiteral("rawOnly"), raw}};
-    if (auto context = historyContextForSession(session))
-        context->recordingSeconds = std::max(seconds, 0.0);
-    return record;
-}
-
-std::optional<LXMetricsRecord>
-LXDictationSessionController::pendingMetricsRecordForSession(const LXPipelineSession &session) const {
-    if (session.isNull() || !pendingMetricsRecord_)
-        return std::nullopt;
-    const QVariant identifier = pendingMetricsRecord_->value(QStringLiteral("sessionIdentifier"));
-    const QVariant generation = pendingMetricsRecord_->value(QStringLiteral("generation"));
-    if (identifier.typeId() != QMetaType::QString || identifier.toString() != session.identifierString())
-        return std::nullopt;
-    if (!generation.canConvert<qulonglong>() || generation.toULongLong() != session.generation())
-        return std::nullopt;
-    return pendingMetricsRecord_;
-}
-
-void LXDictationSessionController::persistPipelineMetricsRecord(const LXMetricsRecord &record,
-                                                                const LXPipelineSession &session) {
-    if (activePipelineSession_.isNull() || session.isNull() || !(activePipelineSession_ == session))
-        return;
-    const QString status = record.value(QStringLiteral("status")).typeId() == QMetaType::QString
-                               ? record.value(QStringLiteral("status")).toString()
-                               : QString();
-    if (record.value(QStringLiteral("time")).typeId() == QMetaType::QString) {
-        LXMetricsRecord row = record;
-        row.insert(QStringLiteral("status"), status == QStringLiteral("completed") ? QStringLiteral("完成")
-                                             : status == QStringLiteral("cancelled")
-                                                 ? QStringLiteral("取消")
-                                                 : QStringLiteral("失败"));
-        LXAppendMetricsRecord(row);
-    }
-    finishMembershipPipelineSession(session);
-    const QString outcome = status == QStringLiteral("completed") || status == QStringLiteral("cancelled")
-                                ? status
-                                : QStringLiteral("failed");
-    pendingMetricsRecord_.reset();
-    activeHistoryContext_.reset();
-    activePipelineSession_ = {};
-    notifyEnd(session, outcome, record.value(QStringLiteral("error")).toString());
-}
-
-void LXDictationSessionController::notifyEnd(const LXPipelineSession &session, const QString &status,
-                                             const QString &errorMessage) {
-    // What a session delivered belongs to its own end only: a later dictation cancelled
-    // before any delivery must not report the one before it.
-    const QString finalText = std::exchange(lastFinalText_, {});
-    const QString insertionStatus = std::exchange(lastInsertionStatus_, {});
-    if (!dictationEndHandler_)
-        return;
-    LXDictationOutcome outcome;
-    outcome.sessionIdentifier = session.identifierString();
-    outcome.status = status;
-    outcome.errorMessage = errorMessage;
-    outcome.finalText = status == QStringLiteral("completed") ? finalText : QString();
-    outcome.insertionStatus = insertionStatus;
-    dictationEndHandler_(outcome);
-}
-
 // MARK: stop
 
 void LXDictationSessionController::stopRecordingAndProcess() {
@@ -140,6 +43,9 @@ void LXDictationSessionController::stopRecordingAndProcess() {
     if (session.isNull() || !deps_.coordinator->isCurrentSession(session))
         return;
     recordingStopUptime_ = uptime();
+    recordRecordingTimestamp(QStringLiteral("recording_stop_requested_at"), recordingStopUptime_);
+    if (!recordingProtectionAutomaticStop_)
+        recordRecordingTimestamp(QStringLiteral("shortcut_released_at"), recordingStopUptime_);
     syncSpeechEvidenceAndDurationForSession(session);
     stopRecordingProtection();
     restoreSystemVolumeAndMergeForSession(session);
@@ -150,54 +56,6 @@ void LXDictationSessionController::stopRecordingAndProcess() {
     // The realtime recognizers are not wired here yet; they record a file, so their stop
     // takes the file path.
     runFilePathForSession(session);
-}
-
-bool LXDictationSessionController::finalizeNormalizedAudioForSession(const LXPipelineSession &session,
-                                                                     platform::Error *error) {
-    if (!audioCaptureProcessor_ || audioPath_.isEmpty())
-        return true;
-    if (!audioCaptureProcessor_->finalizeToWAV(QUrl::fromLocalFile(audioPath_), error))
-        return false;
-    // A copy the failed dictation can be transcribed again from; a failure to stage only
-    // costs the retry.
-    deps_.recoveryTaskStore->stageAudio(audioPath_, session.identifierString());
-    updateAudioMetricsForSession(session);
-    return true;
-}
-
-void LXDictationSessionController::archiveRecordingIfEnabled(const QString &audioPath,
-                                                             const LXPipelineSession &session) {
-    if (!deps_.historyStore->isHistoryEnabled() ||
-        !platform::Defaults::standard().boolean(QStringLiteral("historySaveAudioFiles")).value_or(false))
-        return;
-    // The live Ogg file, else a hard link to the WAV, which the transcription deletes meanwhile.
-    QString source = audioCaptureProcessor_ ? audioCaptureProcessor_->streamingArchivePath() : QString();
-    bool staged = false;
-    if (source.isEmpty() && !audioPath.isEmpty() && QFile::exists(audioPath)) {
-        const QString root = platform::privateTemporaryRoot();
-        if (root.isEmpty())
-            return;
-        const QString link =
-            QDir(root).filePath(QStringLiteral("archive-%1.wav").arg(session.identifierString()));
-        QFile::remove(link);
-        if (::link(QFile::encodeName(audioPath).constData(), QFile::encodeName(link).constData()) != 0 &&
-            !QFile::copy(audioPath, link))
-            return;
-        source = link;
-        staged = true;
-    }
-    if (source.isEmpty())
-        return;
-    const QString identifier = session.identifierString();
-    const QVariantMap metadata{
-        {QStringLiteral("PROVIDER"), LXDefault(LXTranscribeProviderDefaultsKey, QStringLiteral(""))},
-        {QStringLiteral("MODEL"), LXDefault(LXTranscribeModelDefaultsKey, QStringLiteral(""))},
-        {QStringLiteral("HISTORY_ID"), identifier}};
-    platform::WorkQueue::utility().async([source, identifier, metadata, staged] {
-        LXRecordingArchive::archiveRecording(source, identifier, metadata);
-        if (staged)
-            QFile::remove(source);
-    });
 }
 
 void LXDictationSessionController::runFilePathForSession(const LXPipelineSession &session) {
@@ -212,7 +70,7 @@ void LXDictationSessionController::runFilePathForSession(const LXPipelineSession
             return;
         }
         if (captureError) {
-            archiveRecordingIfEnabled(audioPath_, session);
+            archiveRecordingIfEnabledAtURL(audioPath_, session);
             finishWithError(captureError, session, std::nullopt);
             return;
         }
@@ -220,7 +78,7 @@ void LXDictationSessionController::runFilePathForSession(const LXPipelineSession
     if (!deps_.coordinator->markTranscribing(session))
         return;
     playRecordingStopSound();
-    archiveRecordingIfEnabled(audioPath_, session);
+    archiveRecordingIfEnabledAtURL(audioPath_, session);
     deps_.shell->applyStatusItemAppearance();
     processing_ = true;
     deps_.capsule->showProcessing(QStringLiteral("transcribing"));
@@ -235,13 +93,11 @@ void LXDictationSessionController::runFilePathForSession(const LXPipelineSession
     auto localRuntimeLabel = std::make_shared<QString>(QStringLiteral(""));
     const QString sceneLabel = sceneOrGeneric(recordingContextApplicationName_);
     const bool member = isMemberPipelineSession(session);
-    const QString identifier = session.identifierString();
-    auto membership = deps_.membership;
-    auto transcribe = deps_.transcribe;
+    const LXDictationTextCall transcribe = transcribeCallForSession(session);
 
     auto engines = deps_.localEngines;
-    auto operation = [audioFile, sceneLabel, member, identifier, membership, engines, transcribe,
-                      transcribeSeconds, localRuntimeLabel](platform::Error *error) -> QString {
+    auto operation = [audioFile, sceneLabel, member, engines, transcribe, transcribeSeconds,
+                      localRuntimeLabel](platform::Error *error) -> QString {
         const double start = nowSeconds();
         // Timed and deleted whether the call returns or throws.
         struct Cleanup {
@@ -253,8 +109,7 @@ void LXDictationSessionController::runFilePathForSession(const LXPipelineSession
                 QFile::remove(file);
             }
         } cleanup{audioFile, start, *transcribeSeconds};
-        const QString text = member ? membership->transcribeAudio(audioFile, identifier, error)
-                                    : transcribe(audioFile, sceneLabel, error);
+        const QString text = transcribe(audioFile, sceneLabel, error);
         if (!member) {
             const QString provider = LXCanonicalTranscribeProviderIdentifier(
                 LXDefault(LXTranscribeProviderDefaultsKey, QStringLiteral("apple-speech")));
@@ -290,6 +145,7 @@ void LXDictationSessionController::runFilePathForSession(const LXPipelineSession
                 session, *metrics);
             return;
         }
+        self->recordRecordingTimestamp(QStringLiteral("final_transcript_received_at"), self->uptime());
         if (context)
             context->rawTranscript = text;
         metrics->insert(QStringLiteral("rawLength"), quint64(text.size()));
@@ -323,13 +179,9 @@ void LXDictationSessionController::polishTranscriptForSession(
     deps_.capsule->showProcessing(QStringLiteral("polishing"));
     const double polishStart = nowSeconds();
     const QString sceneLabel = sceneOrGeneric(recordingContextApplicationName_);
-    const QString identifier = session.identifierString();
-    auto membership = deps_.membership;
-    auto polish = deps_.polish;
-    auto operation = [sceneLabel, member, identifier, membership, polish](const QString &transcript,
-                                                                          platform::Error *error) {
-        return member ? membership->polishTranscript(transcript, sceneLabel, identifier, error)
-                      : polish(transcript, sceneLabel, error);
+    const LXDictationTextCall polish = polishCallForSession(session);
+    auto operation = [sceneLabel, polish](const QString &transcript, platform::Error *error) {
+        return polish(transcript, sceneLabel, error);
     };
     auto self = shared_from_this();
     auto completion = [self, session, metrics, processStart, polishStart, transcribeSeconds,
