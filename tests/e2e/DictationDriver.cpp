@@ -15,11 +15,15 @@
 #include "TargetWindow.h"
 #include "app/AppDelegate.h"
 #include "app/LXDictationSessionPart.h"
+#include "capsule/LXHUDControls.h"
+#include "capsule/LXHUDView.h"
+#include "capsule/LXHUDWindow.h"
 #include "fakes/FakeChatCompletions.h"
 #include "fakes/FakeTranscriptionService.h"
 #include "pipeline/LXHistoryRecordJson.h"
 #include "pipeline/LXHistoryStore.h"
 #include "pipeline/LXMetricsFile.h"
+#include "pipeline/LXRecoveryTaskStore.h"
 #include "platform/Defaults.h"
 #include "platform/Runtime.h"
 #include "session/LXDictationSessionController.h"
@@ -29,12 +33,14 @@
 #include "support/LibriVoxClip.h"
 #include "support/OtherXClient.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -42,6 +48,7 @@
 #include <QProcess>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <malloc.h>
@@ -213,6 +220,18 @@ public:
             return std::nullopt;
         }
         return whileRecording;
+    }
+
+    // `act` outside a recording (a capsule button, say) and the dictation it ends; false when
+    // none ended.
+    bool endThrough(const Press &act) {
+        outcome_.reset();
+        act();
+        if (!runUntil([this] { return outcome_.has_value(); }, 30000)) {
+            fail("nothing ended after the action");
+            return false;
+        }
+        return true;
     }
 
     const std::optional<LXDictationOutcome> &outcome() const { return outcome_; }
@@ -433,17 +452,55 @@ void checkCancelledDictation(Dictation &dictation, OtherXClient &keyboard, Targe
     }
 }
 
+// The recognizer fails for a passing reason: the recording waits in the recovery folder, the
+// capsule offers "重试", and the click sends that recording once more and pastes the words.
+// Runs after the completed and the cancelled dictation.
+void checkRetriedDictation(AppDelegate &delegate, Dictation &dictation, OtherXClient &keyboard,
+                           TargetWindow &target, const fakes::FakeTranscriptionService &transcription,
+                           std::atomic<int> &unavailableAnswers) {
+    unavailableAnswers = 1;
+    if (!dictation.leaveWhileRecording(shortcutPress(keyboard)))
+        return;
+    const LXDictationOutcome failed = *dictation.outcome();
+    expect(failed.status == QLatin1String("failed"), "the unanswered dictation ended " + failed.status);
+    const auto task = LXRecoveryTaskStore::sharedStore().taskForSessionIdentifier(failed.sessionIdentifier);
+    expect(task && QFileInfo(task->audioPath).isFile(),
+           "the failed dictation's recording is not kept for a retry");
+    LXHUDButton *retry = delegate.hud()->hudView()->actionButton();
+    if (!delegate.hud()->hasPersistentAction() || retry->text() != QStringLiteral("重试")) {
+        fail("the capsule offers no retry: " + retry->text());
+        return;
+    }
+    if (!dictation.endThrough([retry] { retry->click(); }))
+        return;
+    const LXDictationOutcome retried = *dictation.outcome();
+    expect(retried.status == QLatin1String("completed") &&
+               retried.sessionIdentifier == failed.sessionIdentifier,
+           "the retry ended " + retried.status + ": " + retried.errorMessage);
+    expect(target.waitForText(kPolishedText + kPolishedText, 10000).has_value(),
+           "the retried words never reached the window");
+    expect(transcription.requests().size() == 3,
+           QStringLiteral("%1 recognizer requests in all instead of 3: a retry sends exactly one")
+               .arg(transcription.requests().size()));
+    expect(!LXRecoveryTaskStore::sharedStore().taskForSessionIdentifier(failed.sessionIdentifier) &&
+               !QFile::exists(task->audioPath),
+           "the delivered retry left its recovery task or recording behind");
+}
+
 int checkDictationsThroughTheShortcut(AppDelegate &delegate, TargetWindow &target,
                                       const fakes::FakeTranscriptionService &transcription,
-                                      const fakes::FakeChatCompletions &chat) {
+                                      const fakes::FakeChatCompletions &chat,
+                                      std::atomic<int> &unavailableAnswers) {
     OtherXClient keyboard;
     if (!keyboard.connected()) {
         fail("no X connection to type on");
         return 1;
     }
     Dictation dictation(delegate, target, shortcutPress(keyboard));
-    if (checkCompletedDictation(dictation, target, transcription, chat))
+    if (checkCompletedDictation(dictation, target, transcription, chat)) {
         checkCancelledDictation(dictation, keyboard, target, transcription, chat);
+        checkRetriedDictation(delegate, dictation, keyboard, target, transcription, unavailableAnswers);
+    }
     return failures == 0 ? 0 : 1;
 }
 
@@ -535,7 +592,11 @@ int main(int argc, char **argv) {
     platform::Runtime runtime;
 
     fakes::FakeTranscriptionService transcription;
-    transcription.setHandler([](const fakes::TranscriptionUpload &) {
+    // While above 0, the service is unavailable for that many more uploads.
+    std::atomic<int> unavailableAnswers = 0;
+    transcription.setHandler([&unavailableAnswers](const fakes::TranscriptionUpload &) {
+        if (unavailableAnswers.fetch_sub(1) > 0)
+            return fakes::respond(503, R"({"error":{"message":"overloaded"}})");
         return fakes::respond(200, QJsonDocument(QJsonObject{{"text", kRawTranscript}}).toJson());
     });
     fakes::FakeChatCompletions chat(kChatKey);
@@ -565,10 +626,12 @@ int main(int argc, char **argv) {
         return 1;
     }
 
-    const int status = onDevice    ? checkOnDeviceDictation(delegate, target, QString::fromLocal8Bit(argv[3]),
-                                                            transcription, chat)
-                       : argc == 4 ? benchmark(delegate, target, QByteArray(argv[3]).toInt())
-                                   : checkDictationsThroughTheShortcut(delegate, target, transcription, chat);
+    const int status =
+        onDevice
+            ? checkOnDeviceDictation(delegate, target, QString::fromLocal8Bit(argv[3]), transcription, chat)
+        : argc == 4
+            ? benchmark(delegate, target, QByteArray(argv[3]).toInt())
+            : checkDictationsThroughTheShortcut(delegate, target, transcription, chat, unavailableAnswers);
     delegate.applicationWillTerminate();
     std::printf("%s\n", status == 0 ? "PASS" : "FAILED");
     return status;
