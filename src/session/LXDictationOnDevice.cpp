@@ -152,6 +152,7 @@ void LXDictationSessionController::handleAppleSpeechResult(
     if (!deps_.coordinator->isCurrentSession(session) || !onDevice_)
         return;
     if (result && !LXTrimTranscript(result->formattedText).isEmpty()) {
+        recordRecordingTimestamp(QStringLiteral("first_partial_transcript_at"), uptime());
         onDevice_->timeline.update(*result, deps_.scheduler->now());
         if (liveTranscriptHandler_)
             liveTranscriptHandler_(onDevice_->timeline.streamingTranscript);
@@ -164,6 +165,8 @@ void LXDictationSessionController::handleAppleSpeechResult(
         finishWithError(*error, session, pendingMetricsRecordForSession(session));
         return;
     }
+    if (result && result->isFinal && onDevice_->waitingForFinal)
+        recordRecordingTimestamp(QStringLiteral("final_transcript_received_at"), uptime());
     if (result && result->isFinal && onDevice_->waitingForFinal && pendingMetricsRecordForSession(session))
         processAppleSpeechTranscriptIfNeededForSession(session);
 }
@@ -202,6 +205,7 @@ void LXDictationSessionController::finishAppleSpeechRecordingAndProcessForSessio
         return;
     }
     onDevice_->task->endAudio();
+    recordRecordingTimestamp(QStringLiteral("end_audio_sent_at"), uptime());
     pollAppleSpeechFinalWaitForSession(session);
 }
 

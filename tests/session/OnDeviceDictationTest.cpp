@@ -10,6 +10,7 @@
 #include "settings/LXSettingsKeys.h"
 #include "support/EventLoop.h"
 #include "support/FakeOutputVolume.h"
+#include "support/FileAccess.h"
 #include "support/InMemoryKeychain.h"
 #include "support/InsertionDoubles.h"
 #include "support/ManualScheduler.h"
@@ -19,6 +20,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QThread>
 
 #include <atomic>
@@ -202,6 +206,15 @@ TEST_F(OnDeviceDictationTest, WordsRecognisedWhileSpeakingArePolishedAndDelivere
     EXPECT_EQ(row.value("transcribeModel").toString(), "macOS Speech");
     EXPECT_EQ(row.value("transcribeSeconds").toDouble(), 0);
     EXPECT_EQ(row.value("rawLength").toInt(), 29);
+    const QJsonObject diagnostics =
+        QJsonDocument::fromJson(testsupport::readAll(LXRecordingDiagnosticsFileURL()))
+            .array()
+            .last()
+            .toObject();
+    EXPECT_EQ(diagnostics.value("recordingId").toString(), history->records().front().sessionIdentifier());
+    for (const char *stamp : {"local_capture_started_at", "first_partial_transcript_at", "end_audio_sent_at",
+                              "final_transcript_received_at"})
+        EXPECT_TRUE(diagnostics.contains(stamp)) << stamp;
 
     // The poll steps still due change nothing: one delivery only.
     clock.advance(3);
