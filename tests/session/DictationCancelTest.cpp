@@ -159,4 +159,22 @@ TEST_F(DictationCancelTest, FinishStopsOnlyARunningRecordingAndCancelRepeatsHarm
     EXPECT_EQ(history->records().size(), 1);
 }
 
+TEST_F(DictationCancelTest, TheProgramEndingMidDictationKeepsTheStagedRecordingForTheNextLaunch) {
+    holdTranscription();
+    makeController();
+    controller->toggleRecording();
+    const QString identifier = controller->activeSession().identifierString();
+    controller->toggleRecording();
+    ASSERT_TRUE(controller->isProcessing());
+    controller->tearDownForTermination();
+    EXPECT_EQ(lastDiagnosticsOutcome(), "application_terminated");
+    EXPECT_TRUE(temporaryRecordings().isEmpty());
+
+    // What the next launch finds, whether this one ended in order or was killed.
+    LXRecoveryTaskStore nextLaunch(recovery->directoryPath());
+    const auto task = nextLaunch.taskForSessionIdentifier(identifier);
+    ASSERT_TRUE(task);
+    EXPECT_TRUE(QFileInfo(task->audioPath).isFile());
+}
+
 } // namespace
