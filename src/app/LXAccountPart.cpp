@@ -2,7 +2,9 @@
 
 #include "account/LXMembershipManager.h"
 #include "account/LXMembershipServiceURL.h"
+#include "account/signin/LXMembershipAuthWindowController.h"
 #include "app/AppDelegate.h"
+#include "app/LXApplicationIcon.h"
 #include "app/LXRecoveryApprovalAlert.h"
 #include "capsule/LXHUDWindow.h"
 #include "platform/Defaults.h"
@@ -67,10 +69,18 @@ void LXDelegateAccountEnvironment::showAccountPage() {
     delegate_.parts().statusMenu->showControlCenterPageIdentifier(QStringLiteral("account"));
 }
 
-void LXDelegateAccountEnvironment::showSignInWindow(const std::shared_ptr<LXMembershipManager> &,
-                                                    std::function<void()>) {
-    // The sign-in window is not part of this build yet; the account can still be used
-    // through the Control Center's actions.
+LXDelegateAccountEnvironment::LXDelegateAccountEnvironment(AppDelegate &delegate) : delegate_(delegate) {}
+
+LXDelegateAccountEnvironment::~LXDelegateAccountEnvironment() = default;
+
+void LXDelegateAccountEnvironment::showSignInWindow(const std::shared_ptr<LXMembershipManager> &client,
+                                                    std::function<void()> succeeded) {
+    if (!signInWindow_) {
+        signInWindow_ = std::make_unique<LXMembershipAuthWindowController>(client);
+        signInWindow_->setAppIcon(LXApplicationIconImage(144));
+    }
+    signInWindow_->setAuthenticationSuccessHandler(std::move(succeeded));
+    signInWindow_->showPasswordLogin();
 }
 
 bool LXDelegateAccountEnvironment::approveRecovery(const QString &deviceName) {

@@ -10,6 +10,7 @@
 #include <memory>
 
 class AppDelegate;
+class LXMembershipAuthWindowController;
 class LXMembershipManager;
 namespace platform {
 class Keychain;
@@ -39,7 +40,8 @@ public:
 // status menu, and modal alerts.
 class LXDelegateAccountEnvironment final : public LXAccountEnvironment {
 public:
-    explicit LXDelegateAccountEnvironment(AppDelegate &delegate) : delegate_(delegate) {}
+    explicit LXDelegateAccountEnvironment(AppDelegate &delegate);
+    ~LXDelegateAccountEnvironment() override;
     bool dictationInProgress() override;
     bool applicationIsActive() override;
     void showCapsuleError(const QString &text) override;
@@ -52,6 +54,8 @@ public:
 
 private:
     AppDelegate &delegate_;
+    // Made on the first show and kept, with what the user typed, for the life of the part.
+    std::unique_ptr<LXMembershipAuthWindowController> signInWindow_;
 };
 
 // The account client in the application: made at launch, refreshed when the application

@@ -234,7 +234,8 @@ void LXMASecondaryButton::paintEvent(QPaintEvent *) {
     painter.setOpacity(isEnabled() ? 1.0 : 0.48);
     applyPressScale(painter);
     const QPainterPath box = LXMARoundedBounds(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10);
-    painter.fillPath(box, (lxmaHovered() ? LXMAInsetBackgroundColor() : LXMACardBackgroundColor()).resolved());
+    painter.fillPath(box,
+                     (lxmaHovered() ? LXMAInsetBackgroundColor() : LXMACardBackgroundColor()).resolved());
     painter.setPen(QPen(LXMAStrongSeparatorColor().resolved(), 1));
     painter.drawPath(box);
     drawTitle(painter, LXMAPrimaryTextColor().resolved());
@@ -303,7 +304,8 @@ void LXMAVisibilityButton::paintEvent(QPaintEvent *) {
     painter.drawEllipse(c, 2.4, 2.4);
     if (symbol_ == QLatin1String("eye.slash")) {
         // A gap in the card's colour keeps the slash readable across the almond.
-        painter.setPen(QPen((hovered_ ? LXMAInsetBackgroundColor() : LXMAInputBackgroundColor()).resolved(), 3.2, Qt::SolidLine, Qt::RoundCap));
+        painter.setPen(QPen((hovered_ ? LXMAInsetBackgroundColor() : LXMAInputBackgroundColor()).resolved(),
+                            3.2, Qt::SolidLine, Qt::RoundCap));
         painter.drawLine(QPointF(c.x() - 6, c.y() - 6.5), QPointF(c.x() + 6, c.y() + 6.5));
         painter.setPen(QPen(tint, 1.4, Qt::SolidLine, Qt::RoundCap));
         painter.drawLine(QPointF(c.x() - 6, c.y() - 6.5), QPointF(c.x() + 6, c.y() + 6.5));

@@ -10,6 +10,7 @@
 #include <cmath>
 
 namespace {
+
 constexpr double kLeadingInset = 12;
 constexpr double kSecureTrailingInset = 42;
 } // namespace

@@ -11,8 +11,12 @@
 // state the flow and flags give, where each control sits in it, the e-mail rule, the
 // password strength and when a code from the service may be shown.
 
-enum LXMAAuthFlow { LXMAAuthFlowCodeLogin = 0, LXMAAuthFlowPasswordLogin = 1, LXMAAuthFlowRegistration = 2,
-                    LXMAAuthFlowRecovery = 3 };
+enum LXMAAuthFlow {
+    LXMAAuthFlowCodeLogin = 0,
+    LXMAAuthFlowPasswordLogin = 1,
+    LXMAAuthFlowRegistration = 2,
+    LXMAAuthFlowRecovery = 3
+};
 
 enum class LXMAAuthDisplayState {
     CodeLogin,

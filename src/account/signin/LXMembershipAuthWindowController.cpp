@@ -69,8 +69,9 @@ LXCCTextLabel *fieldLabel(QWidget *card, const QString &text, const QRectF &fram
     return makeLabel(card, text, frame, 12, QFont::Medium, LXMASecondaryTextColor());
 }
 
-template <typename Field> Field *makeInput(QWidget *card, const QString &placeholder, const QRectF &frame,
-                                           const QString &accessibleName) {
+template <typename Field>
+Field *makeInput(QWidget *card, const QString &placeholder, const QRectF &frame,
+                 const QString &accessibleName) {
     auto *field = new Field(card);
     field->setPlaceholderText(placeholder);
     field->setFont(platform::uiFont(13));
@@ -126,8 +127,8 @@ void LXMembershipAuthWindowController::buildInterface() {
     c.appIcon->setGeometry(220, 21, 60, 60);
     c.appIcon->setAccessibleName(QStringLiteral("Brindlecove"));
 
-    c.headingLabel = makeLabel(c.rootView, QStringLiteral("登录 Brindlecove"), {30, 93, 440, 31}, 22, QFont::Bold,
-                               LXMAPrimaryTextColor());
+    c.headingLabel = makeLabel(c.rootView, QStringLiteral("登录 Brindlecove"), {30, 93, 440, 31}, 22,
+                               QFont::Bold, LXMAPrimaryTextColor());
     c.headingLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
 
     c.cardShadowView = new LXMACardShadowView(c.rootView);
@@ -162,8 +163,8 @@ void LXMembershipAuthWindowController::buildInterface() {
     connect(c.sendCodeButton, &LXCCControl::triggered, this, [this] { sendCode(); });
 
     c.passwordLabel = fieldLabel(card, QStringLiteral("密码"), {28, 151, 364, 16});
-    c.passwordField = makeInput<LXMASecureTextField>(card, QStringLiteral("至少 8 个字符"), {28, 171, 364, 36},
-                                                     QStringLiteral("密码"));
+    c.passwordField = makeInput<LXMASecureTextField>(card, QStringLiteral("至少 8 个字符"),
+                                                     {28, 171, 364, 36}, QStringLiteral("密码"));
     c.passwordVisibleField = makeInput<LXMATextField>(card, QStringLiteral("至少 8 个字符"),
                                                       {28, 171, 364, 36}, QStringLiteral("密码"));
     c.passwordVisibleField->setTrailingInset(42);
@@ -171,8 +172,10 @@ void LXMembershipAuthWindowController::buildInterface() {
     c.passwordVisibilityButton = new LXMAVisibilityButton(card);
     c.passwordVisibilityButton->setSymbol(QStringLiteral("eye"), QStringLiteral("显示密码"));
     LXCCSetFrame(c.passwordVisibilityButton, {354, 174, 30, 30});
-    connect(c.passwordVisibilityButton, &LXCCControl::triggered, this, [this] { togglePasswordVisibility(); });
-    for (QLineEdit *field : {static_cast<QLineEdit *>(c.passwordField), static_cast<QLineEdit *>(c.passwordVisibleField)})
+    connect(c.passwordVisibilityButton, &LXCCControl::triggered, this,
+            [this] { togglePasswordVisibility(); });
+    for (QLineEdit *field :
+         {static_cast<QLineEdit *>(c.passwordField), static_cast<QLineEdit *>(c.passwordVisibleField)})
         connect(field, &QLineEdit::textEdited, this, [this](const QString &text) { passwordChanged(text); });
 
     c.passwordStrengthView = new LXMAPasswordStrengthView(card);
@@ -208,9 +211,11 @@ void LXMembershipAuthWindowController::buildInterface() {
     connect(c.recoveryEmailButton, &LXCCControl::triggered, this, [this] { useRecoveryEmail(); });
     c.recoveryEmailButton->hide();
 
-    c.helperLabel = makeLabel(card, QString(), {28, 306, 364, 36}, 11.5, QFont::Normal, LXMASecondaryTextColor());
+    c.helperLabel =
+        makeLabel(card, QString(), {28, 306, 364, 36}, 11.5, QFont::Normal, LXMASecondaryTextColor());
     c.helperLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    c.messageLabel = makeLabel(card, QString(), {28, 350, 364, 42}, 12, QFont::Normal, LXMASecondaryLabelColor());
+    c.messageLabel =
+        makeLabel(card, QString(), {28, 350, 364, 42}, 12, QFont::Normal, LXMASecondaryLabelColor());
     c.messageLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
 
     // The eye buttons lie on their fields, so they come after them in the stacking order.
@@ -276,7 +281,8 @@ void LXMembershipAuthWindowController::setFlow(int flow) {
     LXMAAuthControls &c = controls_;
     const bool recovery = flow == LXMAAuthFlowRecovery;
 
-    const bool showCode = state == S::CodeLogin || state == S::RegistrationCode || state == S::RecoveryEmailCode;
+    const bool showCode =
+        state == S::CodeLogin || state == S::RegistrationCode || state == S::RecoveryEmailCode;
     const bool showConfirm = state == S::RegistrationCode || state == S::RegistrationDetails ||
                              state == S::RecoveryEmailCode || state == S::RecoveryApproved;
     const bool showPassword = state == S::PasswordLogin || showConfirm;
@@ -307,8 +313,8 @@ void LXMembershipAuthWindowController::setFlow(int flow) {
     c.recoveryEmailButton->setVisible(state == S::RecoveryStart || state == S::RecoveryWaiting);
 
     c.headingLabel->setText(flow == LXMAAuthFlowRegistration ? QStringLiteral("创建 Brindlecove 账号")
-                            : recovery                        ? QStringLiteral("找回密码")
-                                                              : QStringLiteral("登录 Brindlecove"));
+                            : recovery                       ? QStringLiteral("找回密码")
+                                                             : QStringLiteral("登录 Brindlecove"));
     c.recoveryEmailButton->setTitle(state == S::RecoveryWaiting ? QStringLiteral("改用邮箱验证码")
                                                                 : QStringLiteral("使用邮箱验证码"));
     const QString placeholder =
@@ -320,10 +326,12 @@ void LXMembershipAuthWindowController::setFlow(int flow) {
             QStringLiteral("优先由另一台已登录设备批准，不会发送邮件；设备不便使用时可选择邮箱验证码。"));
     else if (state == S::RecoveryWaiting)
         c.helperLabel->setText(
-            QStringLiteral("已向当前账号的登录设备发送批准请求。设备不在身边或没有联网时，可改用邮箱验证码。\n%1")
+            QStringLiteral(
+                "已向当前账号的登录设备发送批准请求。设备不在身边或没有联网时，可改用邮箱验证码。\n%1")
                 .arg(normalizedEmail()));
     else if (state == S::RecoveryEmailCode)
-        c.helperLabel->setText(QStringLiteral("验证码已发送至 %1，请在有效期内完成重置。").arg(normalizedEmail()));
+        c.helperLabel->setText(
+            QStringLiteral("验证码已发送至 %1，请在有效期内完成重置。").arg(normalizedEmail()));
     else if (state == S::RecoveryApproved)
         c.helperLabel->setText(
             QStringLiteral("已在另一台登录设备上批准。请设置新密码，完成后其他设备会退出登录。"));
@@ -442,7 +450,8 @@ void LXMembershipAuthWindowController::toggleConfirmPasswordVisibility() {
 void LXMembershipAuthWindowController::revealToggle(bool confirmation) {
     bool &visible = confirmation ? confirmPasswordVisible_ : passwordVisible_;
     LXMATextField *secure = confirmation ? controls_.confirmPasswordField : controls_.passwordField;
-    LXMATextField *twin = confirmation ? controls_.confirmPasswordVisibleField : controls_.passwordVisibleField;
+    LXMATextField *twin =
+        confirmation ? controls_.confirmPasswordVisibleField : controls_.passwordVisibleField;
     LXMAVisibilityButton *eye =
         confirmation ? controls_.confirmPasswordVisibilityButton : controls_.passwordVisibilityButton;
     LXMATextField *source = visible ? twin : secure;
@@ -458,7 +467,8 @@ void LXMembershipAuthWindowController::revealToggle(bool confirmation) {
         eye->setSymbol(QStringLiteral("eye.slash"),
                        confirmation ? QStringLiteral("隐藏确认密码") : QStringLiteral("隐藏密码"));
     else
-        eye->setSymbol(QStringLiteral("eye"), confirmation ? QStringLiteral("显示确认密码") : QStringLiteral("显示密码"));
+        eye->setSymbol(QStringLiteral("eye"),
+                       confirmation ? QStringLiteral("显示确认密码") : QStringLiteral("显示密码"));
     focus(destination);
 }
 
@@ -476,7 +486,8 @@ QString LXMembershipAuthWindowController::confirmation() const {
 }
 
 QWidget *LXMembershipAuthWindowController::shownPasswordField() const {
-    return passwordVisible_ ? static_cast<QWidget *>(controls_.passwordVisibleField) : controls_.passwordField;
+    return passwordVisible_ ? static_cast<QWidget *>(controls_.passwordVisibleField)
+                            : controls_.passwordField;
 }
 
 QWidget *LXMembershipAuthWindowController::shownConfirmationField() const {
@@ -553,8 +564,8 @@ void LXMembershipAuthWindowController::performPrimaryAction() {
     }
     requestInFlight_ = true;
     showMessage(flow_ == LXMAAuthFlowRegistration ? QStringLiteral("正在创建账号…")
-                : recovery                         ? QStringLiteral("正在重置密码…")
-                                                   : QStringLiteral("正在登录…"),
+                : recovery                        ? QStringLiteral("正在重置密码…")
+                                                  : QStringLiteral("正在登录…"),
                 false);
     updateControlEnabledState();
     QPointer<LXMembershipAuthWindowController> self(this);
@@ -573,8 +584,9 @@ void LXMembershipAuthWindowController::performPrimaryAction() {
         membershipManager_->registerWithEmail(email, password(), code, finished);
         break;
     default:
-        membershipManager_->completePasswordRecovery(recoveryToken_.isNull() ? QStringLiteral("") : recoveryToken_,
-                                                     password(), resetAwaitingCode_ ? code : QString(), finished);
+        membershipManager_->completePasswordRecovery(
+            recoveryToken_.isNull() ? QStringLiteral("") : recoveryToken_, password(),
+            resetAwaitingCode_ ? code : QString(), finished);
         break;
     }
 }
@@ -621,11 +633,11 @@ void LXMembershipAuthWindowController::sendCode() {
             updateControlEnabledState();
             return;
         }
-        membershipManager_->requestPasswordRecoveryEmailCode(recoveryToken_,
-                                                             [self](const Reply &reply, const Failure &error) {
-                                                                 if (self)
-                                                                     self->codeRequestFinished(reply, error);
-                                                             });
+        membershipManager_->requestPasswordRecoveryEmailCode(
+            recoveryToken_, [self](const Reply &reply, const Failure &error) {
+                if (self)
+                    self->codeRequestFinished(reply, error);
+            });
         return;
     }
     const auto finished = [self, email](const Reply &reply, const Failure &error) {
@@ -704,18 +716,19 @@ void LXMembershipAuthWindowController::beginPasswordRecoveryUsingEmail(bool useE
         return;
     }
     requestInFlight_ = true;
-    showMessage(useEmail ? QStringLiteral("正在准备邮箱验证…") : QStringLiteral("正在发送设备批准请求…"), false);
+    showMessage(useEmail ? QStringLiteral("正在准备邮箱验证…") : QStringLiteral("正在发送设备批准请求…"),
+                false);
     updateControlEnabledState();
     QPointer<LXMembershipAuthWindowController> self(this);
-    membershipManager_->startPasswordRecoveryForEmail(email, [self, useEmail](const Reply &reply,
-                                                                              const Failure &error) {
-        if (self)
-            self->recoveryStartFinished(useEmail, reply, error);
-    });
+    membershipManager_->startPasswordRecoveryForEmail(
+        email, [self, useEmail](const Reply &reply, const Failure &error) {
+            if (self)
+                self->recoveryStartFinished(useEmail, reply, error);
+        });
 }
 
 void LXMembershipAuthWindowController::recoveryStartFinished(bool useEmail, const Reply &reply,
-                                                              const Failure &error) {
+                                                             const Failure &error) {
     requestInFlight_ = false;
     const QString token = replyString(reply, QStringLiteral("recovery_token"));
     if (error || token.isEmpty()) {
@@ -797,13 +810,14 @@ void LXMembershipAuthWindowController::recoveryPollTimerFired() {
     // A reply to a recovery that was given up meanwhile (back, rejection, closing, a new
     // request) must not act on the one that replaced it.
     const QString token = recoveryToken_;
-    membershipManager_->passwordRecoveryStatus(token, [self, token](const Reply &reply, const Failure &error) {
-        if (!self)
-            return;
-        self->recoveryPollInFlight_ = false;
-        if (self->recoveryToken_ == token)
-            self->recoveryStatusFinished(reply, error);
-    });
+    membershipManager_->passwordRecoveryStatus(token,
+                                               [self, token](const Reply &reply, const Failure &error) {
+                                                   if (!self)
+                                                       return;
+                                                   self->recoveryPollInFlight_ = false;
+                                                   if (self->recoveryToken_ == token)
+                                                       self->recoveryStatusFinished(reply, error);
+                                               });
 }
 
 void LXMembershipAuthWindowController::recoveryStatusFinished(const Reply &reply, const Failure &error) {
@@ -901,7 +915,8 @@ void LXMembershipAuthWindowController::updateResendButtonTitle() {
 }
 
 void LXMembershipAuthWindowController::emailChanged() {
-    if (displayState() != LXMAAuthDisplayState::RegistrationCode || normalizedEmail() == registrationCodeEmail_)
+    if (displayState() != LXMAAuthDisplayState::RegistrationCode ||
+        normalizedEmail() == registrationCodeEmail_)
         return;
     registrationAwaitingCode_ = false;
     registrationCodeEmail_.clear();

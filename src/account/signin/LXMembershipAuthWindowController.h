@@ -83,7 +83,9 @@ public:
     const LXMAAuthControls &controls() const { return controls_; }
     void setAppIcon(const QImage &image);
     // Called once per successful sign-in.
-    void setAuthenticationSuccessHandler(std::function<void()> handler) { successHandler_ = std::move(handler); }
+    void setAuthenticationSuccessHandler(std::function<void()> handler) {
+        successHandler_ = std::move(handler);
+    }
 
     void showPasswordLogin();
     void showCodeLogin();

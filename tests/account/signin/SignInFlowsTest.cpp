@@ -236,11 +236,11 @@ TEST_F(Registration, TheCodeIsTrimmedAndMustHaveSixCharacters) {
     settle();
     const auto registrations = service.requestsTo(QStringLiteral("auth/email/register-password"));
     ASSERT_EQ(registrations.size(), 1);
-    EXPECT_EQ(registrations.at(0).body,
-              "{\"app_version\":\"" + LXMembershipManager::appVersion().toUtf8() +
-                  "\",\"code\":\"246810\",\"device_id\":\"" + client->deviceIdentifier().toUtf8() +
-                  "\",\"device_name\":\"" + LXMembershipManager::deviceName().toUtf8() +
-                  "\",\"email\":\"new@example.com\",\"password\":\"abcdefgh\"}");
+    EXPECT_EQ(registrations.at(0).body, "{\"app_version\":\"" + LXMembershipManager::appVersion().toUtf8() +
+                                            "\",\"code\":\"246810\",\"device_id\":\"" +
+                                            client->deviceIdentifier().toUtf8() + "\",\"device_name\":\"" +
+                                            LXMembershipManager::deviceName().toUtf8() +
+                                            "\",\"email\":\"new@example.com\",\"password\":\"abcdefgh\"}");
     EXPECT_EQ(message(), QStringLiteral("登录成功"));
     EXPECT_EQ(successes, 1);
     EXPECT_TRUE(c().codeField->text().isEmpty());
@@ -334,7 +334,8 @@ TEST_F(Recovery, WaitingPollsEveryThreeSecondsUntilApproved) {
     settle();
     ASSERT_EQ(service.requestsTo(kRecoveryStatus).size(), 1);
     EXPECT_EQ(controller->displayState(), S::RecoveryWaiting);
-    EXPECT_EQ(bodiesTo(kRecoveryStatus).at(0).value("recovery_token").toString(), QStringLiteral("recovery-1"));
+    EXPECT_EQ(bodiesTo(kRecoveryStatus).at(0).value("recovery_token").toString(),
+              QStringLiteral("recovery-1"));
 
     answerStatus(QStringLiteral("device_approved"));
     scheduler.advance(3);
@@ -369,7 +370,8 @@ TEST_F(Recovery, ARunningStatusRequestIsNotDoubledAndAFailureShowsNothing) {
     settle();
     EXPECT_EQ(service.requestsTo(kRecoveryStatus).size(), 1);
 
-    service.replyOnceTo(kRecoveryStatus, fakes::FakeAccountService::errorReply(503, "UNAVAILABLE", "服务暂不可用"));
+    service.replyOnceTo(kRecoveryStatus,
+                        fakes::FakeAccountService::errorReply(503, "UNAVAILABLE", "服务暂不可用"));
     scheduler.advance(3);
     settle();
     EXPECT_EQ(message(), QStringLiteral("等待另一台已登录设备批准"));
@@ -407,11 +409,12 @@ TEST_F(Recovery, ByEmailCodeFromTheStart) {
     click(c().recoveryEmailButton);
     EXPECT_EQ(message(), QStringLiteral("正在准备邮箱验证…"));
     settle();
-    EXPECT_EQ(service.paths(),
-              (QStringList{QStringLiteral("auth/recovery/start"), QStringLiteral("auth/recovery/email/send-code")}));
+    EXPECT_EQ(service.paths(), (QStringList{QStringLiteral("auth/recovery/start"),
+                                            QStringLiteral("auth/recovery/email/send-code")}));
     EXPECT_EQ(controller->displayState(), S::RecoveryEmailCode);
     EXPECT_EQ(message(), QStringLiteral("如果该邮箱已注册，验证码已发送，请检查邮箱"));
-    EXPECT_EQ(c().helperLabel->text(), QStringLiteral("验证码已发送至 member@example.com，请在有效期内完成重置。"));
+    EXPECT_EQ(c().helperLabel->text(),
+              QStringLiteral("验证码已发送至 member@example.com，请在有效期内完成重置。"));
     EXPECT_EQ(c().sendCodeButton->title(), QStringLiteral("60 秒后重发"));
     EXPECT_EQ(window()->size(), QSize(500, 653));
 

@@ -24,7 +24,8 @@ TEST(SignInRules, DisplayStateFollowsTheFirstRuleThatHolds) {
         {{3, true, false, false, false}, S::RecoveryStart},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(LXMAAuthDisplayStateFor(c.flags), c.state) << LXMAAuthDisplayStateName(c.state).toStdString();
+        EXPECT_EQ(LXMAAuthDisplayStateFor(c.flags), c.state)
+            << LXMAAuthDisplayStateName(c.state).toStdString();
 }
 
 TEST(SignInRules, EachStateHasItsWindowCardAndPrimaryTitle) {
@@ -63,15 +64,15 @@ TEST(SignInRules, EmailRule) {
         bool valid;
     };
     const Case cases[] = {
-        {"a@b.c", true},                 // the shortest valid address
-        {"name@example.com", true},      //
+        {"a@b.c", true},                  // the shortest valid address
+        {"name@example.com", true},       //
         {"first last@example.com", true}, // inner spaces are not checked
-        {"a@b.", false},                 // four characters
-        {"@ab.cd", false},               // begins with "@"
-        {"ab@.cd", false},               // the last "." right after the "@"
-        {"a.b@cde", false},              // the only "." before the "@"
-        {"ab@cd.", false},               // ends with "."
-        {"abcde", false},                // no "@"
+        {"a@b.", false},                  // four characters
+        {"@ab.cd", false},                // begins with "@"
+        {"ab@.cd", false},                // the last "." right after the "@"
+        {"a.b@cde", false},               // the only "." before the "@"
+        {"ab@cd.", false},                // ends with "."
+        {"abcde", false},                 // no "@"
         {"", false},
     };
     for (const Case &c : cases)
@@ -85,13 +86,13 @@ TEST(SignInRules, PasswordStrength) {
     };
     const Case cases[] = {
         {"", 0},
-        {"abcdefgh", 1},   // length only
-        {"ABCDEFG1", 2},   // length and a digit; no lower case, so no point for the mix
-        {"Abcdefg", 1},    // the mix only
-        {"Abcdef1!x", 4},  // length, mix, digit, symbol
-        {"abc defgh", 2},  // a space is a character outside letters and numbers
+        {"abcdefgh", 1},         // length only
+        {"ABCDEFG1", 2},         // length and a digit; no lower case, so no point for the mix
+        {"Abcdefg", 1},          // the mix only
+        {"Abcdef1!x", 4},        // length, mix, digit, symbol
+        {"abc defgh", 2},        // a space is a character outside letters and numbers
         {"密码密码密码密码", 1}, // letters of no case: length only
-        {"１２３", 1},        // full-width digits are decimal digits
+        {"１２３", 1},           // full-width digits are decimal digits
     };
     for (const Case &c : cases)
         EXPECT_EQ(LXMAPasswordStrength(QString::fromUtf8(c.password)), c.score) << c.password;
@@ -125,10 +126,10 @@ TEST(SignInRules, TextRectangleOfTheFields) {
     };
     const Case cases[] = {
         {{0, 0, 364, 36}, 12, 17.4, {12, 9, 340, 18}},
-        {{0, 0, 364, 36}, 42, 17.4, {12, 9, 310, 18}},  // the secure field's room for the eye
-        {{0, 0, 40, 36}, 42, 17, {12, 9, 0, 17}},       // narrower than its insets: width 0
-        {{0, 0, 200, 12}, 12, 17.4, {12, 0, 176, 12}},  // lower than its text: full height
-        {{5, 10, 100, 35}, 12, 16, {17, 19, 76, 16}},   // the top is floored
+        {{0, 0, 364, 36}, 42, 17.4, {12, 9, 310, 18}}, // the secure field's room for the eye
+        {{0, 0, 40, 36}, 42, 17, {12, 9, 0, 17}},      // narrower than its insets: width 0
+        {{0, 0, 200, 12}, 12, 17.4, {12, 0, 176, 12}}, // lower than its text: full height
+        {{5, 10, 100, 35}, 12, 16, {17, 19, 76, 16}},  // the top is floored
     };
     for (const Case &c : cases)
         EXPECT_EQ(LXMATextRect(c.bounds, c.trailing, c.natural), c.expected);

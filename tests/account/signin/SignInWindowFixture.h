@@ -48,11 +48,11 @@ public:
     // control gets nothing).
     static void click(QWidget *widget) {
         const QPointF at = QRectF(widget->rect()).center();
-        QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                          Qt::NoModifier);
+        QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(widget, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                            Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(widget, &release);
     }
     static void key(QWidget *widget, int key) {
@@ -61,8 +61,8 @@ public:
     }
     // Until the window's request has its answer.
     void settle() {
-        ASSERT_TRUE(runUntil([&] { return !controller->requestInFlight() && !controller->recoveryPollInFlight(); },
-                             20000));
+        ASSERT_TRUE(runUntil(
+            [&] { return !controller->requestInFlight() && !controller->recoveryPollInFlight(); }, 20000));
         QCoreApplication::processEvents();
     }
     void signInWith(const QString &email, const QString &password) {
