@@ -458,6 +458,22 @@ TEST_F(Recovery, BackForgetsTheRecoveryAndItsPolling) {
     EXPECT_EQ(service.requestsTo(kRecoveryStatus).size(), 0);
 }
 
+TEST_F(Recovery, AnApprovalArrivingAfterBackChangesNothing) {
+    startWaiting();
+    answerStatus(QStringLiteral("device_approved"));
+    scheduler.advance(3);
+    ASSERT_TRUE(controller->recoveryPollInFlight());
+    click(c().backButton);
+    // The reply reaches the window once the client hands it to the main loop; a second
+    // status request sent after it comes back after it.
+    ASSERT_TRUE(runUntil([&] { return service.requestsTo(kRecoveryStatus).size() == 1; }));
+    Outcome later;
+    client->passwordRecoveryStatus(QStringLiteral("recovery-1"), into(later));
+    wait(later);
+    EXPECT_EQ(controller->displayState(), S::PasswordLogin);
+    EXPECT_EQ(message(), QString());
+}
+
 TEST_F(Recovery, ClosingStopsTheCountdownAndThePollingAndEmptiesTheSecrets) {
     click(c().recoveryEmailButton);
     settle();
