@@ -620,7 +620,20 @@ int main(int argc, char **argv) {
 
     AppDelegate delegate;
     delegate.applicationDidFinishLaunching();
-    // Whatever the launch opened, the user's window is still the one in front.
+    // Nobody is signed in, so the sign-in window comes up a moment after the launch; the
+    // user closes it and goes back to the text window.
+    const auto signInWindow = []() -> QWidget * {
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (window->isVisible() && window->windowTitle() == QStringLiteral("Brindlecove 账号"))
+                return window;
+        return nullptr;
+    };
+    if (!runUntil([&] { return signInWindow() != nullptr; }, 10000)) {
+        fail("a signed-out launch showed no sign-in window");
+        return 1;
+    }
+    signInWindow()->close();
+    // Whatever the launch opened, the user's window is the one in front again.
     if (!target.waitUntilInFront(5000)) {
         fail("the launch took the front from the text window");
         return 1;
