@@ -115,6 +115,32 @@ TEST_F(SignInWindowTest, AFailedSignInShowsTheServiceTextAndFreesTheControls) {
     EXPECT_TRUE(window()->isVisible());
 }
 
+TEST_F(SignInWindowTest, CodeLoginSendsTheCodeThenSignsInWithIt) {
+    controller->showCodeLogin();
+    EXPECT_EQ(c().primaryButton->title(), QStringLiteral("登录 / 注册"));
+    type(c().emailField, kEmail);
+    click(c().sendCodeButton);
+    settle();
+    ASSERT_EQ(service.paths(), QStringList{QStringLiteral("auth/email/send-code")});
+    EXPECT_EQ(service.requests().at(0).body, "{\"email\":\"member@example.com\"}");
+    EXPECT_EQ(controller->displayState(), S::CodeLogin);
+    EXPECT_EQ(message(), QStringLiteral("验证码已发送，请检查邮箱"));
+    EXPECT_EQ(c().sendCodeButton->title(), QStringLiteral("60 秒后重发"));
+
+    type(c().codeField, QStringLiteral(" 246810 "));
+    key(c().codeField, Qt::Key_Return);
+    settle();
+    const auto logins = bodiesTo(QStringLiteral("auth/email/login-code"));
+    ASSERT_EQ(logins.size(), 1);
+    EXPECT_EQ(logins.at(0).value("code").toString(), QStringLiteral("246810"));
+    EXPECT_EQ(successes, 1);
+    // The link switches to password login with the focus in the password field.
+    controller->showCodeLogin();
+    controller->toggleLoginMethod();
+    EXPECT_EQ(controller->displayState(), S::PasswordLogin);
+    EXPECT_EQ(window()->focusWidget(), c().passwordField);
+}
+
 TEST_F(SignInWindowTest, WithoutAClientNothingIsSent) {
     LXMembershipAuthWindowController alone(nullptr, scheduler);
     const LXMAAuthControls &controls = alone.controls();

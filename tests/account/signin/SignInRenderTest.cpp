@@ -15,12 +15,14 @@ namespace {
 using S = LXMAAuthDisplayState;
 
 QImage sampleIcon() {
-    QImage icon(72, 72, QImage::Format_ARGB32_Premultiplied);
+    QImage icon(144, 144, QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&icon);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(2, 2);
     QLinearGradient gradient(0, 0, 72, 72);
     gradient.setColorAt(0, QColor(40, 200, 180));
     gradient.setColorAt(1, QColor(30, 110, 200));
-    painter.fillRect(icon.rect(), gradient);
+    painter.fillRect(QRect(0, 0, 72, 72), gradient);
     painter.setPen(QPen(Qt::white, 5, Qt::SolidLine, Qt::RoundCap));
     for (int i = 0; i < 3; ++i)
         painter.drawArc(QRectF(22 + i * 9, 24 - i * 2, 14, 24 + i * 4), 90 * 16, 180 * 16);
