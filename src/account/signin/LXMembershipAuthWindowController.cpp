@@ -25,6 +25,8 @@ constexpr int kResendSeconds = 60;
 constexpr double kResendTickSeconds = 1.0;
 constexpr double kRecoveryPollSeconds = 3.0;
 constexpr double kCloseAfterSuccessSeconds = 0.35;
+// A revealed password is still a secret: input methods neither predict nor keep it.
+constexpr Qt::InputMethodHints kSecretInputHints = Qt::ImhSensitiveData | Qt::ImhNoPredictiveText;
 
 // The window: its close and Return go to the controller.
 class LXMAAuthWindow final : public QWidget {
@@ -168,6 +170,7 @@ void LXMembershipAuthWindowController::buildInterface() {
     c.passwordVisibleField = makeInput<LXMATextField>(card, QStringLiteral("至少 8 个字符"),
                                                       {28, 171, 364, 36}, QStringLiteral("密码"));
     c.passwordVisibleField->setTrailingInset(42);
+    c.passwordVisibleField->setInputMethodHints(kSecretInputHints);
     c.passwordVisibleField->hide();
     c.passwordVisibilityButton = new LXMAVisibilityButton(card);
     c.passwordVisibilityButton->setSymbol(QStringLiteral("eye"), QStringLiteral("显示密码"));
@@ -189,6 +192,7 @@ void LXMembershipAuthWindowController::buildInterface() {
     c.confirmPasswordVisibleField = makeInput<LXMATextField>(card, QStringLiteral("再次输入密码"),
                                                              {28, 321, 364, 36}, QStringLiteral("确认密码"));
     c.confirmPasswordVisibleField->setTrailingInset(42);
+    c.confirmPasswordVisibleField->setInputMethodHints(kSecretInputHints);
     c.confirmPasswordVisibleField->hide();
     c.confirmPasswordVisibilityButton = new LXMAVisibilityButton(card);
     c.confirmPasswordVisibilityButton->setSymbol(QStringLiteral("eye"), QStringLiteral("显示确认密码"));
