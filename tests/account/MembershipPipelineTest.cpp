@@ -189,7 +189,7 @@ TEST_F(Pipeline, TokenFailureWhileSignedOutSendsNoRefresh) {
 TEST_F(Pipeline, ReplyAfterTheClientEndedIsDropped) {
     auto client = signedInClient();
     fakes::FakeResponse slow = respond(200, "{}");
-    slow.delayMilliseconds = 300;
+    slow.delayMilliseconds = 3000;
     service.replyOnceTo("me/devices", slow);
     Outcome outcome;
     LXMembershipRequest request;
