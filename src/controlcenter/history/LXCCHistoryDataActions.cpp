@@ -1,0 +1,313 @@
+#include "controlcenter/history/LXCCHistoryDataActions.h"
+
+#include "audio/LXRecordingArchive.h"
+#include "controlcenter/history/LXCCHistoryPageState.h"
+#include "controlcenter/history/LXCCHistoryRetention.h"
+#include "controlcenter/kit/LXCCButtonFeedback.h"
+#include "controlcenter/kit/LXCCConfirmationAlert.h"
+#include "pipeline/LXHistoryStore.h"
+#include "pipeline/LXRecoveryTaskStore.h"
+#include "platform/Defaults.h"
+#include "platform/FileManager.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Pasteboard.h"
+#include "platform/Text.h"
+
+#include <QLabel>
+#include <QTimer>
+
+namespace {
+
+constexpr int kAudioStatusMilliseconds = 5000;
+
+QString savedToDownloadsText() {
+    return QStringLiteral("已保存到“下载”文件夹");
+}
+
+bool sameImpact(const LXHistoryRetentionImpact &a, const LXHistoryRetentionImpact &b) {
+    return a.retainedRecordCount == b.retainedRecordCount && a.removedRecordCount == b.removedRecordCount &&
+           a.removedRecordingCount == b.removedRecordingCount;
+}
+
+} // namespace
+
+LXCCHistoryDataActions::LXCCHistoryDataActions(LXCCHistoryPageState &state, Environment environment,
+                                               QObject *parent)
+    : QObject(parent), state_(state), environment_(std::move(environment)) {
+    if (!environment_.copyText) {
+        environment_.copyText = [](const QString &text) {
+            platform::PasteboardItem item{{platform::Pasteboard::plainTextType()}, {text.toUtf8()}};
+            return platform::Pasteboard::general().writeItems({item});
+        };
+    }
+    if (!environment_.revealFile)
+        environment_.revealFile = [](const QString &path) { platform::revealFileInFileManager(path); };
+}
+
+void LXCCHistoryDataActions::setAudioStatusLabel(QLabel *label) {
+    audioStatusLabel_ = label;
+}
+
+QWidget *LXCCHistoryDataActions::visibleWindow() const {
+    QWidget *window = environment_.window ? environment_.window() : nullptr;
+    return window && window->isVisible() ? window : nullptr;
+}
+
+void LXCCHistoryDataActions::ask(LXCCAlert *alert, std::function<void(int)> handler) {
+    pendingAlert_ = alert;
+    alert->beginSheetModalForWindow(visibleWindow(), std::move(handler));
+}
+
+void LXCCHistoryDataActions::reload() {
+    if (environment_.reloadPage)
+        environment_.reloadPage();
+}
+
+// --- Retention ---
+
+void LXCCHistoryDataActions::retentionSelectionChanged(const QString &title) {
+    const qint64 days = LXCCHistoryRetentionDaysForTitle(title);
+    if (days == LXCCHistoryRetentionOff) {
+        // Turning history off deletes nothing, so it asks nothing; recordings stop with it.
+        environment_.defaults->set(LXHistorySaveAudioDefaultsKey, false);
+        environment_.store->setHistoryEnabled(false);
+        reload();
+        return;
+    }
+    requestRetentionChange(days, environment_.store->maxEntries(), true);
+}
+
+void LXCCHistoryDataActions::maxEntriesChanged(qint64 maxEntries) {
+    requestRetentionChange(environment_.store->retentionDays(), maxEntries,
+                           environment_.store->isHistoryEnabled());
+}
+
+void LXCCHistoryDataActions::requestRetentionChange(qint64 days, qint64 maxEntries, bool enableHistory) {
+    emit retentionControlsNeedReset();
+    const LXHistoryRetentionImpact impact = environment_.store->retentionImpact(days, maxEntries);
+    if (impact.removedRecordCount == 0) {
+        applyRetention(days, maxEntries, enableHistory);
+        return;
+    }
+    confirmRetention(days, maxEntries, enableHistory, impact);
+}
+
+void LXCCHistoryDataActions::confirmRetention(qint64 days, qint64 maxEntries, bool enableHistory,
+                                              const LXHistoryRetentionImpact &impact) {
+    if (!visibleWindow())
+        return;
+    const LXCCHistoryRetentionConfirmationText text =
+        LXCCHistoryRetentionConfirmation(days, maxEntries, impact, QString());
+    auto *alert = new LXCCAlert;
+    alert->setMessageText(text.message);
+    alert->setInformativeText(text.informative);
+    alert->setHasDestructiveAction(true);
+    alert->addButtonWithTitle(QStringLiteral("确认修改"));
+    alert->addButtonWithTitle(QStringLiteral("取消"));
+    ask(alert, [self = QPointer<LXCCHistoryDataActions>(this), days, maxEntries, enableHistory,
+                impact](int response) {
+        if (!self)
+            return;
+        if (response != LXCCAlertFirstButtonReturn) {
+            self->reload();
+            return;
+        }
+        // The records may have changed while the question was open: delete only what the
+        // user saw counted, else count again and ask again.
+        const LXHistoryRetentionImpact now = self->environment_.store->retentionImpact(days, maxEntries);
+        if (sameImpact(now, impact))
+            self->applyRetention(days, maxEntries, enableHistory);
+        else
+            self->confirmRetention(days, maxEntries, enableHistory, now);
+    });
+}
+
+void LXCCHistoryDataActions::applyRetention(qint64 days, qint64 maxEntries, bool enableHistory) {
+    platform::Error error;
+    if (environment_.store->applyRetention(days, maxEntries, &error))
+        environment_.store->setHistoryEnabled(enableHistory);
+    else
+        presentStoreError(error);
+    reload();
+}
+
+bool LXCCHistoryDataActions::saveAudioChanged(bool on) {
+    if (!environment_.store->isHistoryEnabled()) {
+        environment_.defaults->set(LXHistorySaveAudioDefaultsKey, false);
+        return false;
+    }
+    environment_.defaults->set(LXHistorySaveAudioDefaultsKey, on);
+    return on;
+}
+
+// --- The selected record ---
+
+void LXCCHistoryDataActions::deleteSelectedRecord(QObject *sender) {
+    const std::optional<LXHistoryRecord> record = state_.selectedRecord();
+    if (!record) {
+        LXCCShowTemporaryButtonFeedback(sender, QStringLiteral("未选择"));
+        return;
+    }
+    if (!visibleWindow())
+        return;
+    const bool hasRecording =
+        !LXRecordingArchive::recordingPathForSessionIdentifier(record->sessionIdentifier()).isNull();
+    LXCCAlert *alert = LXCCDestructiveConfirmationAlert(
+        QStringLiteral("删除这条历史记录？"),
+        hasRecording ? QStringLiteral("这条历史记录及其本地录音将一并删除，删除后无法恢复。")
+                     : QStringLiteral("这条历史记录将被删除。本条没有本地录音，删除后无法恢复。"),
+        QStringLiteral("删除"));
+    ask(alert, [self = QPointer<LXCCHistoryDataActions>(this), record = *record,
+                sender = QPointer<QObject>(sender)](int response) {
+        if (self && response == LXCCAlertFirstButtonReturn)
+            self->performConfirmedDeletion(record, sender);
+    });
+}
+
+void LXCCHistoryDataActions::performConfirmedDeletion(const LXHistoryRecord &record, QObject *sender) {
+    // The store answers success for an identifier it does not hold; saying "已删除" then
+    // would tell the user something was removed when nothing was.
+    const QString identifier = platform::trimmed(record.identifier());
+    if (identifier.isEmpty() || !environment_.store->records().contains(record)) {
+        LXCCShowTemporaryButtonFeedback(sender, QStringLiteral("未删除"));
+        return;
+    }
+    platform::Error error;
+    if (!environment_.store->deleteRecordAndRecording(identifier, &error)) {
+        presentStoreError(error);
+        return;
+    }
+    state_.removeFavorite(record.identifier());
+    state_.selectedIdentifier = QString();
+    LXCCShowTemporaryButtonFeedback(sender, QStringLiteral("已删除"));
+}
+
+void LXCCHistoryDataActions::copySelectedFinal(QObject *sender) {
+    const std::optional<LXHistoryRecord> record = state_.selectedRecord();
+    copyText(record ? record->finalText() : QString(), sender);
+}
+
+void LXCCHistoryDataActions::copySelectedRaw(QObject *sender) {
+    const std::optional<LXHistoryRecord> record = state_.selectedRecord();
+    copyText(record ? record->rawTranscript() : QString(), sender);
+}
+
+void LXCCHistoryDataActions::copyText(const QString &text, QObject *sender) {
+    if (text.isEmpty()) {
+        LXCCShowTemporaryButtonFeedback(sender, QStringLiteral("暂无内容"));
+        return;
+    }
+    environment_.copyText(text);
+    LXCCShowTemporaryButtonFeedback(sender, QStringLiteral("已复制"));
+}
+
+void LXCCHistoryDataActions::downloadSelectedRecording(QObject *sender) {
+    const auto show = [this](const QString &text) {
+        if (audioStatusLabel_)
+            audioStatusLabel_->setText(text);
+    };
+    const std::optional<LXHistoryRecord> record = state_.selectedRecord();
+    if (!record) {
+        show(QStringLiteral("未选择历史记录"));
+        return;
+    }
+    if (LXRecordingArchive::recordingPathForSessionIdentifier(record->sessionIdentifier()).isNull()) {
+        show(QStringLiteral("本条无录音"));
+        return;
+    }
+    platform::Error error;
+    const QString copy = LXRecordingArchive::exportRecordingForSessionIdentifier(record->sessionIdentifier(),
+                                                                                 record->createdAt(), &error);
+    if (copy.isNull()) {
+        if (error.code != 0 || !error.domain.isEmpty())
+            presentStoreError(error);
+        else
+            show(QStringLiteral("本条无录音"));
+        return;
+    }
+    show(savedToDownloadsText());
+    const quint64 token = ++audioStatusToken_;
+    environment_.revealFile(copy);
+    LXCCShowTemporaryButtonFeedback(sender, QStringLiteral("已下载"));
+    QTimer::singleShot(kAudioStatusMilliseconds, this, [this, token, label = audioStatusLabel_] {
+        if (token == audioStatusToken_ && label && label == audioStatusLabel_ &&
+            label->text() == savedToDownloadsText())
+            label->clear();
+    });
+}
+
+void LXCCHistoryDataActions::retrySelectedRecovery(QObject *sender) {
+    const std::optional<LXHistoryRecord> record = state_.selectedRecord();
+    const QString session = record ? record->sessionIdentifier() : QString();
+    if (session.isEmpty() || !environment_.recovery->taskForSessionIdentifier(session)) {
+        LXCCShowTemporaryButtonFeedback(sender, QStringLiteral("已失效"));
+        return;
+    }
+    platform::NotificationCenter::defaultCenter().post(LXRecoveryTaskRetryRequestedNotification, nullptr,
+                                                       {{QStringLiteral("sessionIdentifier"), session}});
+    LXCCShowTemporaryButtonFeedback(sender, QStringLiteral("处理中"));
+}
+
+// --- Clearing ---
+
+void LXCCHistoryDataActions::clearHistoryRecords(QObject *sender) {
+    if (environment_.store->records().isEmpty()) {
+        LXCCShowTemporaryButtonFeedback(sender, QStringLiteral("暂无记录"));
+        return;
+    }
+    if (!visibleWindow())
+        return;
+    LXCCAlert *alert = LXCCDestructiveConfirmationAlert(
+        QStringLiteral("清空全部历史记录？"),
+        QStringLiteral("历史文字将被永久删除，但不会更改保存期限。已保存录音可通过“清空录音”单独清理。"),
+        QStringLiteral("清空"));
+    ask(alert,
+        [self = QPointer<LXCCHistoryDataActions>(this), sender = QPointer<QObject>(sender)](int response) {
+            if (!self || response != LXCCAlertFirstButtonReturn)
+                return;
+            platform::Error error;
+            if (!self->environment_.store->clear(&error)) {
+                self->presentStoreError(error);
+                return;
+            }
+            self->state_.clearFavorites();
+            self->state_.selectedIdentifier = QString();
+            LXCCShowTemporaryButtonFeedback(sender, QStringLiteral("已清空"));
+        });
+}
+
+void LXCCHistoryDataActions::clearAllSavedRecordings(QObject *sender) {
+    const quint64 count = LXRecordingArchive::recordingCount();
+    if (count == 0) {
+        LXCCShowTemporaryButtonFeedback(sender, QStringLiteral("暂无录音"));
+        return;
+    }
+    if (!visibleWindow())
+        return;
+    LXCCAlert *alert = LXCCDestructiveConfirmationAlert(
+        QStringLiteral("清空全部录音？"),
+        QStringLiteral("将永久删除 %1 个已保存录音。历史文字记录不会被删除。").arg(count),
+        QStringLiteral("清空录音"));
+    ask(alert,
+        [self = QPointer<LXCCHistoryDataActions>(this), sender = QPointer<QObject>(sender)](int response) {
+            if (!self || response != LXCCAlertFirstButtonReturn)
+                return;
+            quint64 removed = 0;
+            platform::Error error;
+            if (!LXRecordingArchive::clearAllRecordings(&removed, nullptr, &error)) {
+                self->presentStoreError(error);
+                return;
+            }
+            LXCCShowTemporaryButtonFeedback(sender, QStringLiteral("已清理 %1 个").arg(removed));
+        });
+}
+
+void LXCCHistoryDataActions::presentStoreError(const platform::Error &error) {
+    if (!visibleWindow())
+        return;
+    auto *alert = new LXCCAlert;
+    alert->setMessageText(QStringLiteral("历史记录操作失败"));
+    alert->setInformativeText(error.message.isEmpty() ? QStringLiteral("请稍后重试。") : error.message);
+    alert->addButtonWithTitle(QStringLiteral("知道了"));
+    ask(alert, {});
+}

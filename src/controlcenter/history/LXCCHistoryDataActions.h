@@ -1,0 +1,86 @@
+#pragma once
+
+#include "controlcenter/kit/LXCCConfirmationAlert.h"
+#include "pipeline/LXHistoryRecord.h"
+#include "pipeline/LXHistoryRetentionImpact.h"
+#include "platform/Error.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+class LXCCHistoryPageState;
+class LXHistoryStore;
+class LXRecoveryTaskStore;
+class QLabel;
+namespace platform {
+class Defaults;
+}
+
+// The history's data actions: retention limits with the confirmation of what they delete,
+// the save-audio rule, deleting, copying, downloading and retrying the selected record,
+// clearing all history text or all recordings, and the store error alert. Every question is
+// an alert over the page's window; while the window is hidden nothing is asked and nothing
+// changes. Main thread.
+class LXCCHistoryDataActions : public QObject {
+    Q_OBJECT
+public:
+    struct Environment {
+        LXHistoryStore *store = nullptr;
+        LXRecoveryTaskStore *recovery = nullptr;
+        platform::Defaults *defaults = nullptr;
+        // The window the alerts belong to; null or hidden means nobody can answer.
+        std::function<QWidget *()> window;
+        // Loads the page again from the store and shows the stored settings.
+        std::function<void()> reloadPage;
+        // Puts plain text on the clipboard; the desktop's clipboard when empty.
+        std::function<bool(const QString &)> copyText;
+        // Shows a downloaded file; the file manager when empty.
+        std::function<void(const QString &path)> revealFile;
+    };
+
+    LXCCHistoryDataActions(LXCCHistoryPageState &state, Environment environment, QObject *parent = nullptr);
+
+    // The label under the download button, replaced at every rebuild of the detail.
+    void setAudioStatusLabel(QLabel *label);
+    // The alert waiting for an answer, if any (the one a person or a test answers).
+    LXCCAlert *pendingAlert() const { return pendingAlert_; }
+
+    void retentionSelectionChanged(const QString &title);
+    void maxEntriesChanged(qint64 maxEntries);
+    void requestRetentionChange(qint64 days, qint64 maxEntries, bool enableHistory);
+    // The switch's new state; answers the state the switch must show (off while history is).
+    bool saveAudioChanged(bool on);
+
+    void deleteSelectedRecord(QObject *sender);
+    void copySelectedFinal(QObject *sender);
+    void copySelectedRaw(QObject *sender);
+    void downloadSelectedRecording(QObject *sender);
+    void retrySelectedRecovery(QObject *sender);
+    void clearHistoryRecords(QObject *sender);
+    void clearAllSavedRecordings(QObject *sender);
+
+    void presentStoreError(const platform::Error &error);
+
+signals:
+    // The controls of the history settings should show the stored state again.
+    void retentionControlsNeedReset();
+
+private:
+    QWidget *visibleWindow() const;
+    void ask(LXCCAlert *alert, std::function<void(int)> handler);
+    void confirmRetention(qint64 days, qint64 maxEntries, bool enableHistory,
+                          const LXHistoryRetentionImpact &impact);
+    void applyRetention(qint64 days, qint64 maxEntries, bool enableHistory);
+    void performConfirmedDeletion(const LXHistoryRecord &record, QObject *sender);
+    void copyText(const QString &text, QObject *sender);
+    void reload();
+
+    LXCCHistoryPageState &state_;
+    Environment environment_;
+    QPointer<LXCCAlert> pendingAlert_;
+    QPointer<QLabel> audioStatusLabel_;
+    quint64 audioStatusToken_ = 0;
+};
