@@ -15,7 +15,7 @@
 namespace historytest {
 
 // A real history store on a file in the test's home, with the recording archive's real
-// folder and a fixed clock.
+// folder, a fixed clock and no age limit.
 struct StoreScope {
     StoreScope() {
         LXHistoryStore::Environment environment;
@@ -23,6 +23,8 @@ struct StoreScope {
         store =
             std::make_unique<LXHistoryStore>(testsupport::homeDirectory() + QStringLiteral("/history.json"),
                                              platform::Defaults::standard(), environment);
+        // The registered week would drop older fixtures as they are added.
+        store->setRetentionDays(0);
     }
 
     void add(const LXHistoryRecord &record) const { store->appendRecord(record); }
