@@ -4,8 +4,10 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPainterPathStroker>
 #include <QPolygonF>
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 
@@ -43,6 +45,19 @@ struct IconPainter {
         painter.strokePath(working, QPen(color, workingWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     }
 };
+
+// A heart filling a square of side `side` at the origin.
+QPainterPath heartPath(double side) {
+    const double s = side;
+    QPainterPath path;
+    path.moveTo(s * 0.5, s * 0.9);
+    path.cubicTo(s * 0.12, s * 0.64, s * 0.02, s * 0.42, s * 0.08, s * 0.27);
+    path.cubicTo(s * 0.16, s * 0.08, s * 0.42, s * 0.06, s * 0.5, s * 0.28);
+    path.cubicTo(s * 0.58, s * 0.06, s * 0.84, s * 0.08, s * 0.92, s * 0.27);
+    path.cubicTo(s * 0.98, s * 0.42, s * 0.88, s * 0.64, s * 0.5, s * 0.9);
+    path.closeSubpath();
+    return path;
+}
 
 } // namespace
 
@@ -148,6 +163,45 @@ void LXCCDrawIcon(QPainter &painter, int kind, const QSizeF &size, const QColor 
         icon.line({{8.1, 9}, {14, 3.1}});
         icon.line({{9.7, 3.1}, {14, 3.1}, {14, 7.4}});
         break;
+    case LXCCIconHeart:
+    case LXCCIconHeartFill: {
+        const double side = std::min(w, h);
+        painter.translate((w - side) / 2, (h - side) / 2);
+        const QPainterPath heart = heartPath(side);
+        if (kind == LXCCIconHeartFill)
+            painter.fillPath(heart, color);
+        else
+            painter.strokePath(
+                heart, QPen(color, std::max(1.0, side / 11), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        break;
+    }
+    case LXCCIconExclamationCircle: {
+        const double side = std::min(w, h);
+        const double pen = std::max(1.0, side / 10);
+        const QRectF circle((w - side) / 2 + pen / 2, (h - side) / 2 + pen / 2, side - pen, side - pen);
+        QPainterPath ring;
+        ring.addEllipse(circle);
+        painter.strokePath(ring, QPen(color, pen));
+        icon.workingWidth = pen * 1.1;
+        icon.line({{w / 2, circle.top() + side * 0.24}, {w / 2, circle.top() + side * 0.52}});
+        icon.dot(QRectF(w / 2 - pen * 0.65, circle.top() + side * 0.66, pen * 1.3, pen * 1.3));
+        break;
+    }
+    case LXCCIconClearCircle: {
+        const double side = std::min(w, h);
+        const QRectF circle((w - side) / 2, (h - side) / 2, side, side);
+        QPainterPath disc;
+        disc.addEllipse(circle);
+        const double arm = side * 0.17;
+        QPainterPath cross;
+        cross.moveTo(circle.center() + QPointF(-arm, -arm));
+        cross.lineTo(circle.center() + QPointF(arm, arm));
+        cross.moveTo(circle.center() + QPointF(arm, -arm));
+        cross.lineTo(circle.center() + QPointF(-arm, arm));
+        QPainterPathStroker stroker(QPen(Qt::black, std::max(1.0, side / 9), Qt::SolidLine, Qt::RoundCap));
+        painter.fillPath(disc.subtracted(stroker.createStroke(cross)), color);
+        break;
+    }
     default:
         break;
     }

@@ -19,6 +19,11 @@ enum LXCCIconKind {
     LXCCIconMicrophone = 11,
     LXCCIconSparkle = 12,
     LXCCIconArrowOutOfBox = 13,
+    // Drawn to the size of their view rather than the 17-point grid.
+    LXCCIconHeart = 14,
+    LXCCIconHeartFill = 15,
+    LXCCIconExclamationCircle = 16,
+    LXCCIconClearCircle = 17,
 };
 
 // Draws one icon in one colour (the secondary text colour when none is set). The setters

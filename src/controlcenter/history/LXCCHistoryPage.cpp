@@ -1,0 +1,442 @@
+#include "controlcenter/history/LXCCHistoryPage.h"
+
+#include "controlcenter/history/LXCCHistoryListViews.h"
+#include "controlcenter/history/LXCCHistoryRecordText.h"
+#include "controlcenter/history/LXCCHistoryRetention.h"
+#include "controlcenter/kit/LXCCActionView.h"
+#include "controlcenter/kit/LXCCGeometry.h"
+#include "controlcenter/kit/LXCCHistoryFilterSegmentedControl.h"
+#include "controlcenter/kit/LXCCIconView.h"
+#include "controlcenter/kit/LXCCInputView.h"
+#include "controlcenter/kit/LXCCLabel.h"
+#include "controlcenter/kit/LXCCLayer.h"
+#include "controlcenter/kit/LXCCPalette.h"
+#include "controlcenter/kit/LXCCRoundedView.h"
+#include "controlcenter/kit/LXCCScrollView.h"
+#include "controlcenter/kit/LXCCTextFields.h"
+#include "pipeline/LXHistoryStore.h"
+#include "platform/Defaults.h"
+#include "platform/Text.h"
+#include "platform/UiFont.h"
+
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double kBaseCardWidth = 696;
+constexpr double kBaseListWidth = 254;
+constexpr double kBaseCardHeight = 393;
+constexpr double kBasePageHeight = 614;
+constexpr double kHeaderHeight = 30;
+constexpr double kRowHeight = 74;
+constexpr double kSideBySideWidth = 620;
+
+// The clear button of the search field: the filled circle with a cross, drawn by us.
+class ClearSearchButton : public QPushButton {
+public:
+    explicit ClearSearchButton(QWidget *parent) : QPushButton(parent) {
+        setFlat(true);
+        setCursor(Qt::ArrowCursor);
+        setToolTip(QStringLiteral("清除搜索"));
+        setAccessibleName(QStringLiteral("清除历史记录搜索"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter painter(this);
+        const double side = 11;
+        painter.translate((width() - side) / 2, (height() - side) / 2);
+        LXCCDrawIcon(painter, LXCCIconClearCircle, QSizeF(side, side), LXCCTertiaryText().resolved());
+    }
+};
+
+void scrollToTop(QScrollArea *area) {
+    if (area)
+        area->verticalScrollBar()->setValue(0);
+}
+
+} // namespace
+
+LXCCHistoryPage::LXCCHistoryPage(Environment environment, QObject *parent)
+    : QObject(parent), environment_(std::move(environment)), state_(*environment_.defaults) {
+    LXCCHistoryDataActions::Environment actionsEnvironment;
+    actionsEnvironment.store = environment_.store;
+    actionsEnvironment.recovery = environment_.recovery;
+    actionsEnvironment.defaults = environment_.defaults;
+    actionsEnvironment.window = environment_.window;
+    actionsEnvironment.reloadPage = [this] { reloadHistoryPage(); };
+    actions_ = std::make_unique<LXCCHistoryDataActions>(state_, actionsEnvironment, this);
+}
+
+LXCCHistoryPage::~LXCCHistoryPage() = default;
+
+QDateTime LXCCHistoryPage::now() const {
+    return environment_.now ? environment_.now() : QDateTime::currentDateTime();
+}
+
+void LXCCHistoryPage::buildInto(LXCCFlippedView *page) {
+    page_ = page;
+    settingsButton_ = new LXCCActionView(page);
+    LXCCActionView *settings = settingsButton_;
+    settings->setTitle(QStringLiteral("设置历史记录"));
+    settings->setRadius(9);
+    settings->setFontSize(13);
+    settings->setFillColor(LXCCCardColor());
+    settings->setTextColor(LXCCPrimaryText());
+    settings->setBorderColor(LXCCBorderStrong());
+    settings->setAccessibleName(QStringLiteral("在功能设置中设置历史记录"));
+    settings->setToolTip(QStringLiteral("前往功能设置中的历史记录卡片"));
+    LXCCSetFrame(settings, QRectF(606, 30, 120, 29));
+    connect(settings, &LXCCActionView::triggered, this, [this] {
+        if (environment_.openHistorySettings)
+            environment_.openHistorySettings();
+    });
+
+    bodyScrollView_ = new LXCCScrollView(page);
+    LXCCApplyStandardScrollBehavior(bodyScrollView_, true);
+    LXCCSetFrame(bodyScrollView_, QRectF(0, 83, 756, 531));
+    bodyDocument_ = new LXCCFlippedView;
+    LXCCSetFrame(bodyDocument_, QRectF(0, 0, 756, 440));
+    bodyScrollView_->setDocumentView(bodyDocument_);
+
+    searchInput_ = new LXCCInputView(bodyDocument_);
+    searchInput_->setPlaceholder(QStringLiteral("搜索原始转写、最终文本、App..."));
+    searchInput_->setShowsSearchIcon(true);
+    searchInput_->setText(state_.query);
+    searchInput_->setAccessibleName(QStringLiteral("搜索历史记录"));
+    LXCCSetFrame(searchInput_, QRectF(30, 0, 520, 31));
+    connect(searchInput_->activeField(), &QLineEdit::textChanged, this, [this] { searchChanged(); });
+
+    searchClearButton_ = new ClearSearchButton(bodyDocument_);
+    LXCCSetFrame(searchClearButton_, QRectF(521, 0, 28, 31));
+    searchClearButton_->setVisible(!platform::isBlank(state_.query));
+    connect(searchClearButton_, &QPushButton::clicked, this, [this] { clearSearch(); });
+
+    filterControl_ = new LXCCHistoryFilterSegmentedControl(bodyDocument_);
+    filterControl_->setSegmentLabels(
+        {QStringLiteral("全部"), QStringLiteral("有录音"), QStringLiteral("已收藏")});
+    filterControl_->setSelectedSegment(state_.filterKind);
+    filterControl_->setFont(platform::uiFont(11.5, QFont::Medium));
+    filterControl_->setAccessibleName(QStringLiteral("筛选历史记录"));
+    filterControl_->setAccessibleRole(QAccessible::Grouping);
+    filterControl_->setToolTip(QStringLiteral("按全部、有录音或已收藏筛选当前历史记录"));
+    LXCCSetFrame(filterControl_, QRectF(484, 0, 174, 31));
+    connect(filterControl_, &LXCCControl::triggered, this,
+            [this] { filterChanged(filterControl_->selectedSegment()); });
+
+    countLabel_ = LXCCLabel(QStringLiteral("0 条记录"), QRectF(566, 2, 160, 28), 11.5, QFont::Normal,
+                            LXCCSecondaryText());
+    countLabel_->setParent(bodyDocument_);
+    countLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    countLabel_->setAccessibleName(QStringLiteral("历史记录数量"));
+
+    contentCard_ = new LXCCRoundedView(bodyDocument_);
+    contentCard_->setFillColor(LXCCCardColor());
+    contentCard_->setRadius(14);
+    contentCard_->setElevated(true);
+    LXCCSetFrame(contentCard_, QRectF(30, 47, kBaseCardWidth, kBaseCardHeight));
+
+    listScrollView_ = new LXCCScrollView(contentCard_);
+    LXCCApplyStandardScrollBehavior(listScrollView_, true);
+    listDocument_ = new LXCCFlippedView;
+    LXCCLayer(listDocument_, LXCCCardColor(), 0, LXCCColor(), 0);
+    LXCCSetFrame(listDocument_, QRectF(0, 0, kBaseListWidth, kBaseCardHeight));
+    listScrollView_->setDocumentView(listDocument_);
+    connect(listScrollView_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        // Hearts shown by a hover the scrolling moved away from go with it.
+        for (LXCCHistoryRowView *row : rows()) {
+            if (!row->favoriteRecord() && !row->selectedRecord() && row->hovered()) {
+                row->setHovered(false);
+                row->updateFavoriteButtonVisibility();
+            }
+        }
+    });
+
+    columnSeparator_ = new LXCCHistoryListSeparatorView(contentCard_);
+
+    detailScrollView_ = new LXCCScrollView(contentCard_);
+    LXCCApplyStandardScrollBehavior(detailScrollView_, true);
+    detailDocument_ = new LXCCFlippedView;
+    LXCCLayer(detailDocument_, LXCCCardColor(), 0, LXCCColor(), 0);
+    LXCCSetFrame(detailDocument_, QRectF(0, 0, 441, kBaseCardHeight));
+    detailScrollView_->setDocumentView(detailDocument_);
+
+    layoutForPageSize(756, kBasePageHeight);
+    reloadHistoryPage();
+}
+
+// --- Loading ---
+
+void LXCCHistoryPage::applyStoreState() {
+    LXHistoryStore &store = *environment_.store;
+    if (!store.isHistoryEnabled() &&
+        environment_.defaults->boolean(LXHistorySaveAudioDefaultsKey).value_or(false))
+        environment_.defaults->set(LXHistorySaveAudioDefaultsKey, false);
+}
+
+void LXCCHistoryPage::reloadHistoryPage() {
+    if (!listDocument_)
+        return;
+    std::optional<platform::Error> failure;
+    if (!environment_.preview) {
+        platform::Error error;
+        if (!environment_.store->reload(&error) || !environment_.store->applyRetentionPolicy(&error))
+            failure = error;
+        else
+            state_.pruneFavorites(environment_.store->records());
+    }
+    applyStoreState();
+    filterControl_->setSelectedSegment(state_.filterKind);
+    state_.records = environment_.preview
+                         ? QList<LXHistoryRecord>()
+                         : state_.filteredRecords(*environment_.store, LXCCHistoryRecordingBaseNames());
+    if (failure)
+        actions_->presentStoreError(*failure);
+    refresh();
+}
+
+void LXCCHistoryPage::historyStoreDidChange() {
+    if (!listDocument_ || environment_.preview)
+        return;
+    applyStoreState();
+    state_.pruneFavorites(environment_.store->records());
+    state_.records = state_.filteredRecords(*environment_.store, LXCCHistoryRecordingBaseNames());
+    refresh();
+}
+
+void LXCCHistoryPage::recoveryTaskStoreDidChange() {
+    if (const std::optional<LXHistoryRecord> record = state_.selectedRecord())
+        rebuildDetail(record);
+}
+
+void LXCCHistoryPage::refresh() {
+    rebuildListAndDetail();
+    if (page_)
+        layoutForPageSize(page_->width(), page_->height());
+}
+
+// --- Handlers ---
+
+void LXCCHistoryPage::searchChanged() {
+    state_.query = searchInput_->text();
+    searchClearButton_->setVisible(!platform::isBlank(state_.query));
+    state_.records = state_.filteredRecords(*environment_.store, LXCCHistoryRecordingBaseNames());
+    state_.selectedIdentifier = QString();
+    refresh();
+    scrollToTop(detailScrollView_);
+}
+
+void LXCCHistoryPage::clearSearch() {
+    searchInput_->setText(QStringLiteral(""));
+    state_.query = QStringLiteral("");
+    searchClearButton_->hide();
+    searchChanged();
+    searchInput_->activeField()->setFocus(Qt::OtherFocusReason);
+}
+
+void LXCCHistoryPage::filterChanged(int segment) {
+    state_.filterKind = LXCCHistoryPageState::normalizedFilterKind(segment);
+    state_.records = state_.filteredRecords(*environment_.store, LXCCHistoryRecordingBaseNames());
+    state_.selectedIdentifier = QString();
+    refresh();
+    scrollToTop(listScrollView_);
+    scrollToTop(detailScrollView_);
+}
+
+void LXCCHistoryPage::rowSelected(LXCCHistoryRowView *row) {
+    state_.selectedIdentifier = row->recordIdentifier();
+    for (LXCCHistoryRowView *other : rows())
+        other->setSelectedRecord(other->recordIdentifier() == state_.selectedIdentifier);
+    rebuildDetail(state_.selectedRecord());
+    layoutColumns();
+    scrollToTop(detailScrollView_);
+}
+
+void LXCCHistoryPage::sectionToggled(const QString &sectionIdentifier) {
+    if (state_.toggleSection(sectionIdentifier))
+        refresh();
+}
+
+void LXCCHistoryPage::favoriteToggled(const QString &recordIdentifier) {
+    const std::optional<bool> favorite = state_.toggleFavorite(recordIdentifier);
+    if (!favorite)
+        return;
+    if (state_.filterKind == LXCCHistoryFilterFavorites) {
+        state_.records = state_.filteredRecords(*environment_.store, LXCCHistoryRecordingBaseNames());
+        if (!*favorite && state_.selectedIdentifier == recordIdentifier)
+            state_.selectedIdentifier = QString();
+        refresh();
+        return;
+    }
+    for (LXCCHistoryRowView *row : rows()) {
+        if (row->recordIdentifier() != recordIdentifier)
+            continue;
+        row->setFavoriteRecord(*favorite);
+        row->setAccessibleName(QStringLiteral("%1，%2，%3")
+                                   .arg(row->timeText(),
+                                        *favorite ? QStringLiteral("已收藏") : QStringLiteral("未收藏"),
+                                        row->snippetText()));
+        break;
+    }
+}
+
+QList<LXCCHistoryRowView *> LXCCHistoryPage::rows() const {
+    QList<LXCCHistoryRowView *> found;
+    if (!listDocument_)
+        return found;
+    for (QObject *child : listDocument_->children()) {
+        if (auto *row = qobject_cast<LXCCHistoryRowView *>(child))
+            found.append(row);
+    }
+    return found;
+}
+
+// --- The list ---
+
+void LXCCHistoryPage::rebuildListAndDetail() {
+    for (QWidget *child : listDocument_->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        child->hide();
+        child->deleteLater();
+        child->setParent(nullptr);
+    }
+    const double width = listWidth();
+    countLabel_->setText(QStringLiteral("%1 条记录").arg(state_.records.size()));
+    layoutSearchRow();
+
+    const LXCCHistoryListPlan plan = state_.planList(now());
+    const QDateTime reference = now();
+    double y = 0;
+    for (const LXCCHistoryListPlan::Section &section : plan.sections) {
+        auto *header = new LXCCHistorySectionHeaderView(listDocument_);
+        header->setObjectName(QStringLiteral("history-section-header"));
+        header->setSectionIdentifier(section.identifier);
+        header->setSectionTitle(section.title);
+        header->setCollapsed(section.collapsed);
+        LXCCSetFrame(header, QRectF(0, y, width, kHeaderHeight));
+        connect(header, &LXCCControl::triggered, this,
+                [this, identifier = section.identifier] { sectionToggled(identifier); });
+        header->show();
+        y += kHeaderHeight;
+        for (const LXHistoryRecord &record : section.rows) {
+            auto *row = new LXCCHistoryRowView(listDocument_);
+            const LXCCHistoryPreview preview = LXCCHistorySearchAwarePreview(record, state_.query);
+            const bool warning = LXCCHistoryRecordShowsSystemWarning(record);
+            const bool favorite = state_.isFavorite(record.identifier());
+            row->setRecordIdentifier(record.identifier());
+            row->setSnippetText(preview.text);
+            row->setFailedRecord(record.finalText().isEmpty());
+            row->setSystemIssueRecord(warning);
+            row->setQueryText(state_.query);
+            row->setProvenanceRange(preview.prefixLength > 0 ? 0 : -1, preview.prefixLength);
+            row->setTimeText(LXCCHistoryListTimeText(record.createdAt(), section.identifier, reference));
+            row->favoriteButton()->setRecordIdentifier(record.identifier());
+            connect(row->favoriteButton(), &LXCCControl::triggered, this,
+                    [this, identifier = record.identifier()] { favoriteToggled(identifier); });
+            row->setFavoriteRecord(favorite);
+            row->setAccessibleName(
+                QStringLiteral("%1，%2，%3%4")
+                    .arg(row->timeText(), favorite ? QStringLiteral("已收藏") : QStringLiteral("未收藏"),
+                         warning ? QStringLiteral("需要注意，") : QString(), preview.text));
+            row->setSelectedRecord(record.identifier() == state_.selectedIdentifier);
+            connect(row, &LXCCControl::triggered, this, [this, row] { rowSelected(row); });
+            LXCCSetFrame(row, QRectF(0, y, width, kRowHeight));
+            row->show();
+            y += kRowHeight;
+        }
+    }
+    if (state_.records.isEmpty()) {
+        LXCCTextLabel *title =
+            LXCCLabel(plan.emptyTitle, QRectF(20, std::max(y + 22, 142.0), std::max(width - 40, 1.0), 20), 13,
+                      QFont::Medium, LXCCPrimaryText());
+        title->setObjectName(QStringLiteral("history-empty-title"));
+        title->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        title->setParent(listDocument_);
+        LXCCTextLabel *subtitle =
+            LXCCLabel(plan.emptySubtitle, QRectF(25, title->y() + 27, std::max(width - 50, 1.0), 42), 11.5,
+                      QFont::Normal, LXCCSecondaryText());
+        subtitle->setObjectName(QStringLiteral("history-empty-subtitle"));
+        subtitle->setWordWrap(true);
+        subtitle->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        subtitle->setParent(listDocument_);
+        title->show();
+        subtitle->show();
+    }
+    listIntrinsicHeight_ = std::max(y, kBaseCardHeight);
+    LXCCSetFrame(listDocument_, QRectF(0, 0, width, listIntrinsicHeight_));
+    rebuildDetail(plan.selected);
+}
+
+// --- Layout ---
+
+void LXCCHistoryPage::layoutSearchRow() {
+    if (!searchInput_ || !filterControl_ || !countLabel_)
+        return;
+    const double countWidth =
+        std::ceil(QFontMetricsF(countLabel_->font()).horizontalAdvance(QStringLiteral("9999 条记录"))) + 4;
+    const double width = bodyDocument_ ? bodyDocument_->width() : 756;
+    const double countX = width - 30 - countWidth;
+    LXCCSetFrame(countLabel_, QRectF(countX, 2, countWidth, 28));
+    const double filterX = countX - 16 - 174;
+    LXCCSetFrame(filterControl_, QRectF(filterX, 0, 174, 31));
+    const double searchWidth = std::max(filterX - 12 - 30, 240.0);
+    LXCCSetFrame(searchInput_, QRectF(30, 0, searchWidth, 31));
+    // The clear button sits over the end of the field: the text stops before it.
+    searchInput_->plainField()->setTextMargins(0, 0, 24, 0);
+    LXCCSetFrame(searchClearButton_, QRectF(30 + searchWidth - 29, 0, 28, 31));
+}
+
+double LXCCHistoryPage::listWidth() const {
+    return contentCard_ ? std::round(contentCard_->width() * kBaseListWidth / kBaseCardWidth)
+                        : kBaseListWidth;
+}
+
+double LXCCHistoryPage::detailWidth() const {
+    return contentCard_ ? std::max(contentCard_->width() - listWidth() - 1, 1.0) : 441;
+}
+
+void LXCCHistoryPage::layoutForPageSize(double width, double height) {
+    if (!page_)
+        return;
+    LXCCSetFrame(page_, QRectF(page_->x(), page_->y(), width, height));
+    const double bodyHeight = height - 83;
+    const double cardHeight = kBaseCardHeight + std::max(0.0, height - kBasePageHeight);
+    LXCCSetFrame(settingsButton_, QRectF(width - 150, 30, 120, 29));
+    LXCCSetFrame(bodyScrollView_, QRectF(0, 83, width, bodyHeight));
+    LXCCSetFrame(bodyDocument_, QRectF(0, 0, width, std::max(47 + cardHeight, 283.0)));
+    LXCCSetFrame(contentCard_, QRectF(30, 47, width - 60, cardHeight));
+    layoutSearchRow();
+    layoutColumns();
+}
+
+void LXCCHistoryPage::layoutColumns() {
+    const double cardHeight = contentCard_->height();
+    const double list = listWidth();
+    LXCCSetFrame(listScrollView_, QRectF(0, 0, list, cardHeight));
+    const double listHeight = std::max(cardHeight, listIntrinsicHeight_);
+    LXCCSetFrame(listDocument_, QRectF(0, 0, list, listHeight));
+    for (QObject *child : listDocument_->children()) {
+        auto *view = qobject_cast<QWidget *>(child);
+        if (qobject_cast<LXCCHistoryRowView *>(view) || qobject_cast<LXCCHistorySectionHeaderView *>(view))
+            LXCCSetFrame(view, QRectF(0, view->y(), list, view->height()));
+        else if (view && view->objectName() == QStringLiteral("history-empty-title"))
+            LXCCSetFrame(view, QRectF(20, std::floor((listHeight - 69) / 2), std::max(list - 40, 1.0), 20));
+        else if (view && view->objectName() == QStringLiteral("history-empty-subtitle"))
+            LXCCSetFrame(view,
+                         QRectF(25, std::floor((listHeight - 69) / 2) + 27, std::max(list - 50, 1.0), 42));
+    }
+    LXCCSetFrame(columnSeparator_, QRectF(list, 0, 0.5, cardHeight));
+    const double detail = detailWidth();
+    LXCCSetFrame(detailScrollView_, QRectF(list + 1, 0, detail, cardHeight));
+    const bool sideBySide = detail >= kSideBySideWidth;
+    if (sideBySide != sideBySide_) {
+        sideBySide_ = sideBySide;
+        if (const std::optional<LXHistoryRecord> record = state_.selectedRecord())
+            rebuildDetail(record);
+    }
+    LXCCSetFrame(detailDocument_, QRectF(0, 0, detail, std::max(cardHeight, detailIntrinsicHeight_)));
+}

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "controlcenter/history/LXCCHistoryDataActions.h"
+#include "controlcenter/history/LXCCHistoryPageState.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+#include "controlcenter/kit/LXCCHistoryFilterSegmentedControl.h"
+#include "controlcenter/kit/LXCCInputView.h"
+#include "controlcenter/kit/LXCCLabel.h"
+#include "controlcenter/kit/LXCCRoundedView.h"
+#include "controlcenter/kit/LXCCScrollView.h"
+
+#include <QPushButton>
+
+#include "controlcenter/kit/LXCCActionView.h"
+
+class LXCCHistoryRowView;
+class LXRecoveryTaskStore;
+
+// The 历史记录 page: the search row, the list of records by day and the selected record's
+// detail, kept in step with the history and recovery stores. The page view is built once;
+// the list and the detail are rebuilt whole whenever the state changes. Main thread.
+class LXCCHistoryPage : public QObject {
+    Q_OBJECT
+public:
+    struct Environment {
+        LXHistoryStore *store = nullptr;
+        LXRecoveryTaskStore *recovery = nullptr;
+        platform::Defaults *defaults = nullptr;
+        // A render or preview: the store is not reloaded and the list stays empty.
+        bool preview = false;
+        std::function<QDateTime()> now;
+        // Shows the history card of the settings page.
+        std::function<void()> openHistorySettings;
+        // The window the page's alerts belong to.
+        std::function<QWidget *()> window;
+    };
+
+    explicit LXCCHistoryPage(Environment environment, QObject *parent = nullptr);
+    ~LXCCHistoryPage() override;
+
+    // Fills the page view (756 x 614, its title already on it) and loads the records.
+    void buildInto(LXCCFlippedView *page);
+
+    // Reads the store again, applies retention and shows the result.
+    void reloadHistoryPage();
+    void historyStoreDidChange();
+    void recoveryTaskStoreDidChange();
+    // Places the body for a page of this size; the detail turns side by side at 620 points.
+    void layoutForPageSize(double width, double height);
+
+    LXCCHistoryPageState &state() { return state_; }
+    LXCCHistoryDataActions &actions() { return *actions_; }
+
+    // The page's parts, for the window's layout and for tests.
+    LXCCInputView *searchInput() const { return searchInput_; }
+    QPushButton *searchClearButton() const { return searchClearButton_; }
+    LXCCHistoryFilterSegmentedControl *filterControl() const { return filterControl_; }
+    LXCCTextLabel *countLabel() const { return countLabel_; }
+    LXCCFlippedView *listDocument() const { return listDocument_; }
+    LXCCFlippedView *detailDocument() const { return detailDocument_; }
+    LXCCScrollView *detailScrollView() const { return detailScrollView_; }
+    bool detailUsesSideBySideLayout() const { return sideBySide_; }
+    QList<LXCCHistoryRowView *> rows() const;
+
+    // The handlers of the page's controls.
+    void searchChanged();
+    void clearSearch();
+    void filterChanged(int segment);
+    void rowSelected(LXCCHistoryRowView *row);
+    void sectionToggled(const QString &sectionIdentifier);
+    void favoriteToggled(const QString &recordIdentifier);
+
+private:
+    void rebuildListAndDetail();
+    void refresh();
+    void rebuildDetail(const std::optional<LXHistoryRecord> &record);
+    void buildDetailEmptyState(double width);
+    double buildTextComparison(const LXHistoryRecord &record, double width, double y);
+    double buildTimingCard(const LXHistoryRecord &record, double width, double y);
+    double buildFollowUpActions(double width, double y);
+    double buildResultExplanation(const LXHistoryRecord &record, double width, double y);
+    LXCCActionView *textAction(const QString &title, const QRectF &frame,
+                               std::function<void(QObject *)> action);
+    void applyStoreState();
+    void layoutSearchRow();
+    void layoutColumns();
+    double listWidth() const;
+    double detailWidth() const;
+    QDateTime now() const;
+
+    Environment environment_;
+    LXCCHistoryPageState state_;
+    std::unique_ptr<LXCCHistoryDataActions> actions_;
+
+    QPointer<LXCCFlippedView> page_;
+    QPointer<LXCCActionView> settingsButton_;
+    QPointer<LXCCInputView> searchInput_;
+    QPointer<QPushButton> searchClearButton_;
+    QPointer<LXCCHistoryFilterSegmentedControl> filterControl_;
+    QPointer<LXCCTextLabel> countLabel_;
+    QPointer<LXCCScrollView> bodyScrollView_;
+    QPointer<LXCCFlippedView> bodyDocument_;
+    QPointer<LXCCRoundedView> contentCard_;
+    QPointer<LXCCScrollView> listScrollView_;
+    QPointer<LXCCFlippedView> listDocument_;
+    QPointer<QWidget> columnSeparator_;
+    QPointer<LXCCScrollView> detailScrollView_;
+    QPointer<LXCCFlippedView> detailDocument_;
+    double listIntrinsicHeight_ = 393;
+    double detailIntrinsicHeight_ = 393;
+    bool sideBySide_ = false;
+};

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "HistoryStoreScope.h"
+
+#include "controlcenter/history/LXCCHistoryPage.h"
+#include "controlcenter/kit/LXCCAppearance.h"
+#include "controlcenter/kit/LXCCFlippedView.h"
+#include "controlcenter/kit/LXCCGeometry.h"
+#include "controlcenter/kit/LXCCLabel.h"
+#include "controlcenter/kit/LXCCPalette.h"
+#include "controlcenter/kit/LXCCWindow.h"
+#include "pipeline/LXRecoveryTaskStore.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+namespace historytest {
+
+// The history page on the real stores, in a window of its own, built after the test's home
+// was made fresh.
+class PageFixture : public testing::Test {
+protected:
+    void SetUp() override {
+        scope = std::make_unique<StoreScope>();
+        recovery =
+            std::make_unique<LXRecoveryTaskStore>(testsupport::homeDirectory() + QStringLiteral("/Recovery"));
+    }
+
+    void TearDown() override {
+        page.reset();
+        window.reset();
+        LXCCSetAppearanceMode(platform::AppearanceMode::Light);
+    }
+
+    // Builds the page; records added before appear at once.
+    void build(double width = 756, double height = 614) {
+        window = std::make_unique<LXCCWindow>();
+        window->resize(int(width), int(height));
+        pageView = new LXCCFlippedView(window.get());
+        LXCCSetFrame(pageView, QRectF(0, 0, 756, 614));
+        LXCCLabel(QStringLiteral("历史记录"), QRectF(30, 30, 560, 29), 24, QFont::DemiBold, LXCCPrimaryText())
+            ->setParent(pageView);
+        LXCCHistoryPage::Environment environment;
+        environment.store = scope->store.get();
+        environment.recovery = recovery.get();
+        environment.defaults = &platform::Defaults::standard();
+        environment.now = [] { return now(); };
+        environment.window = [this] { return window.get(); };
+        page = std::make_unique<LXCCHistoryPage>(environment);
+        page->buildInto(pageView);
+        page->layoutForPageSize(width, height);
+        window->show();
+    }
+
+    // The page drawn as a person would see it; written to BRINDLECOVE_RENDER_DIR when set.
+    QImage render(const QString &name, bool dark = false) {
+        LXCCSetAppearanceMode(dark ? platform::AppearanceMode::Dark : platform::AppearanceMode::Light);
+        QCoreApplication::processEvents();
+        QImage image(window->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        window->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+        const QString folder = qEnvironmentVariable("BRINDLECOVE_RENDER_DIR");
+        if (!folder.isEmpty()) {
+            QDir().mkpath(folder);
+            image.save(QDir(folder).filePath(
+                QStringLiteral("history-%1-%2.png")
+                    .arg(name, dark ? QStringLiteral("dark") : QStringLiteral("light"))));
+        }
+        return image;
+    }
+
+    std::unique_ptr<StoreScope> scope;
+    std::unique_ptr<LXRecoveryTaskStore> recovery;
+    std::unique_ptr<LXCCWindow> window;
+    LXCCFlippedView *pageView = nullptr;
+    std::unique_ptr<LXCCHistoryPage> page;
+};
+
+} // namespace historytest

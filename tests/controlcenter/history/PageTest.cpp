@@ -1,0 +1,135 @@
+#include "PageFixture.h"
+
+#include "../kit/KitTestSupport.h"
+#include "controlcenter/history/LXCCHistoryListViews.h"
+#include "controlcenter/history/LXCCHistoryRecordText.h"
+#include "controlcenter/kit/LXCCActionView.h"
+#include "controlcenter/kit/LXCCInputView.h"
+#include "controlcenter/kit/LXCCTextFields.h"
+
+#include <QApplication>
+
+using namespace historytest;
+
+namespace {
+
+QStringList rowIdentifiers(LXCCHistoryPage &page) {
+    QList<LXCCHistoryRowView *> rows = page.rows();
+    std::sort(rows.begin(), rows.end(), [](auto *a, auto *b) { return a->y() < b->y(); });
+    QStringList identifiers;
+    for (LXCCHistoryRowView *row : rows)
+        identifiers << row->recordIdentifier();
+    return identifiers;
+}
+
+LXCCHistoryRowView *row(LXCCHistoryPage &page, const QString &identifier) {
+    for (LXCCHistoryRowView *r : page.rows()) {
+        if (r->recordIdentifier() == identifier)
+            return r;
+    }
+    return nullptr;
+}
+
+template <typename View> View *detailChild(LXCCHistoryPage &page, const QString &name) {
+    return page.detailDocument()->findChild<View *>(name, Qt::FindDirectChildrenOnly);
+}
+
+} // namespace
+
+TEST_F(PageFixture, ArrowKeysWalkTheRowsAcrossDayGroupsAndStopAtTheEnds) {
+    scope->add(record(QStringLiteral("t"), local(2026, 6, 10, 9)));
+    scope->add(record(QStringLiteral("y"), local(2026, 6, 9, 9)));
+    scope->add(record(QStringLiteral("e"), local(2026, 5, 9, 9)));
+    build();
+    ASSERT_EQ(rowIdentifiers(*page), (QStringList{"t", "y", "e"}));
+    EXPECT_EQ(page->state().selectedIdentifier, QStringLiteral("t"));
+
+    kittest::key(row(*page, "t"), Qt::Key_Down);
+    EXPECT_EQ(page->state().selectedIdentifier, QStringLiteral("y")) << "the 昨天 header is skipped";
+    kittest::key(row(*page, "y"), Qt::Key_Down);
+    kittest::key(row(*page, "e"), Qt::Key_Down);
+    EXPECT_EQ(page->state().selectedIdentifier, QStringLiteral("e")) << "the last row stays";
+    kittest::key(row(*page, "t"), Qt::Key_Up);
+    EXPECT_EQ(page->state().selectedIdentifier, QStringLiteral("e")) << "the first row has nothing above";
+    for (LXCCHistoryRowView *r : page->rows())
+        EXPECT_EQ(r->selectedRecord(), r->recordIdentifier() == QStringLiteral("e"));
+
+    page->sectionToggled(LXCCHistorySectionYesterday);
+    EXPECT_EQ(rowIdentifiers(*page), (QStringList{"t", "e"})) << "a collapsed group's rows are gone";
+    kittest::key(row(*page, "t"), Qt::Key_Down);
+    EXPECT_EQ(page->state().selectedIdentifier, QStringLiteral("e"));
+}
+
+TEST_F(PageFixture, FavouritesChangeInPlaceExceptUnderTheFavouritesFilter) {
+    scope->add(record(QStringLiteral("a"), local(2026, 6, 10, 9)));
+    scope->add(record(QStringLiteral("b"), local(2026, 6, 10, 8)));
+    build();
+    LXCCHistoryRowView *before = row(*page, "a");
+    page->favoriteToggled(QStringLiteral("a"));
+    EXPECT_EQ(row(*page, "a"), before) << "no rebuild under 全部";
+    EXPECT_TRUE(before->favoriteRecord());
+    EXPECT_TRUE(before->favoriteButton()->isVisibleTo(before));
+    EXPECT_TRUE(before->accessibleName().contains(QStringLiteral("已收藏")));
+
+    page->filterChanged(2);
+    EXPECT_EQ(rowIdentifiers(*page), QStringList{"a"});
+    EXPECT_EQ(page->state().selectedIdentifier, QStringLiteral("a"));
+    page->favoriteToggled(QStringLiteral("a"));
+    EXPECT_TRUE(page->rows().isEmpty());
+    EXPECT_TRUE(page->state().selectedIdentifier.isNull());
+    EXPECT_EQ(detailChild<QLabel>(*page, "history-detail-empty")->text(),
+              QStringLiteral("当前条件下没有可查看的记录"));
+}
+
+TEST_F(PageFixture, SearchClearsTheSelectionAndClearingGivesTheFieldItsFocusBack) {
+    scope->add(record(QStringLiteral("a"), local(2026, 6, 10, 9), QStringLiteral("会议纪要")));
+    scope->add(record(QStringLiteral("b"), local(2026, 6, 10, 8), QStringLiteral("买菜清单")));
+    build();
+    QApplication::setActiveWindow(window.get());
+    page->state().selectedIdentifier = QStringLiteral("b");
+    page->searchInput()->setText(QStringLiteral("   "));
+    EXPECT_FALSE(page->searchClearButton()->isVisibleTo(pageView)) << "spaces only";
+    EXPECT_EQ(page->state().query, QStringLiteral("   "));
+    EXPECT_EQ(rowIdentifiers(*page), (QStringList{"a", "b"}));
+
+    page->searchInput()->setText(QStringLiteral("清单"));
+    EXPECT_EQ(rowIdentifiers(*page), QStringList{"b"});
+    EXPECT_TRUE(page->searchClearButton()->isVisibleTo(pageView));
+    page->searchClearButton()->click();
+    EXPECT_EQ(rowIdentifiers(*page), (QStringList{"a", "b"}));
+    EXPECT_EQ(page->state().selectedIdentifier, QStringLiteral("a")) << "the search dropped the selection";
+    EXPECT_TRUE(page->searchInput()->activeField()->hasFocus());
+}
+
+TEST_F(PageFixture, DetailTurnsSideBySideAt620AndOffersRetryForTheFailedStep) {
+    LXHistoryRecordFields f =
+        fields(QStringLiteral("a"), local(2026, 6, 10, 9), QString(), QStringLiteral("原文"));
+    f.sessionIdentifier = QStringLiteral("6f1c2a4e-0d7b-4c55-9a57-3d1f0c8e9b21");
+    scope->add(make(f));
+    recovery->registerFailure(f.sessionIdentifier, LXRecoveryStageTranscriptionFailed, {}, {}, QString(),
+                              false);
+    build();
+    const auto titles = [&] {
+        QStringList list;
+        for (LXCCActionView *button :
+             page->detailDocument()->findChildren<LXCCActionView *>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (button->isVisibleTo(page->detailDocument()))
+                list << button->title() + QStringLiteral("@") + button->toolTip();
+        }
+        return list;
+    };
+    EXPECT_FALSE(page->detailUsesSideBySideLayout());
+    EXPECT_TRUE(titles().contains(QStringLiteral("复制文本@")));
+    EXPECT_TRUE(titles().contains(QStringLiteral("重试@重新执行转写与润色")));
+
+    // The detail column is the card less the list and the hairline.
+    const auto pageWidthForDetail = [](double detail) { return (detail + 1) * 696 / (696 - 254) + 60; };
+    page->layoutForPageSize(std::ceil(pageWidthForDetail(620)) + 2, 614);
+    EXPECT_TRUE(page->detailUsesSideBySideLayout());
+    page->layoutForPageSize(756, 614);
+    EXPECT_FALSE(page->detailUsesSideBySideLayout());
+
+    recovery->removeTask(f.sessionIdentifier);
+    page->recoveryTaskStoreDidChange();
+    EXPECT_TRUE(titles().contains(QStringLiteral("复制原始@")));
+}
