@@ -9,10 +9,14 @@
 #include "app/LXLoginItemSetting.h"
 #include "app/LXManagedLocalEngines.h"
 #include "app/LXRegisteredDefaults.h"
+#include "app/LXReleaseControl.h"
 #include "app/LXStatusItemMenu.h"
 #include "app/LXTaskbarPresence.h"
 #include "capsule/LXHUDWindow.h"
+#include "platform/Browser.h"
 #include "platform/Defaults.h"
+#include "platform/Log.h"
+#include "settings/LXAppVersion.h"
 #include "settings/LXRecordingShortcuts.h"
 #include "settings/LXSettingsAccess.h"
 #include "settings/LXSettingsKeys.h"
@@ -113,12 +117,22 @@ LXAppParts LXAppParts::standard(AppDelegate &delegate) {
                                    [shell](const QString &message) {
                                        if (shell->hud())
                                            shell->hud()->showResult(message);
-                                   }});
+                                   },
+                                   [shell] { shell->parts().statusMenu->refreshRecordingMenuItemState(); }});
     parts.presence = std::make_unique<LXTaskbarPresence>(LXTaskbarPresence::Environment{
         nullptr, [shell] { return shell->parts().controlCenter->window(); }, {}});
     parts.account = std::make_unique<LXAccountPart>(std::make_unique<LXDelegateAccountEnvironment>(delegate));
     parts.localEngines = std::make_unique<LXManagedLocalEngines>(delegate);
-    parts.releaseStatus = std::make_unique<LXReleaseStatusCheck>();
+    parts.releaseStatus = std::make_unique<LXReleaseControl>(
+        LXReleaseControlConfiguration::builtIn(), LXAppVersion(),
+        LXReleaseControl::Hooks{[shell] { shell->parts().shortcuts->setupShortcut(); },
+                                [shell] { shell->parts().shortcuts->unregisterShortcut(); },
+                                [shell] { shell->parts().statusMenu->refreshRecordingMenuItemState(); },
+                                [](const QUrl &url) {
+                                    if (!platform::openInBrowser(url))
+                                        platform::log(
+                                            QStringLiteral("Brindlecove download page could not be opened"));
+                                }});
     parts.classicWindows = std::make_unique<LXClassicWindowsPart>();
     return parts;
 }

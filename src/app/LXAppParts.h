@@ -99,6 +99,7 @@ public:
     virtual ~LXShortcuts() = default;
     virtual void installHotKeyHandler() {}
     virtual void setupShortcut() {}
+    virtual void unregisterShortcut() {}
     virtual void registerEscapeHotKey() {}
     virtual void unregisterEscapeHotKey() {}
     // The stored recording shortcut's name, as the menu shows it.
@@ -169,13 +170,16 @@ public:
     virtual void ensureLocalBHelperWithCompletion(Completion completion) { completion(false, {}); }
 };
 
-// The update check.
+// The update check and its notice.
 class LXReleaseStatusCheck {
 public:
     virtual ~LXReleaseStatusCheck() = default;
     virtual void setupReleaseStatusCheck() {}
     virtual void checkAppStatusForReleaseControl() {}
+    // The last verified status of this launch demanded an update.
     virtual bool forceUpdateRequired() { return false; }
+    // Creates the update notice on first use and brings it to the front.
+    virtual void showUpdateNotice() {}
 };
 
 // The classic personal-dictionary and speed-record windows, made on first use and kept for

@@ -76,8 +76,11 @@ void LXGlobalShortcuts::installHotKeyHandler() {
 
 void LXGlobalShortcuts::setupShortcut() {
     unregisterShortcut();
-    if (actions_.forceUpdateRequired && actions_.forceUpdateRequired())
+    if (actions_.forceUpdateRequired && actions_.forceUpdateRequired()) {
+        if (actions_.refreshRecordingMenuItemState)
+            actions_.refreshRecordingMenuItemState();
         return;
+    }
     QString identifier = storedShortcut();
     if (identifier == QLatin1String("f13") || identifier == QLatin1String("f19") ||
         identifier == QLatin1String("ctrl-option-space")) {

@@ -19,6 +19,9 @@ public:
         std::function<bool()> forceUpdateRequired;
         // Shown once when the stored combination is held by another program.
         std::function<void(const QString &message)> showMessage;
+        // Told when a forced update kept the shortcut off, so that the menu's recording
+        // item stays greyed out.
+        std::function<void()> refreshRecordingMenuItemState;
     };
 
     static constexpr quint32 kRecordingHotKeyIdentifier = 1;
@@ -34,7 +37,7 @@ public:
     void registerEscapeHotKey() override;
     void unregisterEscapeHotKey() override;
 
-    void unregisterShortcut();
+    void unregisterShortcut() override;
     void handleModifierShortcutEvent(const platform::KeyEvent &event);
 
     // The shortcut recorder: suspend the shortcut while a combination is typed, re-arm it

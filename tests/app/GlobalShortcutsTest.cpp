@@ -62,9 +62,11 @@ struct Fixture {
     int cancels = 0;
     bool forceUpdate = false;
     QStringList messages;
+    int menuRefreshes = 0;
     LXGlobalShortcuts shortcuts{hotKeys,
                                 {[this] { ++toggles; }, [this] { ++cancels; }, [this] { return forceUpdate; },
-                                 [this](const QString &message) { messages.append(message); }}};
+                                 [this](const QString &message) { messages.append(message); },
+                                 [this] { ++menuRefreshes; }}};
 };
 
 QString storedShortcut() {
@@ -201,10 +203,12 @@ TEST(GlobalShortcuts, NothingIsActiveWhileAForcedUpdateIsRequired) {
     Fixture f;
     storeCustomCombination();
     f.shortcuts.setupShortcut();
+    EXPECT_EQ(f.menuRefreshes, 0);
     f.forceUpdate = true;
     f.shortcuts.setupShortcut();
     EXPECT_TRUE(f.hotKeys.registered.isEmpty());
     EXPECT_FALSE(f.hotKeys.modifierHandler);
+    EXPECT_EQ(f.menuRefreshes, 1) << "the menu greys out its recording item";
 }
 
 TEST(GlobalShortcuts, EscapeIsRegisteredOnceAndReleased) {

@@ -33,9 +33,11 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(other.connected()) << "no X display";
         shortcuts = std::make_unique<LXGlobalShortcuts>(
-            hotKeys,
-            LXGlobalShortcuts::Actions{[this] { ++toggles; }, [this] { ++cancels; }, [] { return false; },
-                                       [this](const QString &message) { messages.append(message); }});
+            hotKeys, LXGlobalShortcuts::Actions{[this] { ++toggles; },
+                                                [this] { ++cancels; },
+                                                [] { return false; },
+                                                [this](const QString &message) { messages.append(message); },
+                                                {}});
         shortcuts->installHotKeyHandler();
     }
 
