@@ -144,7 +144,6 @@ void LXCCHistoryPage::buildInto(LXCCFlippedView *page) {
     listScrollView_ = new LXCCScrollView(contentCard_);
     LXCCApplyStandardScrollBehavior(listScrollView_, true);
     listDocument_ = new LXCCFlippedView;
-    LXCCLayer(listDocument_, LXCCCardColor(), 0, LXCCColor(), 0);
     LXCCSetFrame(listDocument_, QRectF(0, 0, kBaseListWidth, kBaseCardHeight));
     listScrollView_->setDocumentView(listDocument_);
     connect(listScrollView_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
@@ -162,7 +161,6 @@ void LXCCHistoryPage::buildInto(LXCCFlippedView *page) {
     detailScrollView_ = new LXCCScrollView(contentCard_);
     LXCCApplyStandardScrollBehavior(detailScrollView_, true);
     detailDocument_ = new LXCCFlippedView;
-    LXCCLayer(detailDocument_, LXCCCardColor(), 0, LXCCColor(), 0);
     LXCCSetFrame(detailDocument_, QRectF(0, 0, 441, kBaseCardHeight));
     detailScrollView_->setDocumentView(detailDocument_);
 
