@@ -1,6 +1,8 @@
 #include "providers/LXTranscriptionTransports.h"
 
+#include "providers/LXAliyunFileTranscription.h"
 #include "providers/LXProviderErrors.h"
+#include "providers/LXRealtimeFileTranscription.h"
 
 #include <mutex>
 
@@ -14,21 +16,25 @@ platform::Error unavailable() {
 
 LXTranscriptionTransports defaults() {
     LXTranscriptionTransports transports;
-    transports.aliyunRealtimeReplay = [](const QString &, const QString &, const QString &, const QString &,
-                                         const QString &, platform::Error *error) {
-        platform::setError(error, unavailable());
-        return QString();
+    transports.aliyunRealtimeReplay = [](const QString &audioPath, const QString &key, const QString &baseURL,
+                                         const QString &model, const QString &context,
+                                         platform::Error *error) {
+        return LXAliyunRealtimeTranscribeWithContext(audioPath, key, baseURL, model, context, false, nullptr,
+                                                     error)
+            .value_or(QString());
     };
-    transports.aliyunFileTranscription = [](const QString &, const QString &, const QString &,
-                                            const QString &, platform::Error *error) {
-        platform::setError(error, unavailable());
-        return QString();
+    transports.aliyunFileTranscription = [](const QString &audioPath, const QString &key,
+                                            const QString &baseURL, const QString &model,
+                                            platform::Error *error) {
+        return LXAliyunFunASRTranscribe(audioPath, key, baseURL, model, true, error).value_or(QString());
     };
-    transports.volcengineReplay = [](const QString &, const QString &, const QString &, const QString &,
-                                     const QString &, const QStringList &, const QMap<QString, QString> &,
+    transports.volcengineReplay = [](const QString &audioPath, const QString &appID, const QString &key,
+                                     const QString &baseURL, const QString &model,
+                                     const QStringList &hotwords, const QMap<QString, QString> &corrections,
                                      platform::Error *error) {
-        platform::setError(error, unavailable());
-        return QString();
+        return LXVolcengineRealtimeTranscribe(audioPath, appID, key, baseURL, model, hotwords, corrections,
+                                              false, nullptr, error)
+            .value_or(QString());
     };
     transports.localEngineB = [](const QString &, const QString &, const QString &, platform::Error *error) {
         platform::setError(error, unavailable());

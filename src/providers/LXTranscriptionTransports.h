@@ -9,10 +9,10 @@
 #include <functional>
 
 // The recognizers the transcription dispatcher hands a recorded file to, besides the
-// OpenAI-compatible upload. Local engine B is installed by the application as well. Each blocks until its
-// final text or an error and returns both as they are. The streaming replays and the DashScope file
-// transcription live with their own clients and are installed here at launch; until one is installed, its
-// provider reports that file transcription is not available. Tests install their own.
+// OpenAI-compatible upload. Each blocks until its final text or an error and returns both as they are. The
+// streaming replays (unpaced) and the DashScope file transcription are the defaults; local engine B is
+// installed by the application, and until it is, its provider reports that file transcription is not
+// available. Tests install their own.
 struct LXTranscriptionTransports {
     // (audio file, key, base URL, model, recognition context, error)
     std::function<QString(const QString &, const QString &, const QString &, const QString &, const QString &,

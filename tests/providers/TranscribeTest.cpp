@@ -468,15 +468,6 @@ TEST_F(Transcribe, StreamingProvidersReplayTheFileThroughTheirRecognizers) {
     EXPECT_TRUE(service.requests().isEmpty());
 }
 
-TEST_F(Transcribe, StreamingProvidersWithoutTheirRecognizerReportItClearly) {
-    setKey("aliyun-qwen", LXProviderCredentialPurposeTranscribe, "sk-ali");
-    defaults().set("transcribeProvider", "aliyun-qwen");
-    platform::Error error;
-    EXPECT_TRUE(transcribe(&error).isNull());
-    EXPECT_EQ(error.code, 400);
-    EXPECT_TRUE(service.requests().isEmpty());
-}
-
 TEST_F(Transcribe, LocalEngineBGoesToItsInstalledTransportWithTheStoredModel) {
     defaults().set("transcribeProvider", "lx-local-b");
     platform::Error error;

@@ -146,10 +146,6 @@ QString joinAfterOverlap(const QString &previous, const QString &next, qsizetype
 
 } // namespace
 
-QString LXTrimTranscript(const QString &text) {
-    return text.trimmed();
-}
-
 bool LXIsIgnoredTranscriptCharacter(QChar c) {
     return std::binary_search(std::begin(kIgnored), std::end(kIgnored), c.unicode());
 }

@@ -1,12 +1,11 @@
 #pragma once
 
+#include "providers/LXTrimTranscript.h"
+
 #include <QString>
 
 // Joining the pieces of text the on-device recognizer hands out into one transcript, with
 // repeated overlap removed. Every length, index and distance counts UTF-16 code units.
-
-// White space and line breaks removed at both ends.
-QString LXTrimTranscript(const QString &text);
 
 // Spaces, line breaks, tabs, quotes, brackets and the common Latin and CJK punctuation:
 // what the compact form leaves out.
