@@ -28,12 +28,14 @@ void LXDictationSessionController::finishWithError(const std::optional<platform:
                                                    std::optional<LXMetricsRecord> metrics) {
     if (!deps_.coordinator->isCurrentSession(session))
         return;
+    mergeCurrentRealtimeDiagnostics();
     syncSpeechEvidenceAndDurationForSession(session);
     restoreSystemVolumeAndMergeForSession(session);
     stopRecordingProtection();
     // A failure while recording also ends the capture, so nothing keeps running unseen.
     cleanupLocalBPCMRecording();
     cleanupAppleSpeechWithCancel(true);
+    cleanupRealtimeRecordingWithCancel(true);
     auto context = historyContextForSession(session);
     if (context && context->recordingSeconds <= 0 && recordingStartTime_)
         context->recordingSeconds =
@@ -124,6 +126,7 @@ void LXDictationSessionController::cancelCurrentTask() {
     const LXPipelineSession session = activePipelineSession_;
     if (!session.isNull()) {
         recordRecordingTimestamp(QStringLiteral("shortcut_released_at"), uptime());
+        mergeCurrentRealtimeDiagnostics();
         syncSpeechEvidenceAndDurationForSession(session);
         const bool hadContext = activeHistoryContext_ != nullptr;
         stopRecordingProtection();
@@ -142,6 +145,7 @@ void LXDictationSessionController::cancelCurrentTask() {
     }
     cleanupLocalBPCMRecording();
     cleanupAppleSpeechWithCancel(true);
+    cleanupRealtimeRecordingWithCancel(true);
     if (!audioPath_.isEmpty()) {
         QFile::remove(audioPath_);
         audioPath_.clear();
@@ -177,11 +181,13 @@ void LXDictationSessionController::handleHUDTransientExpiration() {
 
 void LXDictationSessionController::tearDownForTermination() {
     const LXPipelineSession session = activePipelineSession_;
+    mergeCurrentRealtimeDiagnostics();
     stopRecordingProtection();
     restoreSystemVolumeAndMergeForSession(session);
     systemVolumeController_.reset();
     cleanupLocalBPCMRecording();
     cleanupAppleSpeechWithCancel(true);
+    cleanupRealtimeRecordingWithCancel(true);
     if (audioCaptureProcessor_)
         audioCaptureProcessor_->cancel();
     audioCaptureProcessor_.reset();

@@ -17,6 +17,7 @@
 #include "session/LXDictationStart.h"
 #include "session/LXOnDeviceDictation.h"
 #include "session/LXRecordingCueRules.h"
+#include "session/LXStreamingDictation.h"
 #include "settings/LXPolishPrompts.h"
 #include "settings/LXProviderTable.h"
 #include "settings/LXRecordingSoundOptions.h"
@@ -103,6 +104,7 @@ LXDictationSessionController::~LXDictationSessionController() {
         localBFileAudioEngine_->stop();
     localBFileAudioEngine_.reset();
     onDevice_.reset();
+    cleanupRealtimeRecordingWithCancel(true);
     if (audioCaptureProcessor_)
         audioCaptureProcessor_->cancel();
     if (!audioPath_.isEmpty())
@@ -249,9 +251,7 @@ void LXDictationSessionController::startRecordingWithPreparedProviderForSession(
         startAppleSpeechRecordingForSession(session);
         break;
     case LXDictationCapturePath::Streaming:
-        // The streaming recognizers are not wired yet: they record a file, which every
-        // recognizer can transcribe after the stop.
-        startFileRecordingForSession(session);
+        startRealtimeRecordingForSession(session);
         break;
     }
 }

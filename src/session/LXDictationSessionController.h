@@ -32,6 +32,7 @@ class LXSystemVolumeController;
 class LXTextInserter;
 class LXTextInsertionTarget;
 struct LXOnDeviceDictation;
+struct LXStreamingDictation;
 struct LXPipelineHistoryContext;
 namespace platform {
 class Accessibility;
@@ -189,6 +190,21 @@ private:
     // Harmless when nothing runs; a cancel discards the recognition's late results.
     void cleanupAppleSpeechWithCancel(bool cancel);
 
+    // The streaming recognizer's capture path (LXDictationStreaming.cpp).
+    void startRealtimeRecordingForSession(const LXPipelineSession &session);
+    bool isRealtimeStreaming() const;
+    void finishRealtimeRecordingAndProcessForSession(const LXPipelineSession &session);
+    void fallbackRealtimeRecordingAtPath(const QString &audioPath, double processStart,
+                                         const LXPipelineSession &session,
+                                         std::shared_ptr<LXMetricsRecord> metrics);
+    void processRealtimeTranscript(const QString &transcript, double transcribeSeconds, bool streamed,
+                                   const LXPipelineSession &session, std::shared_ptr<LXMetricsRecord> metrics,
+                                   const QString &audioPath);
+    // Stops the capture; with cancel the recognizer too, which then reports nothing more.
+    void cleanupRealtimeRecordingWithCancel(bool cancel);
+    // The Volcengine recognizer's transport facts into the recording diagnostics.
+    void mergeCurrentRealtimeDiagnostics();
+
     // Cues and ducking.
     void playRecordingStartSound();
     void playRecordingStopSound();
@@ -256,6 +272,7 @@ private:
     double lastWavePresentationTime_ = 0;
     std::unique_ptr<LXCaptureEngine> localBFileAudioEngine_;
     std::unique_ptr<LXOnDeviceDictation> onDevice_;
+    std::unique_ptr<LXStreamingDictation> streaming_;
     std::optional<platform::Error> localBFileCaptureError_;
     std::optional<platform::RunningApplication> lastUserApplication_;
     std::shared_ptr<LXTextInsertionTarget> textInsertionTarget_;

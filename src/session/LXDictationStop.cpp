@@ -53,8 +53,10 @@ void LXDictationSessionController::stopRecordingAndProcess() {
         finishAppleSpeechRecordingAndProcessForSession(session);
         return;
     }
-    // The realtime recognizers are not wired here yet; they record a file, so their stop
-    // takes the file path.
+    if (isRealtimeStreaming()) {
+        finishRealtimeRecordingAndProcessForSession(session);
+        return;
+    }
     runFilePathForSession(session);
 }
 

@@ -81,16 +81,21 @@ QByteArray FakeDashScopeRealtime::audio() const {
     return audio;
 }
 
+// The newest run-task: a client that connects again (a replay after a broken stream) is
+// answered for its own task.
 QString FakeDashScopeRealtime::taskIdentifier() const {
     const QList<QByteArray> sent = texts();
-    if (sent.isEmpty())
-        return {};
-    return QJsonDocument::fromJson(sent.front())
-        .object()
-        .value(QLatin1String("header"))
-        .toObject()
-        .value(QLatin1String("task_id"))
-        .toString();
+    for (auto it = sent.crbegin(); it != sent.crend(); ++it) {
+        if (actionOf(*it) != QLatin1String("run-task"))
+            continue;
+        return QJsonDocument::fromJson(*it)
+            .object()
+            .value(QLatin1String("header"))
+            .toObject()
+            .value(QLatin1String("task_id"))
+            .toString();
+    }
+    return {};
 }
 
 QByteArray FakeDashScopeRealtime::withTask(QByteArray event) const {

@@ -11,7 +11,7 @@ namespace fakes {
 // DashScope duplex recognition on the fake WebSocket server. It answers run-task with
 // task-started (unless told not to) followed by the scripted events, and finish-task with
 // its own scripted events. In every scripted event "%TASK%" stands for the task_id of the
-// client's run-task. It keeps the client's run-task and finish-task texts and the sizes of
+// client's newest run-task. It keeps the client's run-task and finish-task texts and the sizes of
 // the audio frames between them.
 class FakeDashScopeRealtime {
 public:
@@ -33,7 +33,7 @@ public:
     QList<QByteArray> texts() const;
     QList<qsizetype> audioSizes() const;
     QByteArray audio() const;
-    // The task_id of the client's run-task; empty before it arrived.
+    // The task_id of the client's newest run-task; empty before one arrived.
     QString taskIdentifier() const;
 
     // Server events; text, id and flags go in as given.
