@@ -10,6 +10,7 @@
 #include "session/LXRecoveryFailure.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 void LXDictationSessionController::commonFailureCleanup() {
     processing_ = false;
@@ -64,20 +65,19 @@ void LXDictationSessionController::finishWithError(const std::optional<platform:
         const LXRecoveryStage stage = state == LXPipelineState::Polishing
                                           ? LXRecoveryStagePolishFailed
                                           : LXRecoveryStageTranscriptionFailed;
-        // Only recognition and polishing can fail for a passing reason; a failure while
-        // starting or recording never can.
-        const bool transient =
-            (state == LXPipelineState::Transcribing || state == LXPipelineState::Polishing) &&
-            LXRecoveryErrorIsTransient(error);
-        if (transient) {
+        // Once recognition or polishing has failed the words exist only in the staged
+        // recording, so its task stays even when the cause needs the user (a wrong key): the
+        // history retries it once they have fixed it. Only a passing failure is worth the
+        // capsule's immediate "重试". A failure while starting or recording has no task.
+        if (state == LXPipelineState::Transcribing || state == LXPipelineState::Polishing) {
             cause = LXRecoveryCauseMessage(error, stage);
             const LXRecoveryTask task = deps_.recoveryTaskStore->registerFailure(
                 identifier, stage, context ? context->rawTranscript : QString(),
                 recordingContextApplicationName_, cause, session.isRawMode());
             // A transcription cannot be retried without its audio.
-            if (stage == LXRecoveryStageTranscriptionFailed && task.audioPath.isEmpty())
+            if (stage == LXRecoveryStageTranscriptionFailed && !QFileInfo(task.audioPath).isFile())
                 deps_.recoveryTaskStore->removeTask(identifier);
-            else
+            else if (LXRecoveryErrorIsTransient(error))
                 retryable = task;
         } else {
             deps_.recoveryTaskStore->removeTask(identifier);

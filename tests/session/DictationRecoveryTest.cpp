@@ -163,7 +163,7 @@ TEST_F(DictationRecoveryTest, APolishFailureRetriesThePolishFromTheKeptTranscrip
     }
 }
 
-TEST_F(DictationRecoveryTest, APermanentFailureShowsItsErrorAndKeepsNoTask) {
+TEST_F(DictationRecoveryTest, AFailureTheUserMustFixOffersNoCapsuleRetryButKeepsTheRecordingForTheHistory) {
     makeController();
     transcription.setHandler(
         [](const fakes::TranscriptionUpload &) { return fakes::respond(401, R"({"error":"invalid key"})"); });
@@ -172,6 +172,19 @@ TEST_F(DictationRecoveryTest, APermanentFailureShowsItsErrorAndKeepsNoTask) {
     EXPECT_FALSE(capsule->pendingAction);
     EXPECT_TRUE(capsule->calls.last().startsWith("error:")) << capsule->calls.last().toStdString();
     EXPECT_FALSE(shell->escapeRegistered);
+    const auto task = recovery->taskForSessionIdentifier(identifier);
+    ASSERT_TRUE(task);
+    EXPECT_EQ(task->stage, LXRecoveryStageTranscriptionFailed);
+    ASSERT_TRUE(QFileInfo(task->audioPath).isFile());
+
+    // The user fixes the key; the history's retry sends the kept recording once.
+    transcription.setHandler(
+        [](const fakes::TranscriptionUpload &) { return fakes::respond(200, R"({"text":"你好世界"})"); });
+    outcomes.clear();
+    controller->retryRecoveryNotification({{"sessionIdentifier", identifier}});
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(outcomes.front().status, "completed") << outcomes.front().errorMessage.toStdString();
+    EXPECT_EQ(transcription.requests().size(), 2);
     EXPECT_FALSE(recovery->taskForSessionIdentifier(identifier));
     EXPECT_TRUE(recoveryFolder().isEmpty());
 }
