@@ -190,6 +190,8 @@ public:
 class DictationFixture : public testing::Test {
 protected:
     void SetUp() override {
+        // The keyring is process-wide: a test after this one must find the one it had.
+        previousKeychain = platform::Keychain::standard();
         platform::Keychain::setStandard(std::make_shared<platform::InMemoryKeychain>());
         LXCredentialStore::sharedStore().clearProcessCache();
         auto &d = platform::Defaults::standard();
@@ -218,8 +220,11 @@ protected:
     void TearDown() override {
         controller.reset();
         platform::http::clearHostRedirectsForTesting();
+        platform::Keychain::setStandard(previousKeychain);
         LXCredentialStore::sharedStore().clearProcessCache();
     }
+
+    std::shared_ptr<platform::Keychain> previousKeychain;
 
     static void setKey(const QString &provider, LXProviderCredentialPurpose purpose, const QString &key) {
         ASSERT_TRUE(LXCredentialStore::sharedStore().setCredentialForProvider(key, provider, purpose));
