@@ -33,9 +33,6 @@ protected:
     void TearDown() override {
         DictationFixture::TearDown();
         part.reset();
-        // The fixture put an in-memory keychain in the program's place; the other tests of
-        // this program expect none at all.
-        platform::Keychain::setStandard(nullptr);
     }
 
     QStringList dictationPaths() const { return service.paths().mid(launchRequests); }
