@@ -62,8 +62,8 @@ void LXCCOverviewHeroBackgroundView::paintEvent(QPaintEvent *) {
 }
 
 LXCCOverviewWaveformView::LXCCOverviewWaveformView(QWidget *parent) : QWidget(parent) {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
     LXCCInstallOverviewAccessibility();
+    setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
 QList<QRectF> LXCCOverviewWaveformView::barRects() const {

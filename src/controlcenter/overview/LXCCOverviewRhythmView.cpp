@@ -58,9 +58,11 @@ int peakIndex(const QList<quint64> &values) {
 } // namespace
 
 LXCCOverviewRhythmView::LXCCOverviewRhythmView(QWidget *parent) : QWidget(parent) {
+    // Before anything that announces the view: its first accessible interface is kept for
+    // its lifetime, and without the factory it would be a plain widget's.
+    LXCCInstallOverviewAccessibility();
     setMouseTracking(true);
     setAccessibleName(QStringLiteral("完成文字趋势"));
-    LXCCInstallOverviewAccessibility();
 }
 
 void LXCCOverviewRhythmView::setValues(const QList<quint64> &values) {
