@@ -1,11 +1,17 @@
 #include "app/LXSnapshotSwitches.h"
 
 #include "app/LXCapsuleSnapshotModes.h"
+#include "app/LXControlCenterSnapshotModes.h"
 #include "app/LXSettingsSnapshotModes.h"
 
 #include <array>
 
 namespace {
+
+// The optional page argument at that position; null when it was not given.
+QString page(const QByteArrayList &arguments, qsizetype index) {
+    return index < arguments.size() ? QString::fromUtf8(arguments.at(index)) : QString();
+}
 
 // The modes arrive with their windows (capsule, classic settings, Control Center); each
 // fills in its `run` here.
@@ -23,10 +29,18 @@ constexpr std::array<LXSnapshotSwitch, 12> kSwitches{{
     {"--preview-settings", 2, 2, [](const QByteArrayList &) { return LXRunSettingsPreview(); }},
     {"--render-settings", 3, 3,
      [](const QByteArrayList &a) { return LXRenderSettingsPreview(a.at(2).constData()); }},
-    {"--preview-control-center", 2, 3, nullptr},
-    {"--preview-control-center-dark", 2, 3, nullptr},
-    {"--render-control-center", 3, 4, nullptr},
-    {"--render-control-center-dark", 3, 4, nullptr},
+    {"--preview-control-center", 2, 3,
+     [](const QByteArrayList &a) { return LXRunControlCenterPreview(page(a, 2), false); }},
+    {"--preview-control-center-dark", 2, 3,
+     [](const QByteArrayList &a) { return LXRunControlCenterPreview(page(a, 2), true); }},
+    {"--render-control-center", 3, 4,
+     [](const QByteArrayList &a) {
+         return LXRenderControlCenterPreview(a.at(2).constData(), page(a, 3), false);
+     }},
+    {"--render-control-center-dark", 3, 4,
+     [](const QByteArrayList &a) {
+         return LXRenderControlCenterPreview(a.at(2).constData(), page(a, 3), true);
+     }},
 }};
 
 } // namespace

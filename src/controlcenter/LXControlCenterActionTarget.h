@@ -88,6 +88,13 @@ public:
     virtual void selectCustomPolishStyle(const QString &identifier) = 0;
 };
 
+// The sidebar's developer item.
+class LXControlCenterDeveloperLinkActions {
+public:
+    virtual ~LXControlCenterDeveloperLinkActions() = default;
+    virtual void openDeveloperLink() = 0;
+};
+
 template <typename Capability> Capability *LXControlCenterCapability(LXControlCenterActionTarget *target) {
     return dynamic_cast<Capability *>(target);
 }

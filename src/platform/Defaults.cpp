@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 
+#include <atomic>
 #include <cerrno>
 #include <map>
 #include <memory>
@@ -144,7 +145,17 @@ void Defaults::loadLocked() const {
     }
 }
 
+namespace {
+std::atomic<bool> changesStayInMemory{false};
+} // namespace
+
+void Defaults::keepChangesInMemoryForProcess() {
+    changesStayInMemory = true;
+}
+
 void Defaults::persistLocked() const {
+    if (changesStayInMemory)
+        return;
     if (!loadProblem_.isEmpty() && loadProblem_ == filePath()) {
         log(QStringLiteral("Brindlecove settings not saved: damaged file still in place at %1")
                 .arg(filePath()));

@@ -61,6 +61,10 @@ public:
     // (this names the new path) and the domain started empty.
     QString loadProblem() const;
 
+    // From now on changes live in memory only and no domain's file is written again (the
+    // developer snapshot modes, which must leave the user's settings as they found them).
+    static void keepChangesInMemoryForProcess();
+
     // For tests: forgets registrations and reloads every domain from the current
     // $XDG_CONFIG_HOME.
     static void resetAllForTesting();

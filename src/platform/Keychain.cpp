@@ -58,4 +58,31 @@ void Keychain::setStandard(std::shared_ptr<Keychain> keychain) {
     standardSlot() = std::move(keychain);
 }
 
+namespace {
+
+class ReadOnlyKeychain : public Keychain {
+public:
+    explicit ReadOnlyKeychain(std::shared_ptr<Keychain> keychain) : keychain_(std::move(keychain)) {}
+
+    KeychainResult read(const QString &service, const QString &account,
+                        KeychainInteraction interaction) override {
+        return keychain_->read(service, account, interaction);
+    }
+    KeychainResult write(const QString &, const QString &, const QByteArray &, KeychainInteraction) override {
+        return KeychainResult::failure(KeychainInteractionNotAllowed);
+    }
+    KeychainResult remove(const QString &, const QString &, KeychainInteraction) override {
+        return KeychainResult::failure(KeychainInteractionNotAllowed);
+    }
+
+private:
+    std::shared_ptr<Keychain> keychain_;
+};
+
+} // namespace
+
+std::shared_ptr<Keychain> makeReadOnlyKeychain(std::shared_ptr<Keychain> keychain) {
+    return std::make_shared<ReadOnlyKeychain>(std::move(keychain));
+}
+
 } // namespace platform

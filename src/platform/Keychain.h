@@ -61,6 +61,10 @@ public:
     static void setStandard(std::shared_ptr<Keychain> keychain);
 };
 
+// A keychain that reads through `keychain` and refuses every write and removal with
+// KeychainInteractionNotAllowed, leaving the items as they are.
+std::shared_ptr<Keychain> makeReadOnlyKeychain(std::shared_ptr<Keychain> keychain);
+
 struct SecretServiceTimeouts {
     // One exchange with the Secret Service.
     std::chrono::milliseconds call{10000};

@@ -116,6 +116,42 @@ TEST(ProgramLaunch, RenderModesWriteAndEnd) {
     }
 }
 
+// Every page renders, light and dark, without starting the application or writing a setting.
+TEST(ProgramLaunch, ControlCenterRenderModesWriteEveryPageAndEnd) {
+    testsupport::resetHome();
+    const QDir home(testsupport::homeDirectory());
+    const QString path = home.filePath(QStringLiteral("control-center.png"));
+    QList<QPair<QStringList, int>> cases = {
+        {{QStringLiteral("--render-control-center"), path}, 0},
+        {{QStringLiteral("--render-control-center-dark"), path, QStringLiteral("history")}, 0},
+        {{QStringLiteral("--render-control-center"), path, QStringLiteral("polish-style-editor")}, 0},
+        {{QStringLiteral("--render-control-center"), path, QStringLiteral("no-such-page")}, 0},
+        {{QStringLiteral("--render-control-center-dark"), QStringLiteral("/nonexistent/cc.png")}, 5},
+    };
+    for (const char *page :
+         {"overview", "models", "polish-styles", "dictionary", "features", "speedtest", "account"})
+        cases.append({{QStringLiteral("--render-control-center"), path, QString::fromLatin1(page)}, 0});
+    for (const auto &[arguments, status] : cases) {
+        SCOPED_TRACE(arguments.join(QLatin1Char(' ')).toStdString());
+        QFile::remove(path);
+        Program program(arguments);
+        EXPECT_EQ(program.waitForExit(), status) << program.errorOutput().toStdString();
+        EXPECT_FALSE(program.errorOutput().contains(kLaunched));
+        EXPECT_EQ(QFileInfo::exists(path), status == 0);
+    }
+    const QString preferences =
+        QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath(QStringLiteral("Brindlecove"));
+    EXPECT_FALSE(QFileInfo::exists(preferences)) << "a render wrote settings";
+}
+
+TEST(ProgramLaunch, ControlCenterPreviewRunsUntilItsWindowCloses) {
+    testsupport::resetHome();
+    Program program({QStringLiteral("--preview-control-center-dark"), QStringLiteral("models")});
+    EXPECT_EQ(program.waitForExit(1500), -1)
+        << "the preview ended by itself: " << program.errorOutput().toStdString();
+    EXPECT_FALSE(program.errorOutput().contains(kLaunched));
+}
+
 TEST(ProgramLaunch, TerminationSignalsEndTheProgramCleanlyAndFreeTheLock) {
     for (const int number : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(number);

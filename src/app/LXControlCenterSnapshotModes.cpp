@@ -1,0 +1,71 @@
+#include "app/LXControlCenterSnapshotModes.h"
+
+#include "app/LXActivationPolicy.h"
+#include "app/LXMainMenu.h"
+#include "app/LXSnapshotImage.h"
+#include "controlcenter/LXControlCenterPageIdentifier.h"
+#include "controlcenter/LXControlCenterWindowController.h"
+#include "controlcenter/kit/LXCCAppearance.h"
+#include "controlcenter/kit/LXCCWindow.h"
+#include "platform/Defaults.h"
+#include "platform/Keychain.h"
+
+#include <QApplication>
+#include <QScreen>
+
+namespace {
+
+// The windows of these modes look at the user's settings and keys but never change them.
+void protectStoredSettings() {
+    platform::Defaults::keepChangesInMemoryForProcess();
+    platform::Keychain::setStandard(platform::makeReadOnlyKeychain(platform::Keychain::standard()));
+}
+
+std::unique_ptr<LXControlCenterWindowController> snapshotController(bool dark, bool onScreen) {
+    protectStoredSettings();
+    if (dark)
+        LXCCSetAppearanceMode(platform::AppearanceMode::Dark);
+    LXControlCenterWindowController::Options options;
+    options.onScreen = onScreen;
+    return std::make_unique<LXControlCenterWindowController>(nullptr, std::move(options));
+}
+
+} // namespace
+
+QString LXControlCenterSnapshotPage(const QString &page) {
+    if (page.isEmpty())
+        return LXCCPageOverview;
+    if (page == LXCCPagePolishStyleEditor)
+        return LXCCPagePolishStyles;
+    return page;
+}
+
+int LXRunControlCenterPreview(const QString &page, bool dark) {
+    LXSetActivationPolicy(LXActivationPolicy::Regular);
+    const std::unique_ptr<LXMainMenu> menu = LXInstallMainMenu();
+    const std::unique_ptr<LXControlCenterWindowController> controller = snapshotController(dark, true);
+    controller->showPage(LXControlCenterSnapshotPage(page));
+    controller->window()->raise();
+    controller->window()->activateWindow();
+    QApplication::exec();
+    return 0;
+}
+
+int LXRenderControlCenterPreview(const char *path, const QString &page, bool dark) {
+    if (!path || !*path)
+        return 2;
+    LXSetActivationPolicy(LXActivationPolicy::Accessory);
+    const std::unique_ptr<LXControlCenterWindowController> controller = snapshotController(dark, false);
+    controller->showPage(LXControlCenterSnapshotPage(page));
+    LXCCWindow *window = controller->window();
+    controller->layoutControlCenterForCurrentSize();
+    const QScreen *screen = window->screen();
+    const double scale = screen ? std::max(1.0, screen->devicePixelRatio()) : 1.0;
+    QImage image(window->size() * scale, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return 3;
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::transparent);
+    window->render(&image);
+    return LXWriteSnapshotPNG(image, QString::fromUtf8(path));
+}

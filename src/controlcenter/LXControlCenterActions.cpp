@@ -1,0 +1,47 @@
+#include "controlcenter/LXControlCenterPageIdentifier.h"
+#include "controlcenter/LXControlCenterWindowController.h"
+#include "platform/Defaults.h"
+#include "platform/NotificationCenter.h"
+#include "settings/LXCustomPolishStyles.h"
+#include "settings/LXSettingsKeys.h"
+#include "settings/LXSettingsNotifications.h"
+
+void LXControlCenterWindowController::openFunctionalAccessibility() {
+    performAppAction<LXControlCenterAccessibilityActions>(
+        [](LXControlCenterAccessibilityActions &target) { target.openAccessibilitySettingsDirectly(); });
+}
+
+void LXControlCenterWindowController::selectPresetPolishStyle(int level) {
+    if (auto *styles = LXControlCenterCapability<LXControlCenterPolishStyleActions>(appActionTarget()))
+        styles->selectPolishLevel(level);
+    else
+        LXSelectPresetPolishStyle(level);
+}
+
+void LXControlCenterWindowController::selectCustomPolishStyle(const QString &styleIdentifier) {
+    if (auto *styles = LXControlCenterCapability<LXControlCenterPolishStyleActions>(appActionTarget()))
+        styles->selectCustomPolishStyle(styleIdentifier);
+    else
+        LXSelectCustomPolishStyle(styleIdentifier);
+}
+
+void LXControlCenterWindowController::writeOutputMode(bool paste) {
+    platform::Defaults &defaults = platform::Defaults::standard();
+    defaults.set(LXPasteAfterCopyDefaultsKey, paste);
+    defaults.set(LXRawTranscriptOnlyDefaultsKey, !paste);
+    platform::NotificationCenter::defaultCenter().post(LXSettingsChangedNotification);
+    refreshFeaturesOutputModeUI();
+}
+
+void LXControlCenterWindowController::featurePasteModeChanged() {
+    writeOutputMode(true);
+}
+
+void LXControlCenterWindowController::featureRawModeChanged() {
+    writeOutputMode(false);
+}
+
+void LXControlCenterWindowController::refreshFeaturesOutputModeUI() {
+    refreshDynamicPage(LXCCPageFeatures);
+    reveal(LXCCPageFeatures);
+}

@@ -1,0 +1,49 @@
+#include "controlcenter/LXControlCenterPage.h"
+#include "controlcenter/LXControlCenterPageIdentifier.h"
+#include "controlcenter/LXControlCenterWindowController.h"
+
+#include <array>
+
+namespace {
+
+using PageFactory = std::unique_ptr<LXControlCenterPage> (*)(LXControlCenterWindowController &);
+
+struct PageEntry {
+    const QString &identifier;
+    const char *title;
+    // Null until the page is built: the placeholder shows the title.
+    PageFactory factory;
+};
+
+// A page plugs in by giving its factory here (declared in its own header).
+const std::array<PageEntry, 8> kPages{{
+    {LXCCPageOverview, "概览", nullptr},
+    {LXCCPageHistory, "历史记录", nullptr},
+    {LXCCPageModels, "模型选择", nullptr},
+    {LXCCPagePolishStyles, "润色风格", nullptr},
+    {LXCCPageDictionary, "个人词典", nullptr},
+    {LXCCPageFeatures, "功能设置", nullptr},
+    {LXCCPageSpeedtest, "测速记录", nullptr},
+    {LXCCPageAccount, "账号与会员", nullptr},
+}};
+
+} // namespace
+
+LXCCPlaceholderPage::LXCCPlaceholderPage(LXControlCenterWindowController &controller, QString title)
+    : LXControlCenterPage(controller), title_(std::move(title)) {}
+
+QWidget *LXCCPlaceholderPage::buildPage() {
+    return controller().basePageTitle(title_, QString(), false);
+}
+
+std::unique_ptr<LXControlCenterPage> LXMakeControlCenterPage(const QString &identifier,
+                                                             LXControlCenterWindowController &controller) {
+    for (const PageEntry &entry : kPages) {
+        if (entry.identifier != identifier)
+            continue;
+        if (entry.factory)
+            return entry.factory(controller);
+        return std::make_unique<LXCCPlaceholderPage>(controller, QString::fromUtf8(entry.title));
+    }
+    return std::make_unique<LXCCPlaceholderPage>(controller, identifier);
+}

@@ -1,0 +1,120 @@
+#include "controlcenter/LXControlCenterWindowController.h"
+#include "controlcenter/kit/LXCCActionView.h"
+#include "controlcenter/kit/LXCCFlippedView.h"
+#include "controlcenter/kit/LXCCGeometry.h"
+#include "controlcenter/kit/LXCCInputView.h"
+#include "controlcenter/kit/LXCCLabel.h"
+#include "controlcenter/kit/LXCCLayer.h"
+#include "controlcenter/kit/LXCCModelSelectView.h"
+#include "controlcenter/kit/LXCCPalette.h"
+#include "controlcenter/kit/LXCCRoundedView.h"
+#include "controlcenter/kit/LXCCSelectView.h"
+#include "controlcenter/kit/LXCCSeparatorView.h"
+
+LXCCRoundedView *LXControlCenterWindowController::roundedViewWithFrame(const QRectF &frame,
+                                                                       const LXCCColor &fill, double radius,
+                                                                       const LXCCColor &border) const {
+    auto *view = new LXCCRoundedView;
+    LXCCSetFrame(view, frame);
+    view->setFillColor(fill);
+    view->setRadius(radius);
+    view->setStrokeColor(border);
+    view->setStrokeWidth(!border.isNull() ? 0.5 : 0);
+    return view;
+}
+
+QWidget *LXControlCenterWindowController::lineWithFrame(const QRectF &frame) const {
+    auto *line = new LXCCSeparatorView;
+    LXCCSetFrame(line, frame);
+    return line;
+}
+
+LXCCActionView *LXControlCenterWindowController::buttonWithTitle(const QString &title, const QRectF &frame,
+                                                                 bool primary,
+                                                                 std::function<void()> action) const {
+    auto *button = new LXCCActionView;
+    LXCCSetFrame(button, frame);
+    button->setTitle(title);
+    button->setRadius(LXCCControlCornerRadius);
+    button->setPrimaryStyle(primary);
+    if (primary) {
+        button->setFillColor(LXCCAccent());
+        button->setTextColor(LXCCColor::fixed(Qt::white));
+        button->setBorderColor(LXCCColor::fixed(Qt::transparent));
+        button->setShowsInteractionBorder(false);
+    } else {
+        button->setFillColor(LXCCCardColor());
+        button->setTextColor(LXCCPrimaryText());
+        button->setBorderColor(LXCCBorderStrong());
+        button->setShowsInteractionBorder(true);
+    }
+    if (action)
+        QObject::connect(button, &LXCCActionView::triggered, button, std::move(action));
+    return button;
+}
+
+LXCCActionView *
+LXControlCenterWindowController::connectionButtonWithFrame(const QRectF &frame,
+                                                           std::function<void()> action) const {
+    LXCCActionView *button = buttonWithTitle(QStringLiteral("测试连接"), frame, false, std::move(action));
+    button->setAccessoryKind(LXCCActionAccessoryLink);
+    return button;
+}
+
+LXCCFlippedView *LXControlCenterWindowController::basePageTitle(const QString &title, const QString &subtitle,
+                                                                bool footer) const {
+    // Pages show their title alone; one that wants a description adds its own label.
+    (void)subtitle;
+    auto *page = new LXCCFlippedView;
+    LXCCSetFrame(page, QRectF(0, 0, LXCCBasePageWidth, LXCCBasePageHeight));
+    LXCCLayer(page, LXCCColor::fixed(Qt::transparent), 0, LXCCColor(), 0);
+    LXCCTextLabel *titleLabel =
+        LXCCLabel(title, QRectF(30, 30, 560, 29), 24, QFont::DemiBold, LXCCPrimaryText());
+    titleLabel->setParent(page);
+    if (footer)
+        lineWithFrame(QRectF(0, 557.5, LXCCBasePageWidth, 0.5))->setParent(page);
+    return page;
+}
+
+LXCCRoundedView *LXControlCenterWindowController::card(const QRectF &frame) const {
+    LXCCRoundedView *view = roundedViewWithFrame(frame, LXCCCardColor(), LXCCCardCornerRadius, LXCCBorder());
+    view->setElevated(true);
+    return view;
+}
+
+LXCCInputView *LXControlCenterWindowController::input(const QString &text, const QString &placeholder,
+                                                      bool secure, const QRectF &frame) const {
+    auto *view = new LXCCInputView;
+    LXCCSetFrame(view, frame);
+    view->setText(text.isNull() ? QStringLiteral("") : text);
+    view->setPlaceholder(placeholder.isNull() ? QStringLiteral("") : placeholder);
+    view->setSecureDisplay(secure);
+    return view;
+}
+
+LXCCSelectView *LXControlCenterWindowController::select(const QString &text, const QRectF &frame) const {
+    auto *view = new LXCCSelectView;
+    LXCCSetFrame(view, frame);
+    view->setText(text.isNull() ? QStringLiteral("") : text);
+    return view;
+}
+
+LXCCModelSelectView *LXControlCenterWindowController::modelSelect(const QString &text,
+                                                                  const QRectF &frame) const {
+    auto *view = new LXCCModelSelectView;
+    LXCCSetFrame(view, frame);
+    view->setText(text.isNull() ? QStringLiteral("") : text);
+    return view;
+}
+
+LXCCTextLabel *LXControlCenterWindowController::addFieldTo(QWidget *container, const QString &label,
+                                                           QWidget *control, double x, double y) const {
+    LXCCTextLabel *caption = LXCCLabel(label, QRectF(x, y, 160, 16), 12, QFont::Medium, LXCCSecondaryText());
+    caption->setParent(container);
+    caption->show();
+    if (control) {
+        control->setParent(container);
+        control->show();
+    }
+    return caption;
+}

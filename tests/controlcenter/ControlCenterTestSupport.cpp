@@ -1,0 +1,14 @@
+#include "ControlCenterTestSupport.h"
+
+namespace cctest {
+
+Harness::Harness(LXControlCenterActionTarget *target) {
+    LXControlCenterWindowController::Options options;
+    options.now = [this] { return clock; };
+    options.beep = [this] { ++beeps; };
+    options.openUrl = [this](const QString &url) { openedUrls << url; };
+    options.onScreen = false;
+    controller = std::make_unique<LXControlCenterWindowController>(target, std::move(options));
+}
+
+} // namespace cctest
