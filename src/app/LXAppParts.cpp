@@ -4,6 +4,7 @@
 #include "app/AppDelegate.h"
 #include "app/LXAccountPart.h"
 #include "app/LXClassicWindowsPart.h"
+#include "app/LXControlCenterWindowPart.h"
 #include "app/LXDictationSessionPart.h"
 #include "app/LXGlobalShortcuts.h"
 #include "app/LXLoginItemSetting.h"
@@ -94,7 +95,7 @@ LXAppParts LXAppParts::standard(AppDelegate &delegate) {
     LXAppParts parts;
     AppDelegate *shell = &delegate;
     parts.session = std::make_unique<LXDictationSessionPart>(delegate);
-    parts.controlCenter = std::make_unique<LXControlCenterWindows>();
+    parts.controlCenter = std::make_unique<LXControlCenterWindowPart>(delegate);
     parts.statusMenu = std::make_unique<LXStatusItemMenu>(
         LXStatusItemMenu::Environment{[shell] { shell->toggleRecording(); },
                                       [shell] { return shell->parts().shortcuts->shortcutDisplayName(); },

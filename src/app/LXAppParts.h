@@ -79,7 +79,7 @@ public:
     virtual void toggleRawOnly() {}
 };
 
-// The Control Center window, made on first use (its own issue plugs in here).
+// The Control Center window, made on first use.
 class LXControlCenterWindows {
 public:
     virtual ~LXControlCenterWindows() = default;

@@ -10,6 +10,7 @@
 #include "controlcenter/kit/LXCCWindow.h"
 #include "controlcenter/layout/LXCCAdaptiveLayout.h"
 #include "controlcenter/layout/LXCCLayoutMetrics.h"
+#include "controlcenter/layout/LXCCPageLayouts.h"
 #include "platform/Error.h"
 
 #include <QAbstractButton>
@@ -173,6 +174,12 @@ public:
     }
     void layoutAdaptiveDescendants(QWidget *view) { adaptiveLayout_.layoutDescendants(view); }
     void layoutControlCenterForCurrentSize();
+    // The views of the pages with layouts of their own, set by those pages' builders.
+    LXCCHistoryLayoutViews &historyLayoutViews() { return historyLayoutViews_; }
+    LXCCDictionaryLayoutViews &dictionaryLayoutViews() { return dictionaryLayoutViews_; }
+    LXCCModelsLayoutViews &modelsLayoutViews() { return modelsLayoutViews_; }
+    // After the dictionary list was rebuilt.
+    void layoutDictionaryEntriesForCurrentWidth() { LXCCLayoutDictionaryEntries(dictionaryLayoutViews_); }
     // The window manager draws the window buttons; nothing to place.
     void layoutTrafficLights() {}
 
@@ -224,4 +231,7 @@ private:
     QString currentPageIdentifier_;
     double suppressActivationRefreshUntil_ = 0;
     QPointer<QScrollArea> featuresScrollView_;
+    LXCCHistoryLayoutViews historyLayoutViews_;
+    LXCCDictionaryLayoutViews dictionaryLayoutViews_;
+    LXCCModelsLayoutViews modelsLayoutViews_;
 };

@@ -152,7 +152,7 @@ TEST(AdaptiveLayout, DescendsOnlyIntoPlainContainersAndScrollDocuments) {
     layout.layoutDescendants(&page);
     EXPECT_EQ(control->width(), 940);
     EXPECT_EQ(inside->geometry(), QRect(600, 0, 90, 40)); // a subclass is a leaf
-    EXPECT_EQ(document->width(), scroll->viewport()->width());
+    EXPECT_EQ(document->width(), scroll->maximumViewportSize().width());
     EXPECT_EQ(document->height(), 900); // grown for its content, never cut
     EXPECT_EQ(row->width(), document->width() - 60);
 }

@@ -232,7 +232,7 @@ void LXCCAdaptiveLayout::layoutDescendants(QWidget *view) {
             QWidget *document = scrollArea->widget();
             if (!hasBaseline(document))
                 captureBaseline(document, true);
-            const QSizeF clip = scrollArea->viewport()->size();
+            const QSizeF clip = scrollArea->maximumViewportSize();
             const double kept = document->objectName() == kOverviewDocument ? baselineFrame(document).height()
                                                                             : document->height();
             LXCCSetFrame(document,

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "app/LXAppParts.h"
+
+#include <memory>
+
+class LXControlCenterActionTarget;
+class LXControlCenterWindowController;
+
+// The running application's Control Center: the window controller is made on the first
+// request, with the delegate as its action target, and kept until the delegate ends.
+class LXControlCenterWindowPart : public LXControlCenterWindows {
+public:
+    explicit LXControlCenterWindowPart(LXControlCenterActionTarget &target);
+    ~LXControlCenterWindowPart() override;
+
+    void showPage(const QString &page) override;
+    // The polish styles page; its editor comes with that page.
+    void showAddCustomPolishStyleEditor() override;
+    void syncPolishLevelFromPreferences() override;
+    QWidget *window() override;
+    LXControlCenterWindowController *controller() const { return controller_.get(); }
+
+private:
+    LXControlCenterActionTarget &target_;
+    std::unique_ptr<LXControlCenterWindowController> controller_;
+};
