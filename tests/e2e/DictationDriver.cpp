@@ -633,6 +633,11 @@ int main(int argc, char **argv) {
         return 1;
     }
     signInWindow()->close();
+    // Where the setup looks incomplete the launch also opens the Control Center; the user
+    // closes it as well.
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window->windowTitle() == QStringLiteral("Brindlecove 控制中心"))
+            window->close();
     // Whatever the launch opened, the user's window is the one in front again.
     if (!target.waitUntilInFront(5000)) {
         fail("the launch took the front from the text window");
