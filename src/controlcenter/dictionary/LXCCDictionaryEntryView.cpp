@@ -1,0 +1,241 @@
+#include "controlcenter/dictionary/LXCCDictionaryEntryView.h"
+
+#include "controlcenter/dictionary/LXCCDictionaryEntries.h"
+#include "controlcenter/dictionary/LXCCDictionaryIconButton.h"
+#include "controlcenter/kit/LXCCGeometry.h"
+#include "controlcenter/kit/LXCCPalette.h"
+#include "platform/MotionPreference.h"
+#include "platform/UiFont.h"
+
+#include <QFontMetricsF>
+#include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QVariantAnimation>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double buttonSize = 26;
+constexpr double buttonRightInset = 7;
+constexpr double buttonGap = 2;
+constexpr double actionReserve = 66;
+constexpr double textInset = 12;
+constexpr double minimumTextWidth = 20;
+constexpr double cornerRadius = 9;
+constexpr double fontSize = 12.5;
+
+LXCCDictionaryIconButton *makeButton(LXCCDictionaryIconButton::Glyph glyph, const QString &name,
+                                     const QString &tooltip, QWidget *parent) {
+    auto *button = new LXCCDictionaryIconButton(glyph, parent);
+    button->setToolTip(tooltip);
+    button->setAccessibleName(name);
+    button->hide();
+    return button;
+}
+
+QGraphicsOpacityEffect *transparentEffect(QWidget *button) {
+    auto *effect = new QGraphicsOpacityEffect(button);
+    effect->setOpacity(0);
+    button->setGraphicsEffect(effect);
+    return effect;
+}
+
+void drawText(QPainter &painter, const QString &text, const QRectF &box, const QColor &color) {
+    painter.setPen(color);
+    const QString shown = QFontMetricsF(painter.font()).elidedText(text, Qt::ElideRight, box.width());
+    painter.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, shown);
+}
+
+} // namespace
+
+LXCCDictionaryEntryView::LXCCDictionaryEntryView(QWidget *parent) : LXCCFlippedView(parent) {
+    m_editButton = makeButton(LXCCDictionaryIconButton::Glyph::Pencil, QStringLiteral("编辑词条"),
+                              QStringLiteral("编辑这个词条"), this);
+    m_deleteButton = makeButton(LXCCDictionaryIconButton::Glyph::Bin, QStringLiteral("删除词条"),
+                                QStringLiteral("删除这个词条"), this);
+    m_deleteButton->setDestructive(true);
+    m_editOpacity = transparentEffect(m_editButton);
+    m_deleteOpacity = transparentEffect(m_deleteButton);
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleDescription(QStringLiteral("按回车键编辑，按删除键删除"));
+    layoutActionButtons();
+}
+
+void LXCCDictionaryEntryView::setCanonicalEntry(const QString &entry) {
+    m_canonicalEntry = entry.isNull() ? QStringLiteral("") : entry;
+    m_correction = LXCCDictionaryCorrectionComponents(m_canonicalEntry).has_value();
+    setAccessibleName(LXCCDictionaryDisplayEntry(m_canonicalEntry));
+    update();
+}
+
+void LXCCDictionaryEntryView::setDisplayTitle(const QString &title) {
+    m_displayTitle = title.isNull() ? QStringLiteral("") : title;
+    setToolTip(m_displayTitle);
+    update();
+}
+
+void LXCCDictionaryEntryView::setFrame(const QRectF &frame) {
+    LXCCSetFrame(this, frame);
+    layoutActionButtons();
+}
+
+double LXCCDictionaryEntryView::actionOpacity() const {
+    return m_editOpacity->opacity();
+}
+
+void LXCCDictionaryEntryView::setActionOpacity(double opacity) {
+    m_editOpacity->setOpacity(opacity);
+    m_deleteOpacity->setOpacity(opacity);
+}
+
+void LXCCDictionaryEntryView::enterEvent(QEnterEvent *event) {
+    LXCCFlippedView::enterEvent(event);
+    clearSiblingInteractionState();
+    m_hovered = true;
+    updateActionVisibility(true);
+    update();
+}
+
+void LXCCDictionaryEntryView::leaveEvent(QEvent *event) {
+    LXCCFlippedView::leaveEvent(event);
+    m_hovered = false;
+    m_editButton->setHovered(false);
+    m_deleteButton->setHovered(false);
+    updateActionVisibility(true);
+    update();
+}
+
+void LXCCDictionaryEntryView::focusInEvent(QFocusEvent *event) {
+    LXCCFlippedView::focusInEvent(event);
+    m_keyboardFocused = true;
+    updateActionVisibility(true);
+    update();
+}
+
+void LXCCDictionaryEntryView::focusOutEvent(QFocusEvent *event) {
+    LXCCFlippedView::focusOutEvent(event);
+    m_keyboardFocused = false;
+    updateActionVisibility(true);
+    update();
+}
+
+void LXCCDictionaryEntryView::mousePressEvent(QMouseEvent *) {
+    // Not the flipped view's press, which would take the focus out of the window.
+    clearSiblingInteractionState();
+    setFocus(Qt::MouseFocusReason);
+}
+
+void LXCCDictionaryEntryView::keyPressEvent(QKeyEvent *event) {
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        m_editButton->click();
+        return;
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+        m_deleteButton->click();
+        return;
+    default:
+        LXCCFlippedView::keyPressEvent(event);
+    }
+}
+
+void LXCCDictionaryEntryView::resizeEvent(QResizeEvent *event) {
+    LXCCFlippedView::resizeEvent(event);
+    layoutActionButtons();
+}
+
+void LXCCDictionaryEntryView::clearSiblingInteractionState() {
+    if (!parentWidget())
+        return;
+    for (auto *row : parentWidget()->findChildren<LXCCDictionaryEntryView *>(Qt::FindDirectChildrenOnly)) {
+        if (row == this)
+            continue;
+        if (!row->m_hovered && !row->m_keyboardFocused && !row->m_editButton->hovered() &&
+            !row->m_deleteButton->hovered())
+            continue;
+        // The sibling may keep the keyboard focus; it only stops looking focused.
+        row->m_hovered = false;
+        row->m_keyboardFocused = false;
+        row->m_editButton->setHovered(false);
+        row->m_deleteButton->setHovered(false);
+        row->updateActionVisibility(false);
+        row->update();
+    }
+}
+
+void LXCCDictionaryEntryView::layoutActionButtons() {
+    const double y = std::floor((height() - buttonSize) / 2);
+    const double deleteX = std::max(width() - buttonRightInset - buttonSize, 0.0);
+    LXCCSetFrame(m_deleteButton, {deleteX, y, buttonSize, buttonSize});
+    LXCCSetFrame(m_editButton, {std::max(deleteX - buttonGap - buttonSize, 0.0), y, buttonSize, buttonSize});
+}
+
+void LXCCDictionaryEntryView::updateActionVisibility(bool animated) {
+    const bool visible = m_hovered || m_keyboardFocused;
+    const quint64 generation = ++m_actionVisibilityGeneration;
+    if (m_fade)
+        m_fade->stop();
+    if (visible) {
+        m_editButton->show();
+        m_deleteButton->show();
+    }
+    if (!animated || platform::desktopPrefersReducedMotion() || !window() || !window()->isVisible()) {
+        setActionOpacity(visible ? 1 : 0);
+        m_editButton->setVisible(visible);
+        m_deleteButton->setVisible(visible);
+        return;
+    }
+    auto *fade = new QVariantAnimation(this);
+    fade->setStartValue(actionOpacity());
+    fade->setEndValue(visible ? 1.0 : 0.0);
+    fade->setDuration(visible ? 140 : 100);
+    fade->setEasingCurve(QEasingCurve::OutCubic);
+    connect(fade, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &value) { setActionOpacity(value.toDouble()); });
+    connect(fade, &QVariantAnimation::finished, this, [this, generation, visible] {
+        // A newer update owns the buttons; only the latest fade-out hides them.
+        if (generation != m_actionVisibilityGeneration || visible || m_hovered || m_keyboardFocused)
+            return;
+        m_editButton->hide();
+        m_deleteButton->hide();
+    });
+    m_fade = fade;
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void LXCCDictionaryEntryView::paintEvent(QPaintEvent *event) {
+    LXCCFlippedView::paintEvent(event);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const bool active = m_hovered || m_keyboardFocused;
+    const QRectF cell = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setBrush((active ? LXCCAccent().withAlpha(0.055) : LXCCInsetColor()).resolved());
+    painter.setPen(active ? QPen(LXCCAccent().withAlpha(0.28).resolved(), 0.75)
+                          : QPen(LXCCBorder().resolved(), 0.5));
+    painter.drawRoundedRect(cell, cornerRadius, cornerRadius);
+
+    painter.setFont(platform::uiFont(fontSize));
+    const QFontMetricsF metrics(painter.font());
+    const double lineHeight = std::ceil(metrics.boundingRect(QStringLiteral("中Ab")).height());
+    const double y = std::floor((height() - lineHeight) / 2);
+    const double textWidth = std::max(width() - textInset - actionReserve, minimumTextWidth);
+    const QColor primary = LXCCPrimaryText().resolved();
+    const auto rule = m_correction ? LXCCDictionaryCorrectionComponents(m_canonicalEntry) : std::nullopt;
+    if (!rule) {
+        drawText(painter, m_displayTitle, {textInset, y, textWidth, lineHeight}, primary);
+        return;
+    }
+    const QString arrow = QStringLiteral("→");
+    const double arrowWidth = std::ceil(metrics.horizontalAdvance(arrow));
+    const double leftWidth = std::floor(std::max((textWidth - arrowWidth - 10) / 2, minimumTextWidth));
+    drawText(painter, rule->first, {textInset, y, leftWidth, lineHeight}, primary);
+    const double arrowX = textInset + leftWidth + 5;
+    drawText(painter, arrow, {arrowX, y, arrowWidth, lineHeight}, LXCCSecondaryText().resolved());
+    const double rightX = arrowX + arrowWidth + 5;
+    drawText(painter, rule->second,
+             {rightX, y, std::max(textInset + textWidth - rightX, minimumTextWidth), lineHeight}, primary);
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "controlcenter/kit/LXCCFlippedView.h"
+
+#include <QPointer>
+
+class LXCCDictionaryIconButton;
+class QGraphicsOpacityEffect;
+class QVariantAnimation;
+
+// One row of the dictionary list: a rounded cell showing a term, or a rule as wrong form,
+// arrow and right form. Its edit and delete buttons fade in while the pointer is over the
+// row or the row has the keyboard focus, and out otherwise; entering a row takes that state
+// from every sibling row at once, so buttons show on one row at most. Return (or keypad
+// Enter) edits and Delete (or Backspace) deletes the focused row.
+class LXCCDictionaryEntryView : public LXCCFlippedView {
+    Q_OBJECT
+public:
+    explicit LXCCDictionaryEntryView(QWidget *parent = nullptr);
+
+    QString canonicalEntry() const { return m_canonicalEntry; }
+    void setCanonicalEntry(const QString &entry);
+    QString displayTitle() const { return m_displayTitle; }
+    void setDisplayTitle(const QString &title);
+    bool correction() const { return m_correction; }
+    bool hovered() const { return m_hovered; }
+    bool keyboardFocused() const { return m_keyboardFocused; }
+    LXCCDictionaryIconButton *editButton() const { return m_editButton; }
+    LXCCDictionaryIconButton *deleteButton() const { return m_deleteButton; }
+    // Places the row and its buttons at once, shown or not.
+    void setFrame(const QRectF &frame);
+    // The buttons' current opacity, 0 to 1.
+    double actionOpacity() const;
+
+    // Shows or hides the buttons for the current state; with `animated` (and motion not
+    // reduced, and the row in a shown window) they fade: 0.14 s in, 0.10 s out.
+    void updateActionVisibility(bool animated);
+
+protected:
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void clearSiblingInteractionState();
+    void layoutActionButtons();
+    void setActionOpacity(double opacity);
+
+    QString m_canonicalEntry;
+    QString m_displayTitle;
+    bool m_correction = false;
+    bool m_hovered = false;
+    bool m_keyboardFocused = false;
+    quint64 m_actionVisibilityGeneration = 0;
+    LXCCDictionaryIconButton *m_editButton = nullptr;
+    LXCCDictionaryIconButton *m_deleteButton = nullptr;
+    QGraphicsOpacityEffect *m_editOpacity = nullptr;
+    QGraphicsOpacityEffect *m_deleteOpacity = nullptr;
+    QPointer<QVariantAnimation> m_fade;
+};
