@@ -134,8 +134,9 @@ bool LXSaveMetricsRecords(const QVariantList &records, platform::Error *error) {
 QString LXMetricsCSVCell(const QString &value) {
     if (value.isEmpty())
         return QStringLiteral("");
+    // A carriage return ends a record for spreadsheet programs as a line feed does.
     if (!value.contains(QLatin1Char(',')) && !value.contains(QLatin1Char('"')) &&
-        !value.contains(QLatin1Char('\n')))
+        !value.contains(QLatin1Char('\n')) && !value.contains(QLatin1Char('\r')))
         return value;
     QString quoted = value;
     quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));

@@ -29,5 +29,5 @@ QVariantList LXLoadMetricsRecords(platform::Error *problem = nullptr);
 bool LXSaveMetricsRecords(const QVariantList &records, platform::Error *error = nullptr);
 
 // One CSV cell: quoted, with its double quotes doubled, when it holds a comma, a double
-// quote or a line feed; otherwise unchanged. Null gives the empty cell.
+// quote, a line feed or a carriage return; otherwise unchanged. Null gives the empty cell.
 QString LXMetricsCSVCell(const QString &value);

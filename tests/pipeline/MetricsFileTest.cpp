@@ -280,7 +280,8 @@ TEST(LXMetricsCSVCell, QuotesOnlyWhereCsvNeedsIt) {
         {QStringLiteral("a,b"), QStringLiteral("\"a,b\"")},
         {QStringLiteral("say \"hi\""), QStringLiteral("\"say \"\"hi\"\"\"")},
         {QStringLiteral("two\nlines"), QStringLiteral("\"two\nlines\"")},
-        {QStringLiteral("carriage\rreturn"), QStringLiteral("carriage\rreturn")},
+        {QStringLiteral("carriage\rreturn"), QStringLiteral("\"carriage\rreturn\"")},
+        {QStringLiteral("crlf\r\n\"end\""), QStringLiteral("\"crlf\r\n\"\"end\"\"\"")},
     };
     for (const auto &[input, expected] : rows)
         EXPECT_EQ(LXMetricsCSVCell(input), expected) << input.toStdString();

@@ -212,36 +212,6 @@ bool LXCCHistoryRecordShowsSystemWarning(const std::optional<LXHistoryRecord> &r
             status.contains(text("失败")));
 }
 
-QString LXCCProviderDisplayName(const QString &provider) {
-    const QString canonical = LXCanonicalTranscribeProviderIdentifier(provider);
-    if (canonical.isEmpty())
-        return text("—");
-    static const std::array<std::pair<const char *, const char *>, 15> names{{
-        {"lx-local-a", "本地转写渠道 A"},
-        {"lx-local-b", "本地转写渠道 B"},
-        {"aliyun-qwen", "通义千问"},
-        {"apple-speech", "Mac 本地"},
-        {"aqua", "Aqua Avalon"},
-        {"comfly", "Comfly"},
-        {"deepseek", "DeepSeek"},
-        {"groq", "Groq"},
-        {"mimo", "MIMO"},
-        {"openai", "OpenAI"},
-        {"openrouter", "OpenRouter"},
-        {"siliconflow", "硅基流动"},
-        {"volcengine-doubao", "火山引擎"},
-        {"volcengine-ark", "火山引擎"},
-        {"yunwu", "Yunwu"},
-    }};
-    for (const auto &[identifier, name] : names) {
-        if (canonical == QLatin1String(identifier))
-            return text(name);
-    }
-    if (LXProviderIsCustom(canonical))
-        return text("自定义渠道");
-    return canonical;
-}
-
 QString LXCCHistoryModelWithProvider(const QString &provider, const QString &model, bool transcription) {
     const QString skipped = text("已跳过");
     const QString trimmedProvider = platform::trimmed(provider);

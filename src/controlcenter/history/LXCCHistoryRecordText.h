@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controlcenter/kit/LXCCProviderNames.h"
 #include "pipeline/LXHistoryRecord.h"
 
 #include <QDateTime>
@@ -46,8 +47,6 @@ bool LXCCHistoryRecordIsNeutralNoText(const std::optional<LXHistoryRecord> &reco
 // The record failed for a reason of the system (network, service, keys) or without text.
 bool LXCCHistoryRecordShowsSystemWarning(const std::optional<LXHistoryRecord> &record);
 
-// The name of a provider as the Control Center shows it; "—" for none.
-QString LXCCProviderDisplayName(const QString &provider);
 // "provider · model", one of them when the other is missing or equal, "已跳过" for a
 // skipped step, "—" when there is nothing.
 QString LXCCHistoryModelWithProvider(const QString &provider, const QString &model, bool transcription);

@@ -1,0 +1,97 @@
+#include "controlcenter/speedtest/LXCCMetricTableViews.h"
+
+#include "controlcenter/kit/LXCCPalette.h"
+#include "platform/UiFont.h"
+
+#include <QPainter>
+#include <QTextLayout>
+#include <QTextOption>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double rowHeight = 44;
+
+void drawWrapped(QPainter &painter, const QString &text, const QRectF &box) {
+    // Wrapping anywhere keeps long model names inside their column; lines below the box are
+    // left out rather than cut through.
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    QTextLayout layout(text, painter.font());
+    layout.setTextOption(option);
+    layout.beginLayout();
+    double y = 0;
+    const double spacing = 1.5;
+    while (true) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(box.width());
+        if (y + line.height() > box.height() + 0.01)
+            break;
+        line.setPosition({0, y});
+        line.draw(&painter, box.topLeft());
+        y += line.height() + spacing;
+    }
+    layout.endLayout();
+}
+
+} // namespace
+
+QList<double> LXCCMetricTableColumnWidths(double width) {
+    const double model = std::max(std::floor((width - 326) / 2), 185.0);
+    return {94, 56, 56, 56, 64, model, model};
+}
+
+LXCCMetricTableHeaderView::LXCCMetricTableHeaderView(QWidget *parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void LXCCMetricTableHeaderView::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.fillRect(rect(), LXCCInsetColor().resolved());
+    painter.setFont(platform::uiFont(12, QFont::Medium));
+    painter.setPen(LXCCSecondaryText().resolved());
+    static const char *const titles[] = {"时间", "录音", "转写", "润色", "总时长", "转写模型", "润色模型"};
+    const QList<double> widths = LXCCMetricTableColumnWidths(width());
+    double x = 0;
+    for (int c = 0; c < widths.size(); ++c) {
+        painter.drawText(QRectF(x + 10, 9, widths[c] - 14, 16), Qt::AlignLeft | Qt::AlignTop,
+                         QString::fromUtf8(titles[c]));
+        x += widths[c];
+    }
+    const QColor separator = LXCCSeparator().resolved();
+    painter.fillRect(QRectF(0, 0, width(), 0.5), separator);
+    painter.fillRect(QRectF(0, height() - 0.5, width(), 0.5), separator);
+}
+
+LXCCMetricTableView::LXCCMetricTableView(QWidget *parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void LXCCMetricTableView::setRows(const QList<LXCCMetricRow> &rows) {
+    m_rows = rows;
+    update();
+}
+
+void LXCCMetricTableView::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillRect(rect(), LXCCCardColor().resolved());
+    painter.setFont(platform::uiFont(11.5));
+    painter.setPen(LXCCPrimaryText().resolved());
+    const QColor separator = LXCCSeparator().resolved();
+    const QList<double> widths = LXCCMetricTableColumnWidths(width());
+    for (qsizetype r = 0; r < m_rows.size(); ++r) {
+        const double y = rowHeight * double(r);
+        double x = 0;
+        for (qsizetype c = 0; c < widths.size(); ++c) {
+            if (c < m_rows[r].size())
+                drawWrapped(painter, m_rows[r][c], QRectF(x + 10, y + 8, widths[c] - 14, 34));
+            x += widths[c];
+        }
+        painter.fillRect(QRectF(0, y + rowHeight - 0.5, width(), 0.5), separator);
+    }
+}
