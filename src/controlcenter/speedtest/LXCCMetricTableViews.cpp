@@ -15,25 +15,23 @@ namespace {
 constexpr double rowHeight = 44;
 
 void drawWrapped(QPainter &painter, const QString &text, const QRectF &box) {
-    // Wrapping anywhere keeps long model names inside their column; lines below the box are
-    // left out rather than cut through.
+    // Wrapping anywhere keeps long model names inside their column. A line is drawn while its
+    // baseline falls inside the box; the font's leading is left out, so two lines of CJK text
+    // fit the 34-point box as they do with the system font elsewhere.
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     QTextLayout layout(text, painter.font());
     layout.setTextOption(option);
     layout.beginLayout();
     double y = 0;
-    const double spacing = 1.5;
     while (true) {
         QTextLine line = layout.createLine();
-        if (!line.isValid())
+        if (!line.isValid() || y + line.ascent() > box.height())
             break;
         line.setLineWidth(box.width());
-        if (y + line.height() > box.height() + 0.01)
-            break;
         line.setPosition({0, y});
         line.draw(&painter, box.topLeft());
-        y += line.height() + spacing;
+        y += line.ascent() + line.descent() + 1.5;
     }
     layout.endLayout();
 }

@@ -1,0 +1,41 @@
+#include "controlcenter/kit/LXCCPageParts.h"
+
+#include "controlcenter/kit/LXCCActionView.h"
+#include "controlcenter/kit/LXCCGeometry.h"
+#include "controlcenter/kit/LXCCInputView.h"
+#include "controlcenter/kit/LXCCPalette.h"
+#include "controlcenter/kit/LXCCRoundedView.h"
+
+LXCCRoundedView *LXCCMakeCard(QWidget *parent, const QRectF &frame) {
+    auto *card = new LXCCRoundedView(parent);
+    LXCCSetFrame(card, frame);
+    card->setFillColor(LXCCCardColor());
+    card->setRadius(14);
+    card->setStrokeColor(LXCCBorder());
+    card->setStrokeWidth(0.5);
+    card->setElevated(true);
+    return card;
+}
+
+LXCCActionView *LXCCMakeButton(QWidget *parent, const QString &title, const QRectF &frame, bool primary) {
+    auto *button = new LXCCActionView(parent);
+    LXCCSetFrame(button, frame);
+    button->setTitle(title);
+    button->setRadius(9);
+    button->setFontSize(13);
+    button->setPrimaryStyle(primary);
+    button->setFillColor(primary ? LXCCAccent() : LXCCCardColor());
+    button->setTextColor(primary ? LXCCColor::fixed(Qt::white) : LXCCPrimaryText());
+    button->setBorderColor(primary ? LXCCColor::fixed(Qt::transparent) : LXCCBorderStrong());
+    button->setShowsInteractionBorder(!primary);
+    return button;
+}
+
+LXCCInputView *LXCCMakeInput(QWidget *parent, const QString &text, const QString &placeholder,
+                             const QRectF &frame) {
+    auto *input = new LXCCInputView(parent);
+    LXCCSetFrame(input, frame);
+    input->setText(text);
+    input->setPlaceholder(placeholder);
+    return input;
+}
