@@ -5,5 +5,6 @@
 class QObject;
 
 // Shows `title` ("已执行" when null) on the sender for 0.85 s when it is an LXCCActionView,
-// then puts its own title back; any other sender gets nothing.
+// then puts its own title back (a feedback shown over another keeps the button's own title
+// for the newest to put back); any other sender gets nothing.
 void LXCCShowTemporaryButtonFeedback(QObject *sender, const QString &title);

@@ -1,10 +1,13 @@
 #include "KitTestSupport.h"
 
 #include "controlcenter/kit/LXCCActionView.h"
+#include "controlcenter/kit/LXCCButtonFeedback.h"
 #include "controlcenter/kit/LXCCPalette.h"
 
 #include <QAccessible>
 #include <QTimer>
+
+#include "support/EventLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -178,6 +181,18 @@ TEST(ActionView, AnnouncesItselfAsAButtonNamedByItsTitle) {
     EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("测试连接"));
     accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(sent, 1);
+}
+
+TEST(ActionView, FeedbackOverFeedbackPutsTheButtonsOwnTitleBack) {
+    LXCCActionView button;
+    button.setTitle(QStringLiteral("添加"));
+    LXCCShowTemporaryButtonFeedback(&button, QStringLiteral("已添加"));
+    LXCCShowTemporaryButtonFeedback(&button, QStringLiteral("请输入词条"));
+    EXPECT_EQ(button.title(), QStringLiteral("请输入词条"));
+    ASSERT_TRUE(runUntil([&] { return button.title() == QStringLiteral("添加"); }, 3000));
+    LXCCShowTemporaryButtonFeedback(&button, QString());
+    EXPECT_EQ(button.title(), QStringLiteral("已执行"));
+    ASSERT_TRUE(runUntil([&] { return button.title() == QStringLiteral("添加"); }, 3000));
 }
 
 } // namespace
