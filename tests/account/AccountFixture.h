@@ -5,6 +5,7 @@
 #include "fakes/FakeAccountService.h"
 #include "platform/Defaults.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Queues.h"
 #include "support/EventLoop.h"
 #include "support/InMemoryKeychain.h"
 
@@ -100,13 +101,17 @@ public:
         return client;
     }
 
-    // A completion that records into `outcome`.
+    // A completion that records into `outcome` on the main thread. The pipeline completes on
+    // its work queue: recording there would race the main thread, which may see `called`
+    // before the result and error are in.
     static LXMembershipCompletion into(Outcome &outcome) {
         return [&outcome](const std::optional<QJsonObject> &result,
                           const std::optional<platform::Error> &error) {
-            outcome.called = true;
-            outcome.result = result;
-            outcome.error = error;
+            platform::MainQueue::run([&outcome, result, error] {
+                outcome.result = result;
+                outcome.error = error;
+                outcome.called = true;
+            });
         };
     }
     // Runs the main loop until the completion came, then lets queued notifications arrive.
