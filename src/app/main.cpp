@@ -1,6 +1,7 @@
 #include "app/LXNormalStart.h"
 #include "app/LXSnapshotSwitches.h"
 #include "platform/BuildInfo.h"
+#include "platform/ProcessExit.h"
 #include "platform/Runtime.h"
 
 #include <QApplication>
@@ -9,14 +10,17 @@ int main(int argc, char *argv[]) {
     // The switches are compared with the command line as given, before Qt takes out the
     // options it knows.
     const QByteArrayList arguments = LXCommandLineArguments(argc, argv);
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Brindlecove"));
-    QApplication::setApplicationVersion(platform::shortVersionString());
-    QApplication::setDesktopFileName(platform::bundleIdentifier());
-    // Owns the clipboard, desktop and queue objects; destroyed before the application.
-    platform::Runtime runtime;
-
-    if (const LXSnapshotSwitch *snapshot = LXMatchingSnapshotSwitch(arguments); snapshot && snapshot->run)
-        return snapshot->run(arguments);
-    return LXRunNormalStart();
+    int status = 0;
+    {
+        QApplication app(argc, argv);
+        QApplication::setApplicationName(QStringLiteral("Brindlecove"));
+        QApplication::setApplicationVersion(platform::shortVersionString());
+        QApplication::setDesktopFileName(platform::bundleIdentifier());
+        // Owns the clipboard, desktop and queue objects; destroyed before the application.
+        platform::Runtime runtime;
+        const LXSnapshotSwitch *snapshot = LXMatchingSnapshotSwitch(arguments);
+        status = snapshot && snapshot->run ? snapshot->run(arguments) : LXRunNormalStart();
+    }
+    // The termination ran, the queued work is done and the application object has ended.
+    platform::exitSkippingLibraryTeardown(status);
 }

@@ -25,6 +25,7 @@
 #include "pipeline/LXMetricsFile.h"
 #include "pipeline/LXRecoveryTaskStore.h"
 #include "platform/Defaults.h"
+#include "platform/ProcessExit.h"
 #include "platform/Runtime.h"
 #include "session/LXDictationSessionController.h"
 #include "settings/LXCredentialStore.h"
@@ -652,5 +653,7 @@ int main(int argc, char **argv) {
             : checkDictationsThroughTheShortcut(delegate, target, transcription, chat, unavailableAnswers);
     delegate.applicationWillTerminate();
     std::printf("%s\n", status == 0 ? "PASS" : "FAILED");
-    return status;
+    // The program's termination has run and every check is done; what remains is the
+    // libraries' teardown, which may abort in libpulse.
+    platform::exitSkippingLibraryTeardown(status);
 }
