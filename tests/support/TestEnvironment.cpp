@@ -4,8 +4,10 @@
 #include "platform/Files.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace testsupport {
@@ -30,7 +32,17 @@ QString homeDirectory() {
 
 void resetHome() {
     const QString home = homeDirectory();
-    platform::removeTree(home);
+    // Work an earlier test left running (a queued log line, a temporary recording being
+    // deleted) can write or delete below the home while it is removed, and a removal that
+    // meets it stops half-way: the files it had not reached yet, the settings or a history
+    // among them, would greet the next test. Moved aside in one step, the old home takes all
+    // of them along.
+    static int generation = 0;
+    const QString aside = QStringLiteral("%1-ended-%2").arg(home).arg(++generation);
+    if (::rename(QFile::encodeName(home).constData(), QFile::encodeName(aside).constData()) == 0)
+        platform::removeTree(aside);
+    else
+        platform::removeTree(home);
     platform::makeDirectories(home);
     qputenv("HOME", home.toLocal8Bit());
     for (const auto &[variable, folder] : kFolders) {
