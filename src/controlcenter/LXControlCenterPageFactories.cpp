@@ -1,6 +1,7 @@
 #include "controlcenter/LXControlCenterPage.h"
 #include "controlcenter/LXControlCenterPageIdentifier.h"
 #include "controlcenter/LXControlCenterWindowController.h"
+#include "controlcenter/overview/LXCCOverviewPage.h"
 
 #include <array>
 
@@ -17,7 +18,7 @@ struct PageEntry {
 
 // A page plugs in by giving its factory here (declared in its own header).
 const std::array<PageEntry, 8> kPages{{
-    {LXCCPageOverview, "概览", nullptr},
+    {LXCCPageOverview, "概览", LXMakeOverviewPage},
     {LXCCPageHistory, "历史记录", nullptr},
     {LXCCPageModels, "模型选择", nullptr},
     {LXCCPagePolishStyles, "润色风格", nullptr},

@@ -1,0 +1,359 @@
+#include "controlcenter/overview/LXCCOverviewPage.h"
+
+#include "controlcenter/LXControlCenterPageIdentifier.h"
+#include "controlcenter/LXControlCenterWindowController.h"
+#include "controlcenter/kit/LXCCActionView.h"
+#include "controlcenter/kit/LXCCGeometry.h"
+#include "controlcenter/kit/LXCCHistoryFilterSegmentedControl.h"
+#include "controlcenter/kit/LXCCLabel.h"
+#include "controlcenter/kit/LXCCLayer.h"
+#include "controlcenter/kit/LXCCPalette.h"
+#include "controlcenter/kit/LXCCScrollView.h"
+#include "controlcenter/layout/LXCCAdaptiveLayout.h"
+#include "controlcenter/overview/LXCCOverviewFormat.h"
+#include "controlcenter/overview/LXCCOverviewHeroViews.h"
+#include "controlcenter/overview/LXCCOverviewRhythmView.h"
+#include "controlcenter/overview/LXCCOverviewStatistics.h"
+#include "controlcenter/overview/LXCCWrapLabel.h"
+#include "pipeline/LXHistoryStore.h"
+#include "platform/Accessibility.h"
+#include "platform/MotionPreference.h"
+#include "platform/UiFont.h"
+
+#include <QCoreApplication>
+#include <QEasingCurve>
+#include <QGraphicsOpacityEffect>
+#include <QTimer>
+#include <QVariantAnimation>
+
+namespace {
+
+const QString kReadinessIdentifier = QStringLiteral("overview-readiness");
+const QString kDocumentIdentifier = QStringLiteral("overview-document");
+const QString kHeroIdentifier = QStringLiteral("overview-hero");
+const QString kContentRowIdentifier = QStringLiteral("overview-content-row");
+
+constexpr int kPeriodFadeMilliseconds = 160;
+constexpr int kEntranceMilliseconds = 240;
+constexpr int kEntranceStaggerMilliseconds = 45;
+constexpr double kEntranceOffset = 6;
+
+LXCCColor clear() {
+    return LXCCColor::fixed(Qt::transparent);
+}
+
+template <typename View> View *named(View *view, const QString &identifier) {
+    view->setObjectName(identifier);
+    return view;
+}
+
+LXCCTextLabel *addLabel(QWidget *parent, const QString &text, const QRectF &frame, double size,
+                        QFont::Weight weight, const LXCCColor &color) {
+    LXCCTextLabel *label = LXCCLabel(text, frame, size, weight, color);
+    label->setParent(parent);
+    return label;
+}
+
+LXCCFlippedView *clearView(QWidget *parent, const QRectF &frame, const QString &identifier) {
+    auto *view = named(new LXCCFlippedView(parent), identifier);
+    LXCCSetFrame(view, frame);
+    LXCCLayer(view, clear(), 0, LXCCColor(), 0);
+    return view;
+}
+
+// The ease-out curve of the platform's animations: a cubic Bézier through (0.58, 1).
+QEasingCurve easeOut() {
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
+    return curve;
+}
+
+// The widget's opacity, through an effect that exists only while it is below 1 (an effect
+// left in place would keep the subtree from painting straight to the window).
+void setViewAlpha(QWidget *view, double alpha) {
+    if (alpha >= 1) {
+        view->setGraphicsEffect(nullptr);
+        return;
+    }
+    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(view->graphicsEffect());
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(view);
+        view->setGraphicsEffect(effect);
+    }
+    effect->setOpacity(alpha);
+}
+
+// Runs `step` (0 to 1, eased) over the duration; the animation belongs to the view.
+void animate(QWidget *view, int milliseconds, std::function<void(double)> step) {
+    auto *animation = new QVariantAnimation(view);
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    animation->setDuration(milliseconds);
+    animation->setEasingCurve(easeOut());
+    QObject::connect(animation, &QVariantAnimation::valueChanged, view,
+                     [step](const QVariant &value) { step(value.toDouble()); });
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void addHero(LXControlCenterWindowController &controller, QWidget *document, const QString &periodName,
+             const LXCCOverviewSummary &summary) {
+    LXCCRoundedView *hero =
+        controller.roundedViewWithFrame(QRectF(30, 0, 696, 184), clear(), 18, LXCCColor());
+    named(hero, kHeroIdentifier)->setParent(document);
+    const QRectF bounds(0, 0, 696, 184);
+
+    auto *background =
+        named(new LXCCOverviewHeroBackgroundView(hero), QStringLiteral("overview-hero-background"));
+    LXCCSetFrame(background, bounds);
+
+    const bool counted = summary.count > 0;
+    addLabel(hero, QStringLiteral("%1，Brindlecove 大约为你节省").arg(periodName), QRectF(24, 25, 360, 18),
+             12.5, QFont::Medium, LXCCAccent());
+    addLabel(hero, counted ? LXCCOverviewDurationDisplay(summary.savedCentral) : QStringLiteral("—"),
+             QRectF(24, 51, 350, 42), 30, QFont::DemiBold, LXCCCardTitleText());
+    addLabel(hero,
+             counted ? QStringLiteral("合理范围约 %1 – %2")
+                           .arg(LXCCOverviewDurationDisplay(summary.savedLower),
+                                LXCCOverviewDurationDisplay(summary.savedUpper))
+                     : QStringLiteral("完成一次语音输入后开始统计"),
+             QRectF(24, 98, 350, 17), 11.5, QFont::Normal, LXCCSecondaryText());
+
+    auto *wave = named(new LXCCOverviewWaveformView(hero), QStringLiteral("overview-hero-wave"));
+    LXCCSetFrame(wave, LXCCOverviewHeroHaloRect(bounds, 2));
+
+    const QRectF bandFrame(16, 139, 664, 33);
+    LXCCRoundedView *band = controller.roundedViewWithFrame(bandFrame, LXCCOverviewMetricBandColor(), 10,
+                                                            LXCCAccent().withAlpha(0.08));
+    named(band, QStringLiteral("overview-hero-metrics"))->setParent(hero);
+
+    const struct {
+        QString title;
+        QString value;
+    } metrics[] = {
+        {QStringLiteral("完成文字"),
+         QStringLiteral("%1字").arg(LXCCOverviewIntegerDisplay(summary.characters))},
+        {QStringLiteral("完成表达"), QStringLiteral("%1次").arg(LXCCOverviewIntegerDisplay(summary.count))},
+        {QStringLiteral("口述时长"), LXCCOverviewDurationDisplay(summary.recordingSeconds)},
+    };
+    for (int i = 0; i < 3; ++i) {
+        LXCCFlippedView *column =
+            clearView(band, LXCCOverviewMetricColumnFrame(i, bandFrame.width(), bandFrame.height()),
+                      QStringLiteral("overview-hero-metric-column"));
+        named(addLabel(column, metrics[i].value, QRectF(0, 7.5, 1, 18), 12.5, QFont::DemiBold,
+                       LXCCCardTitleText()),
+              QStringLiteral("overview-hero-metric-value"));
+        named(addLabel(column, metrics[i].title, QRectF(0, 9.5, 1, 16), 10.5, QFont::Normal,
+                       LXCCSecondaryText()),
+              QStringLiteral("overview-hero-metric-title"));
+        LXCCLayoutOverviewMetricColumn(column);
+    }
+}
+
+void addRhythmCard(LXControlCenterWindowController &controller, QWidget *row, const QString &periodName,
+                   const LXCCOverviewTrend &trend) {
+    LXCCRoundedView *card = controller.card(QRectF(0, 0, 430, 210));
+    named(card, QStringLiteral("overview-rhythm-card"))->setParent(row);
+    addLabel(card, QStringLiteral("%1表达节奏").arg(periodName), QRectF(20, 17, 230, 18), 13.5, QFont::Medium,
+             LXCCCardTitleText());
+    double total = 0;
+    for (const quint64 value : trend.values)
+        total += double(value);
+    LXCCTextLabel *totalLabel =
+        addLabel(card, QStringLiteral("%1字").arg(LXCCOverviewCompactIntegerDisplay(total)),
+                 QRectF(278, 17, 132, 18), 11.5, QFont::Medium, LXCCSecondaryText());
+    totalLabel->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    named(totalLabel, QStringLiteral("overview-rhythm-total"));
+
+    auto *chart = named(new LXCCOverviewRhythmView(card), QStringLiteral("overview-rhythm-visual"));
+    LXCCSetFrame(chart, QRectF(20, 47, 390, 142));
+    chart->setValues(trend.values);
+    chart->setLabels(trend.labels);
+    chart->setAxisLabels(trend.axisLabels);
+}
+
+void addHighlightsCard(LXControlCenterWindowController &controller, QWidget *row, const QString &periodName,
+                       const QStringList &highlights) {
+    LXCCRoundedView *card = controller.card(QRectF(446, 0, 250, 210));
+    named(card, QStringLiteral("overview-highlights-card"))->setParent(row);
+    addLabel(card, QStringLiteral("%1亮点").arg(periodName), QRectF(18, 17, 180, 18), 13.5, QFont::Medium,
+             LXCCCardTitleText());
+    for (int i = 0; i < highlights.size(); ++i) {
+        const double y = 52 + 49 * i;
+        controller
+            .roundedViewWithFrame(QRectF(18, y + 2, 4, 31), LXCCAccent().withAlpha(0.34 + 0.17 * i), 2,
+                                  LXCCColor())
+            ->setParent(card);
+        LXCCWrappingLabel *text =
+            LXCCWrapLabel(highlights[i], 11.5, QFont::Medium, LXCCPrimaryText(), QRectF(32, y, 198, 38));
+        text->setMaximumNumberOfLines(2);
+        text->setParent(card);
+    }
+}
+
+} // namespace
+
+LXCCOverviewPage::LXCCOverviewPage(LXControlCenterWindowController &controller, Environment environment)
+    : LXControlCenterPage(controller) {
+    setEnvironment(std::move(environment));
+}
+
+void LXCCOverviewPage::setEnvironment(Environment environment) {
+    m_environment = std::move(environment);
+    if (!m_environment.records)
+        m_environment.records = [] { return LXHistoryStore::sharedStore().records(); };
+    if (!m_environment.now)
+        m_environment.now = [] { return QDateTime::currentDateTime(); };
+    if (!m_environment.accessibilityTrusted)
+        m_environment.accessibilityTrusted = [] {
+            return platform::Accessibility::shared().isProcessTrusted();
+        };
+    if (!m_environment.animationsAllowed)
+        m_environment.animationsAllowed = [] {
+            return !LXCCIsControlCenterPreview() && !platform::desktopPrefersReducedMotion();
+        };
+    if (!m_environment.calendar)
+        m_environment.calendar = [] { return LXCCOverviewCalendar(); };
+}
+
+QWidget *LXCCOverviewPage::buildPage() {
+    LXControlCenterWindowController &owner = controller();
+    LXCCFlippedView *page = owner.basePageTitle(QStringLiteral("概览"), QString(), false);
+
+    if (!m_environment.accessibilityTrusted()) {
+        LXCCActionView *pill =
+            owner.buttonWithTitle(QStringLiteral("●  需要设置"), QRectF(111, 29, 112, 31), false,
+                                  [&owner] { owner.openFunctionalAccessibility(); });
+        named(pill, kReadinessIdentifier);
+        pill->setFontSize(11.5);
+        pill->setRadius(15.5);
+        pill->setFillColor(LXCCOrange().withAlpha(0.10));
+        pill->setBorderColor(LXCCOrange().withAlpha(0.22));
+        pill->setTextColor(LXCCOrange());
+        pill->setInteractionColor(LXCCOrange());
+        pill->setShowsInteractionBorder(false);
+        pill->setToolTip(QStringLiteral("打开系统辅助功能设置"));
+        pill->setAccessibleName(QStringLiteral("需要开启 Brindlecove 辅助功能权限"));
+        pill->setParent(page);
+    }
+
+    auto *periodSwitch = new LXCCHistoryFilterSegmentedControl(page);
+    LXCCSetFrame(periodSwitch, QRectF(549, 29, 177, 31));
+    periodSwitch->setSegmentLabels({QStringLiteral("本周"), QStringLiteral("本月"), QStringLiteral("累计")});
+    periodSwitch->setSelectedSegment(m_period);
+    periodSwitch->setFont(platform::uiFont(11.5, QFont::Medium));
+    periodSwitch->setToolTip(QStringLiteral("切换概览统计周期"));
+    periodSwitch->setAccessibleName(QStringLiteral("概览统计周期"));
+    QObject::connect(periodSwitch, &LXCCControl::triggered, periodSwitch,
+                     [this, periodSwitch] { overviewPeriodChanged(periodSwitch->selectedSegment()); });
+
+    // One clock reading and one list of records for every number of the page.
+    const QDateTime now = m_environment.now();
+    const QList<LXHistoryRecord> records = m_environment.records();
+    const LXCCOverviewCalendar calendar = m_environment.calendar();
+    const QDateTime start = LXCCOverviewPeriodStart(m_period, now, records, calendar);
+    const LXCCOverviewSummary summary =
+        LXCCOverviewSummaryForRecords(LXCCOverviewRecordsInRange(records, start, std::nullopt), calendar);
+    const LXCCOverviewTrend trend = LXCCOverviewTrendForPeriod(records, m_period, now, start, calendar);
+    const QString periodName = LXCCOverviewPeriodName(m_period);
+
+    auto *scrollView = new LXCCScrollView(page);
+    LXCCSetFrame(scrollView, QRectF(0, 83, 756, 531));
+    LXCCApplyStandardScrollBehavior(scrollView, false);
+    auto *document = named(new LXCCFlippedView, kDocumentIdentifier);
+    LXCCSetFrame(document, QRectF(0, 0, 756, 426));
+    LXCCLayer(document, clear(), 0, LXCCColor(), 0);
+    scrollView->setDocumentView(document);
+
+    addHero(owner, document, periodName, summary);
+
+    const QString comparison = LXCCOverviewComparisonText(records, m_period, now, start, summary, calendar);
+    const QString application = summary.topApp == LXCCOverviewNothingYet
+                                    ? QStringLiteral("还没有形成最常使用的应用")
+                                    : QStringLiteral("最常在 %1 中使用").arg(summary.topApp);
+    const QString rhythm = summary.count > 0
+                               ? QStringLiteral("%1个活跃日 · %2最集中")
+                                     .arg(LXCCOverviewIntegerDisplay(summary.activeDays), summary.peakTime)
+                               : QStringLiteral("完成记录后会显示你的活跃节奏");
+
+    // The cards' shadows are painted by the row, which does not clip its own layer.
+    LXCCFlippedView *row = clearView(document, QRectF(30, 200, 696, 210), kContentRowIdentifier);
+    LXCCViewLayer::ensure(row)->masksToBounds = false;
+    addRhythmCard(owner, row, periodName, trend);
+    addHighlightsCard(owner, row, periodName, {comparison, application, rhythm});
+    return page;
+}
+
+void LXCCOverviewPage::pageDidEnterFromAnotherPage() {
+    animateOverviewPage(controller().page(LXCCPageOverview), false);
+}
+
+void LXCCOverviewPage::overviewPeriodChanged(int segment) {
+    m_period = std::clamp(segment, 0, 2);
+    controller().refreshDynamicPage(LXCCPageOverview);
+    controller().reveal(LXCCPageOverview);
+    animateOverviewPage(controller().page(LXCCPageOverview), true);
+}
+
+void LXCCOverviewPage::animateOverviewPage(QWidget *page, bool periodTransition) {
+    const quint64 generation = ++*m_animationGeneration;
+    if (!page || page->isHidden() || !m_environment.animationsAllowed())
+        return;
+
+    if (periodTransition) {
+        // Only the scrolling content fades; the title, the pill and the switch stay.
+        QWidget *document = LXCCSubviewWithIdentifier(page, kDocumentIdentifier);
+        if (!document)
+            return;
+        setViewAlpha(document, 0);
+        animate(document, kPeriodFadeMilliseconds, [document = QPointer<QWidget>(document)](double t) {
+            if (document)
+                setViewAlpha(document, t);
+        });
+        return;
+    }
+
+    QList<QPointer<QWidget>> views;
+    QList<QRectF> finalFrames;
+    for (const QString &identifier : {kHeroIdentifier, kContentRowIdentifier}) {
+        QWidget *view = LXCCSubviewWithIdentifier(page, identifier);
+        if (!view)
+            continue;
+        views.append(view);
+        finalFrames.append(view->geometry());
+        view->move(view->x(), view->y() + int(kEntranceOffset));
+        setViewAlpha(view, 0);
+    }
+    const QPointer<QWidget> guardedPage(page);
+    for (qsizetype i = 0; i < views.size(); ++i) {
+        const QPointer<QWidget> view = views[i];
+        const QRectF finalFrame = finalFrames[i];
+        QTimer::singleShot(int(i) * kEntranceStaggerMilliseconds, view,
+                           [counter = m_animationGeneration, view, finalFrame, guardedPage, generation] {
+                               if (!view || !guardedPage || generation != *counter || guardedPage->isHidden())
+                                   return;
+                               const QRectF startFrame = finalFrame.translated(0, kEntranceOffset);
+                               animate(view, kEntranceMilliseconds, [view, startFrame, finalFrame](double t) {
+                                   if (!view)
+                                       return;
+                                   LXCCSetFrame(view,
+                                                QRectF(finalFrame.x(),
+                                                       startFrame.y() + (finalFrame.y() - startFrame.y()) * t,
+                                                       finalFrame.width(), finalFrame.height()));
+                                   setViewAlpha(view, t);
+                               });
+                           });
+    }
+}
+
+std::unique_ptr<LXControlCenterPage> LXMakeOverviewPage(LXControlCenterWindowController &controller) {
+    return std::make_unique<LXCCOverviewPage>(controller);
+}
+
+bool LXCCIsControlCenterPreview() {
+    static const QStringList switches = {
+        QStringLiteral("--preview-control-center"), QStringLiteral("--preview-control-center-dark"),
+        QStringLiteral("--render-control-center"), QStringLiteral("--render-control-center-dark")};
+    const QStringList arguments = QCoreApplication::arguments();
+    return std::any_of(switches.begin(), switches.end(),
+                       [&](const QString &flag) { return arguments.contains(flag); });
+}
