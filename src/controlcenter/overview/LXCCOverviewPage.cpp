@@ -10,6 +10,7 @@
 #include "controlcenter/kit/LXCCPalette.h"
 #include "controlcenter/kit/LXCCScrollView.h"
 #include "controlcenter/layout/LXCCAdaptiveLayout.h"
+#include "controlcenter/overview/LXCCControlCenterPreview.h"
 #include "controlcenter/overview/LXCCOverviewFormat.h"
 #include "controlcenter/overview/LXCCOverviewHeroViews.h"
 #include "controlcenter/overview/LXCCOverviewRhythmView.h"
@@ -20,7 +21,6 @@
 #include "platform/MotionPreference.h"
 #include "platform/UiFont.h"
 
-#include <QCoreApplication>
 #include <QEasingCurve>
 #include <QGraphicsOpacityEffect>
 #include <QTimer>
@@ -347,13 +347,4 @@ void LXCCOverviewPage::animateOverviewPage(QWidget *page, bool periodTransition)
 
 std::unique_ptr<LXControlCenterPage> LXMakeOverviewPage(LXControlCenterWindowController &controller) {
     return std::make_unique<LXCCOverviewPage>(controller);
-}
-
-bool LXCCIsControlCenterPreview() {
-    static const QStringList switches = {
-        QStringLiteral("--preview-control-center"), QStringLiteral("--preview-control-center-dark"),
-        QStringLiteral("--render-control-center"), QStringLiteral("--render-control-center-dark")};
-    const QStringList arguments = QCoreApplication::arguments();
-    return std::any_of(switches.begin(), switches.end(),
-                       [&](const QString &flag) { return arguments.contains(flag); });
 }

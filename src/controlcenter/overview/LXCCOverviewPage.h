@@ -57,6 +57,3 @@ private:
 };
 
 std::unique_ptr<LXControlCenterPage> LXMakeOverviewPage(LXControlCenterWindowController &controller);
-
-// True when the process runs one of the Control Center's preview or render switches.
-bool LXCCIsControlCenterPreview();
