@@ -71,6 +71,7 @@ const QStringList kFewApplications = {QStringLiteral("微信"), QStringLiteral("
 class OverviewPageFixture : public testing::Test {
 protected:
     void SetUp() override {
+        previousLocale = QLocale();
         QLocale::setDefault(QLocale(QStringLiteral("zh_CN")));
         page = dynamic_cast<LXCCOverviewPage *>(harness.controller->pageObject(LXCCPageOverview));
         ASSERT_NE(page, nullptr);
@@ -84,7 +85,7 @@ protected:
     }
 
     // Builds the overview again and shows it, as a history change does.
-    void TearDown() override { QLocale::setDefault(QLocale::c()); }
+    void TearDown() override { QLocale::setDefault(previousLocale); }
 
     QWidget *show() {
         harness.controller->refreshDynamicPage(LXCCPageOverview);
@@ -115,6 +116,7 @@ protected:
         return all;
     }
 
+    QLocale previousLocale;
     cctest::RecordingTarget target;
     cctest::Harness harness{&target};
     LXCCOverviewPage *page = nullptr;
@@ -362,6 +364,7 @@ TEST_F(OverviewPageFixture, RendersEveryStateLightAndDark) {
          {980, 620}},
         {"month-large", generatedHistory(kFewApplications), 1, true, {1440, 900}},
     };
+    const platform::AppearanceMode previousAppearance = platform::applicationAppearance();
     LXCCWindow *window = harness.controller->window();
     for (const auto &state : states) {
         records = state.history;
@@ -381,7 +384,7 @@ TEST_F(OverviewPageFixture, RendersEveryStateLightAndDark) {
             }
         }
     }
-    LXCCSetAppearanceMode(platform::AppearanceMode::System);
+    LXCCSetAppearanceMode(previousAppearance);
 }
 
 } // namespace
