@@ -164,6 +164,9 @@ protected:
     void SetUp() override {
         // No session bus: the keyring and the accessibility switch answer "unavailable" at once.
         qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/brindlecove-bus");
+        // The program's history store is made once per process and registers its defaults
+        // then; the home reset before every test forgets them, whichever test made it.
+        LXHistoryStore::registerDefaultPreferences(platform::Defaults::standard());
         platform::setLogObserver([this](const QString &line) {
             std::lock_guard lock(logMutex);
             logLines << line;
