@@ -1,7 +1,11 @@
 #include "controlcenter/LXControlCenterPage.h"
 #include "controlcenter/LXControlCenterPageIdentifier.h"
 #include "controlcenter/LXControlCenterWindowController.h"
+#include "controlcenter/account/LXCCAccountControlCenterPage.h"
+#include "controlcenter/dictionary/LXCCDictionaryControlCenterPage.h"
+#include "controlcenter/history/LXCCHistoryControlCenterPage.h"
 #include "controlcenter/overview/LXCCOverviewPage.h"
+#include "controlcenter/speedtest/LXCCSpeedtestControlCenterPage.h"
 
 #include <array>
 
@@ -19,13 +23,13 @@ struct PageEntry {
 // A page plugs in by giving its factory here (declared in its own header).
 const std::array<PageEntry, 8> kPages{{
     {LXCCPageOverview, "概览", LXMakeOverviewPage},
-    {LXCCPageHistory, "历史记录", nullptr},
+    {LXCCPageHistory, "历史记录", LXMakeHistoryPage},
     {LXCCPageModels, "模型选择", nullptr},
     {LXCCPagePolishStyles, "润色风格", nullptr},
-    {LXCCPageDictionary, "个人词典", nullptr},
+    {LXCCPageDictionary, "个人词典", LXMakeDictionaryPage},
     {LXCCPageFeatures, "功能设置", nullptr},
-    {LXCCPageSpeedtest, "测速记录", nullptr},
-    {LXCCPageAccount, "账号与会员", nullptr},
+    {LXCCPageSpeedtest, "测速记录", LXMakeSpeedtestPage},
+    {LXCCPageAccount, "账号与会员", LXMakeAccountPage},
 }};
 
 } // namespace

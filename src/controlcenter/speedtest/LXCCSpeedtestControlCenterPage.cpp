@@ -1,0 +1,40 @@
+#include "controlcenter/speedtest/LXCCSpeedtestControlCenterPage.h"
+
+#include "controlcenter/LXControlCenterPage.h"
+#include "controlcenter/LXControlCenterPageIdentifier.h"
+#include "controlcenter/LXControlCenterWindowController.h"
+#include "controlcenter/speedtest/LXCCSpeedtestPage.h"
+
+namespace {
+
+// The frame's page object around the speed-record page, which is never changed in place: a
+// show, a filter change or a clearing builds it again from the metrics file.
+class SpeedtestControlCenterPage : public LXControlCenterPage {
+public:
+    explicit SpeedtestControlCenterPage(LXControlCenterWindowController &controller)
+        : LXControlCenterPage(controller), page_(environment(controller)) {}
+
+    QWidget *buildPage() override { return page_.buildPage(); }
+    void pageWillShow() override { controller().rebuildPageKeepingVisibility(LXCCPageSpeedtest); }
+    void layoutForMetrics(const LXCCLayoutMetrics &metrics) override {
+        page_.layoutForPageSize(metrics.pageWidth, metrics.contentHeight);
+    }
+
+private:
+    static LXCCSpeedtestPage::Environment environment(LXControlCenterWindowController &controller) {
+        LXCCSpeedtestPage::Environment environment;
+        environment.rebuildPage = [&controller] {
+            controller.rebuildPageKeepingVisibility(LXCCPageSpeedtest);
+        };
+        environment.window = [&controller] { return static_cast<QWidget *>(controller.window()); };
+        return environment;
+    }
+
+    LXCCSpeedtestPage page_;
+};
+
+} // namespace
+
+std::unique_ptr<LXControlCenterPage> LXMakeSpeedtestPage(LXControlCenterWindowController &controller) {
+    return std::make_unique<SpeedtestControlCenterPage>(controller);
+}
