@@ -274,8 +274,14 @@ TEST_F(OverviewPageFixture, EntranceSlidesTheHeroAndCardsUpWhenArrivingFromAnoth
         ASSERT_NE(effect, nullptr);
         EXPECT_EQ(effect->opacity(), 0);
     }
-    // Both end where the layout put them, fully opaque.
-    ASSERT_TRUE(runUntil([&] { return row->y() == 200 && !row->graphicsEffect(); }));
+    // Both end where the layout put them, fully opaque; a history change meanwhile (another
+    // page opening the shared store) may rebuild the page, so the views are looked up again.
+    ASSERT_TRUE(runUntil([&] {
+        const QWidget *current = find(QStringLiteral("overview-content-row"));
+        return current && current->y() == 200 && !current->graphicsEffect();
+    }));
+    hero = find(QStringLiteral("overview-hero"));
+    row = find(QStringLiteral("overview-content-row"));
     EXPECT_EQ(hero->y(), 0);
     EXPECT_EQ(row->y(), 200);
     EXPECT_EQ(hero->graphicsEffect(), nullptr);
