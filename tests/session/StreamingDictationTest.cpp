@@ -4,6 +4,8 @@
 #include "fakes/FakeVolcengineService.h"
 #include "session/LXStreamingDictation.h"
 
+#include <atomic>
+
 namespace {
 
 using fakes::FakeDashScopeRealtime;
@@ -112,6 +114,36 @@ TEST_F(StreamingDictationTest, DroppedDashScopeStreamFallsBackToTheWholeRecordin
     EXPECT_TRUE(controller->lastTimingText().startsWith(
         "阿里转写模式：录音后兼容回退\n实时连接中断：已使用完整录音回退转写\n"))
         << controller->lastTimingText().toStdString();
+}
+
+// A stream that gives only blanks counts as a failed one: the whole recording is replayed
+// (here through the same service) and the replay's words are delivered.
+TEST_F(StreamingDictationTest, BlankStreamFallsBackToTheWholeRecording) {
+    FakeVolcengineService service;
+    auto connections = std::make_shared<std::atomic<int>>(0);
+    service.setOnFrame(
+        [connections](fakes::FakeWebSocketPeer &peer, const fakes::VolcengineClientFrame &frame) {
+            if (frame.sequence == 1)
+                ++*connections;
+            if (frame.flags == 3) {
+                const QString text = *connections == 1 ? " \n " : "回退的话";
+                peer.sendBinary(
+                    FakeVolcengineService::response(FakeVolcengineService::result(text, true), 9, true));
+            }
+        });
+    useVolcengine(service.url());
+    FedInput *microphone = makeFedController();
+    controller->toggleRecording();
+    microphone->push(1.5, true);
+    controller->toggleRecording();
+    ASSERT_TRUE(waitForEnd());
+
+    EXPECT_EQ(outcomes.front().status, "completed") << outcomes.front().errorMessage.toStdString();
+    EXPECT_EQ(connections->load(), 2);
+    EXPECT_TRUE(polishedTranscript().contains("回退的话"));
+    EXPECT_TRUE(controller->lastTimingText().startsWith("豆包转写模式：录音后兼容回退\n"));
+    ASSERT_EQ(history->records().size(), 1);
+    EXPECT_EQ(history->records().front().rawTranscript(), "回退的话");
 }
 
 // A cancel while the final words are awaited closes the recognizer's socket; its
