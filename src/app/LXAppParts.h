@@ -199,7 +199,7 @@ public:
 struct LXAppParts {
     std::unique_ptr<LXSessionControl> session;
     std::unique_ptr<LXStatusMenu> statusMenu;
-    std::unique_ptr<LXControlCenterWindows> controlCenter;
+    std::unique_ptr<LXControlCenterWindows> controlCenter = std::make_unique<LXControlCenterWindows>();
     std::unique_ptr<LXShortcuts> shortcuts;
     std::unique_ptr<LXApplicationPresence> presence;
     std::unique_ptr<LXAccountIntegration> account;

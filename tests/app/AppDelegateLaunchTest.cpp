@@ -180,7 +180,6 @@ protected:
                 LXAppParts parts;
                 parts.session = makeSession ? makeSession(delegate) : std::make_unique<Session>(journal);
                 parts.statusMenu = std::make_unique<StatusMenu>(journal);
-                parts.controlCenter = std::make_unique<LXControlCenterWindows>();
                 parts.shortcuts = std::make_unique<Shortcuts>(journal);
                 parts.presence = std::make_unique<Presence>(journal);
                 parts.account = std::make_unique<Account>(journal);

@@ -1,12 +1,19 @@
 // Runs under a throwaway X server with openbox and a tray host (x11_tray_test.sh): the tray
-// icon is embedded in the host's window and drawn in the panel's tint, and the taskbar
-// switch changes the window manager's skip-taskbar state of shown and newly shown windows.
+// icon is embedded in an XEmbed host's window and drawn in the panel's tint, a
+// StatusNotifierItem host sees the item with its icon and menu, and the taskbar switch
+// changes the window manager's skip-taskbar state of shown and newly shown windows.
 #include "app/LXStatusItemMenu.h"
 #include "app/LXTaskbarPresence.h"
 #include "platform/DesktopColorScheme.h"
 #include "support/EventLoop.h"
 
 #include <QApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusPendingCall>
+#include <QDBusVariant>
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -189,6 +196,190 @@ TEST(TaskbarX11, TheSwitchReachesShownWindowsAndWindowsShownLater) {
     presence.setShowsApplicationInDock(false);
     ASSERT_TRUE(runUntil([&] { return skipsTaskbar(shown); }));
     EXPECT_FALSE(skipsTaskbar(tool));
+}
+
+// Any D-Bus reply value as plain variants: lists for arrays and structures, maps for
+// dictionaries, byte arrays for "ay".
+QVariant plain(const QVariant &value);
+
+QVariant plain(const QDBusArgument &argument) {
+    switch (argument.currentType()) {
+    case QDBusArgument::BasicType:
+        return argument.asVariant();
+    case QDBusArgument::VariantType: {
+        QDBusVariant inner;
+        argument >> inner;
+        return plain(inner.variant());
+    }
+    case QDBusArgument::ArrayType: {
+        if (argument.currentSignature() == QLatin1String("ay")) {
+            QByteArray bytes;
+            argument >> bytes;
+            return bytes;
+        }
+        QVariantList list;
+        argument.beginArray();
+        while (!argument.atEnd())
+            list << plain(argument);
+        argument.endArray();
+        return list;
+    }
+    case QDBusArgument::StructureType: {
+        QVariantList fields;
+        argument.beginStructure();
+        while (!argument.atEnd())
+            fields << plain(argument);
+        argument.endStructure();
+        return fields;
+    }
+    case QDBusArgument::MapType: {
+        QVariantMap map;
+        argument.beginMap();
+        while (!argument.atEnd()) {
+            argument.beginMapEntry();
+            const QString key = plain(argument).toString();
+            map.insert(key, plain(argument));
+            argument.endMapEntry();
+        }
+        argument.endMap();
+        return map;
+    }
+    default:
+        return {};
+    }
+}
+
+QVariant plain(const QVariant &value) {
+    if (value.userType() == qMetaTypeId<QDBusArgument>())
+        return plain(value.value<QDBusArgument>());
+    if (value.userType() == qMetaTypeId<QDBusVariant>())
+        return plain(value.value<QDBusVariant>().variant());
+    if (value.userType() == qMetaTypeId<QDBusObjectPath>())
+        return value.value<QDBusObjectPath>().path();
+    return value;
+}
+
+// Our item lives in this process and answers on the main thread, so the call must not
+// block it: the reply is awaited with the event loop running.
+QVariant callBus(const QString &service, const QString &path, const QString &interface, const QString &method,
+                 const QVariantList &arguments = {}) {
+    QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, method);
+    call.setArguments(arguments);
+    QDBusPendingCall pending = QDBusConnection::sessionBus().asyncCall(call, 5000);
+    if (!runUntil([&] { return pending.isFinished(); }, 6000))
+        return {};
+    const QDBusMessage reply = pending.reply();
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        return {};
+    QVariantList values;
+    for (const QVariant &value : reply.arguments())
+        values << plain(value);
+    return values.size() == 1 ? values.front() : QVariant(values);
+}
+
+// The labels of a menu layout (id, properties, children), depth first, "—" for separators.
+void collectLabels(const QVariant &layout, QStringList &labels) {
+    const QVariantList node = layout.toList();
+    if (node.size() < 3)
+        return;
+    const QVariantMap properties = node[1].toMap();
+    if (properties.value(QStringLiteral("type")).toString() == QLatin1String("separator"))
+        labels << QStringLiteral("—");
+    else if (properties.contains(QStringLiteral("label")))
+        labels << properties.value(QStringLiteral("label")).toString() +
+                      (properties.value(QStringLiteral("toggle-state")).toInt() == 1 ? QStringLiteral(" ✓")
+                                                                                     : QString());
+    for (const QVariant &child : node[2].toList())
+        collectLabels(child, labels);
+}
+
+// The id of the first item with this label.
+int itemWithLabel(const QVariant &layout, const QString &label) {
+    const QVariantList node = layout.toList();
+    if (node.size() < 3)
+        return -1;
+    if (node[1].toMap().value(QStringLiteral("label")).toString() == label)
+        return node[0].toInt();
+    for (const QVariant &child : node[2].toList())
+        if (const int id = itemWithLabel(child, label); id >= 0)
+            return id;
+    return -1;
+}
+
+TEST(TrayStatusNotifier, ThePanelHostSeesOurItemWithItsIconAndMenuAndItsClicksAct) {
+    const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
+    const QString properties = QStringLiteral("org.freedesktop.DBus.Properties");
+    int quits = 0;
+    LXStatusItemMenu::Environment environment;
+    environment.shortcutDisplayName = [] { return QStringLiteral("右 Control"); };
+    environment.quit = [&] { ++quits; };
+    LXStatusItemMenu status(environment);
+    status.setupStatusItem();
+
+    QString item;
+    ASSERT_TRUE(runUntil([&] {
+        const QStringList items =
+            callBus(watcher, QStringLiteral("/StatusNotifierWatcher"), properties, QStringLiteral("Get"),
+                    {watcher, QStringLiteral("RegisteredStatusNotifierItems")})
+                .toStringList();
+        item = items.value(0);
+        return !item.isEmpty();
+    })) << "no item registered with the watcher";
+    const QString service = item.section(QLatin1Char('/'), 0, 0);
+    const QString path = item.contains(QLatin1Char('/'))
+                             ? QLatin1Char('/') + item.section(QLatin1Char('/'), 1)
+                             : QStringLiteral("/StatusNotifierItem");
+    const QVariantMap itemProperties = callBus(service, path, properties, QStringLiteral("GetAll"),
+                                               {QStringLiteral("org.kde.StatusNotifierItem")})
+                                           .toMap();
+    ASSERT_FALSE(itemProperties.isEmpty()) << item.toStdString();
+    EXPECT_EQ(itemProperties.value(QStringLiteral("ToolTip")).toList().value(2).toString(),
+              QStringLiteral("Brindlecove"));
+
+    // Our drawing, at a size the host can use: ARGB in network byte order.
+    QImage icon;
+    for (const QVariant &pixmap : itemProperties.value(QStringLiteral("IconPixmap")).toList()) {
+        const QVariantList fields = pixmap.toList();
+        const int width = fields.value(0).toInt(), height = fields.value(1).toInt();
+        const QByteArray bytes = fields.value(2).toByteArray();
+        if (width < 16 || bytes.size() != width * height * 4 || (!icon.isNull() && icon.width() <= width))
+            continue;
+        icon = QImage(width, height, QImage::Format_ARGB32);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const auto *p = reinterpret_cast<const uchar *>(bytes.constData()) + 4 * (y * width + x);
+                icon.setPixel(x, y, qRgba(p[1], p[2], p[3], p[0]));
+            }
+    }
+    ASSERT_FALSE(icon.isNull()) << "no icon pixmap";
+    if (const QString folder = qEnvironmentVariable("BRINDLECOVE_RENDER_DIR"); !folder.isEmpty())
+        icon.scaled(icon.size() * 4)
+            .save(QDir(folder).filePath(QStringLiteral("tray-status-notifier-item.png")));
+    EXPECT_EQ(qAlpha(icon.pixel(0, 0)), 0);
+    int glyph = 0;
+    for (int y = 0; y < icon.height(); ++y)
+        for (int x = 0; x < icon.width(); ++x)
+            glyph += qAlpha(icon.pixel(x, y)) > 128;
+    EXPECT_GE(glyph, icon.width() * icon.height() / 12);
+
+    // The menu the host shows, and a click on it reaching our action.
+    const QString menuPath = itemProperties.value(QStringLiteral("Menu")).toString();
+    ASSERT_FALSE(menuPath.isEmpty());
+    const QString dbusMenu = QStringLiteral("com.canonical.dbusmenu");
+    const QVariant layout =
+        callBus(service, menuPath, dbusMenu, QStringLiteral("GetLayout"), {0, -1, QStringList()})
+            .toList()
+            .value(1);
+    QStringList labels;
+    collectLabels(layout, labels);
+    EXPECT_EQ(labels, QStringList({"开始/停止录音  右 Control", "—", "概览", "模型选择", "润色风格",
+                                   "风格1 · 自然 ✓", "风格2 · 整理", "风格3 · 结构", "—", "添加自定义风格",
+                                   "个人词典", "历史记录", "测速记录", "—", "功能设置", "—", "退出"}));
+    const int quit = itemWithLabel(layout, QStringLiteral("退出"));
+    ASSERT_GE(quit, 0);
+    callBus(service, menuPath, dbusMenu, QStringLiteral("Event"),
+            {quit, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u});
+    EXPECT_TRUE(runUntil([&] { return quits == 1; }));
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The tray icon in a real tray host and the taskbar switch under a real window manager:
 # Xvfb and openbox from the shared session, Debian's trayer as the XEmbed tray, once with
-# a light and once with a dark panel.
-# Usage: x11_tray_test.sh CHECK
+# a light and once with a dark panel; then a StatusNotifierWatcher with a host on the
+# session bus, where Qt offers a StatusNotifierItem instead.
+# Usage: x11_tray_test.sh CHECK WATCHER
 set -euo pipefail
 CHECK=$1
+WATCHER=$2
 source "$(dirname "$0")/../support/x11-session.sh"
 x11_session_start
 
@@ -23,3 +25,7 @@ for panel in light dark; do
     stop_pid "$TRAYER"
 done
 timeout 120 "$CHECK" --gtest_filter='TaskbarX11.*'
+"$WATCHER" >"$W/watcher.log" 2>&1 &
+PIDS+=($!)
+wait_for 5000 has_owner "$DBUS_SESSION_BUS_ADDRESS" org.kde.StatusNotifierWatcher
+timeout 120 "$CHECK" --gtest_filter='TrayStatusNotifier.*'
