@@ -786,18 +786,9 @@ void LXMembershipAuthWindowController::recoveryCodeFinished(const Reply &reply, 
 void LXMembershipAuthWindowController::startRecoveryPolling() {
     stopRecoveryPolling();
     pollTimerRunning_ = true;
-    scheduleRecoveryPoll(pollGeneration_);
-}
-
-void LXMembershipAuthWindowController::scheduleRecoveryPoll(std::uint64_t generation) {
-    QPointer<LXMembershipAuthWindowController> self(this);
-    scheduler_.after(kRecoveryPollSeconds, [self, generation] {
-        if (!self || !self->pollTimerRunning_ || self->pollGeneration_ != generation)
-            return;
-        self->recoveryPollTimerFired();
-        if (self && self->pollTimerRunning_ && self->pollGeneration_ == generation)
-            self->scheduleRecoveryPoll(generation);
-    });
+    scheduleRepeating(kRecoveryPollSeconds, &LXMembershipAuthWindowController::pollTimerRunning_,
+                      &LXMembershipAuthWindowController::pollGeneration_,
+                      &LXMembershipAuthWindowController::recoveryPollTimerFired, pollGeneration_);
 }
 
 void LXMembershipAuthWindowController::stopRecoveryPolling() {
@@ -880,18 +871,23 @@ void LXMembershipAuthWindowController::startResendCooldown() {
     resendSecondsRemaining_ = kResendSeconds;
     updateResendButtonTitle();
     resendTimerRunning_ = true;
-    scheduleResendTick(resendGeneration_);
+    scheduleRepeating(kResendTickSeconds, &LXMembershipAuthWindowController::resendTimerRunning_,
+                      &LXMembershipAuthWindowController::resendGeneration_,
+                      &LXMembershipAuthWindowController::resendTimerFired, resendGeneration_);
     updateControlEnabledState();
 }
 
-void LXMembershipAuthWindowController::scheduleResendTick(std::uint64_t generation) {
+void LXMembershipAuthWindowController::scheduleRepeating(
+    double seconds, bool LXMembershipAuthWindowController::*running,
+    std::uint64_t LXMembershipAuthWindowController::*generation,
+    void (LXMembershipAuthWindowController::*fire)(), std::uint64_t current) {
     QPointer<LXMembershipAuthWindowController> self(this);
-    scheduler_.after(kResendTickSeconds, [self, generation] {
-        if (!self || !self->resendTimerRunning_ || self->resendGeneration_ != generation)
+    scheduler_.after(seconds, [self, seconds, running, generation, fire, current] {
+        if (!self || !((*self).*running) || (*self).*generation != current)
             return;
-        self->resendTimerFired();
-        if (self && self->resendTimerRunning_ && self->resendGeneration_ == generation)
-            self->scheduleResendTick(generation);
+        ((*self).*fire)();
+        if (self && (*self).*running && (*self).*generation == current)
+            self->scheduleRepeating(seconds, running, generation, fire, current);
     });
 }
 

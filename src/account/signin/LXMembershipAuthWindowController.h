@@ -131,7 +131,6 @@ private:
     void beginPasswordRecoveryUsingEmail(bool useEmail);
     void requestRecoveryEmailCode();
     void startRecoveryPolling();
-    void scheduleRecoveryPoll(std::uint64_t generation);
     void recoveryPollTimerFired();
     void stopRecoveryPolling();
     void clearPasswordRecoveryState();
@@ -139,7 +138,11 @@ private:
     void clearMessage();
     void updateControlEnabledState();
     void startResendCooldown();
-    void scheduleResendTick(std::uint64_t generation);
+    // Calls `fire` every `seconds` while `*running` holds and `*generation` still equals the
+    // one given; a stop bumps the generation, so a tick already queued does nothing.
+    void scheduleRepeating(double seconds, bool LXMembershipAuthWindowController::*running,
+                           std::uint64_t LXMembershipAuthWindowController::*generation,
+                           void (LXMembershipAuthWindowController::*fire)(), std::uint64_t current);
     void stopResendCooldown();
     void resendTimerFired();
     void updateResendButtonTitle();
