@@ -4,6 +4,7 @@
 #include "platform/UiFont.h"
 
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPainter>
 #include <QScrollBar>
 
@@ -57,4 +58,14 @@ void LXClassicStyleInput(QWidget *input, double fontSize, const QColor &textColo
         editor->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     }
+}
+
+QLabel *LXClassicMakeLabel(const QString &text, double size, QFont::Weight weight, const QColor &color,
+                           QWidget *parent) {
+    auto *label = new QLabel(text, parent);
+    label->setFont(platform::uiFont(size, weight));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    return label;
 }

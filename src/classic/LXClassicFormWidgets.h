@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
+
+class QLabel;
 
 // The content view of a classic window: a plain fill on which a click ends any editing in
 // progress (the window keeps no focused input) and is passed on to nothing. It paints the
@@ -68,3 +71,7 @@ private:
 // The inputs' shared look: no frame or background of their own (their shell draws them),
 // the given font size and text colour.
 void LXClassicStyleInput(QWidget *input, double fontSize, const QColor &textColor);
+
+// A classic window's label: the given font size and weight, drawn in the given colour.
+QLabel *LXClassicMakeLabel(const QString &text, double size, QFont::Weight weight, const QColor &color,
+                           QWidget *parent);

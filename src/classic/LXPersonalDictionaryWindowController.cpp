@@ -16,16 +16,6 @@
 
 namespace {
 
-QLabel *makeLabel(const QString &text, double size, QFont::Weight weight, const QColor &color,
-                  QWidget *parent) {
-    auto *label = new QLabel(text, parent);
-    label->setFont(platform::uiFont(size, weight));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
-
 // Return in the add field adds the entry and goes no further (it is not the window's Save).
 class ReturnAddsEntry : public QObject {
 public:
@@ -69,12 +59,12 @@ void LXPersonalDictionaryWindowController::buildUI() {
     QWidget *content = contentView_.get();
     const QColor titleColor = LXClassicColor(0.141, 0.145, 0.161);
 
-    LXClassicPlace(makeLabel(QStringLiteral("个人词典"), 18, QFont::DemiBold, titleColor, content),
+    LXClassicPlace(LXClassicMakeLabel(QStringLiteral("个人词典"), 18, QFont::DemiBold, titleColor, content),
                    {36, 516, 568, 24});
-    QLabel *note =
-        makeLabel(QStringLiteral("把容易识别错的专有名词、模型名、人名、品牌名放在这里。也可以写“错误"
-                                 "写法 -> 正确写法”。"),
-                  13, QFont::Normal, LXClassicColor(0.373, 0.376, 0.4), content);
+    QLabel *note = LXClassicMakeLabel(
+        QStringLiteral("把容易识别错的专有名词、模型名、人名、品牌名放在这里。也可以写“错误"
+                       "写法 -> 正确写法”。"),
+        13, QFont::Normal, LXClassicColor(0.373, 0.376, 0.4), content);
     note->setWordWrap(true);
     note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     LXClassicPlace(note, {36, 476, 568, 36});
@@ -82,7 +72,8 @@ void LXPersonalDictionaryWindowController::buildUI() {
     auto *card = new LXClassicPanel(
         {Qt::white, 14, LXClassicColor(0.906, 0.91, 0.922), {Qt::black, 0.025, 3, -1}}, content);
     LXClassicPlace(card, {36, 382, 568, 78});
-    LXClassicPlace(makeLabel(QStringLiteral("新词"), 13, QFont::Medium, titleColor, card), {18, 48, 160, 18});
+    LXClassicPlace(LXClassicMakeLabel(QStringLiteral("新词"), 13, QFont::Medium, titleColor, card),
+                   {18, 48, 160, 18});
     entryField_ = new QLineEdit(card);
     entryField_->setPlaceholderText(QStringLiteral("输入一个词，或：错误写法 -> 正确写法"));
     entryField_->setFont(platform::uiFont(13));
@@ -92,10 +83,10 @@ void LXPersonalDictionaryWindowController::buildUI() {
     LXClassicPlace(add, {440, 14, 110, 30});
     connect(add, &LXClassicButton::triggered, this, [this] { addEntry(); });
 
-    LXClassicPlace(makeLabel(QStringLiteral("词条列表"), 13, QFont::Medium, titleColor, content),
+    LXClassicPlace(LXClassicMakeLabel(QStringLiteral("词条列表"), 13, QFont::Medium, titleColor, content),
                    {36, 348, 160, 20});
-    countLabel_ = makeLabel(QStringLiteral("0 个词条"), 12, QFont::Normal,
-                            LXClassicColor(0.431, 0.435, 0.459), content);
+    countLabel_ = LXClassicMakeLabel(QStringLiteral("0 个词条"), 12, QFont::Normal,
+                                     LXClassicColor(0.431, 0.435, 0.459), content);
     countLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     LXClassicPlace(countLabel_, {444, 348, 160, 20});
 

@@ -8,7 +8,6 @@
 #include "classic/LXDeveloperLinkView.h"
 #include "classic/LXEyeButton.h"
 #include "classic/LXProviderMenus.h"
-#include "platform/UiFont.h"
 #include "settings/LXPolishPrompts.h"
 #include "settings/LXProviderTable.h"
 #include "settings/LXSettingsKeys.h"
@@ -38,16 +37,6 @@ const QString maskedKeyIdentifier = QStringLiteral("masked-api-key");
 const QStringList levelTitles = {
     QStringLiteral("1 · 自然，流畅但贴近原文"), QStringLiteral("2 · 整理，必要时轻度分段"),
     QStringLiteral("3 · 结构化，适合任务或说明"), QStringLiteral("自定义 · 使用自己的润色提示词")};
-
-QLabel *makeLabel(const QString &text, double size, QFont::Weight weight, const QColor &color,
-                  QWidget *parent) {
-    auto *label = new QLabel(text, parent);
-    label->setFont(platform::uiFont(size, weight));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
 
 QWidget *makeSeparator(QWidget *parent) {
     auto *line = new QWidget(parent);
@@ -111,7 +100,8 @@ LXClassicPanel *LXSettingsWindowController::controlShell(const QRectF &frame) {
 // holding the control at its frame in the shell.
 LXClassicPanel *LXSettingsWindowController::controlRow(const QString &title, double y, QWidget *control,
                                                        const QRectF &controlFrame) {
-    auto *label = makeLabel(title, 13, QFont::Medium, LXClassicColor(0.373, 0.376, 0.4), formContainer_);
+    auto *label =
+        LXClassicMakeLabel(title, 13, QFont::Medium, LXClassicColor(0.373, 0.376, 0.4), formContainer_);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     LXClassicPlace(label, {labelX, y + 5, labelWidth, 24});
     LXClassicPanel *shell = controlShell({fieldX, y, fieldWidth, 34});
@@ -154,8 +144,9 @@ QComboBox *LXSettingsWindowController::providerPopup(const Section &section) {
 
 void LXSettingsWindowController::buildSection(Section &section, double top) {
     const QColor titleColor = LXClassicColor(0.553, 0.557, 0.576);
-    auto *title = makeLabel(section.transcribe ? QStringLiteral("语音转写") : QStringLiteral("文字润色"), 11,
-                            QFont::DemiBold, titleColor, formContainer_);
+    auto *title =
+        LXClassicMakeLabel(section.transcribe ? QStringLiteral("语音转写") : QStringLiteral("文字润色"), 11,
+                           QFont::DemiBold, titleColor, formContainer_);
     LXClassicPlace(title, {fieldX, top, fieldWidth, 14});
     section.connectionTestButton = new LXConnectionTestButton(formContainer_);
     LXClassicPlace(section.connectionTestButton, {514, top - 6, 90, 24});
@@ -206,8 +197,8 @@ void LXSettingsWindowController::buildUI() {
     buildSection(chat_, 328);
     polishModelField_ = plainTextField(144, QStringLiteral("润色模型"), &chat_);
 
-    auto *levelLabel = makeLabel(QStringLiteral("润色等级"), 13, QFont::Medium,
-                                 LXClassicColor(0.373, 0.376, 0.4), formContainer_);
+    auto *levelLabel = LXClassicMakeLabel(QStringLiteral("润色等级"), 13, QFont::Medium,
+                                          LXClassicColor(0.373, 0.376, 0.4), formContainer_);
     levelLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     LXClassicPlace(levelLabel, {labelX, 103, labelWidth, 24});
     LXClassicPanel *levelShell = controlShell({fieldX, 98, fieldWidth, 34});
