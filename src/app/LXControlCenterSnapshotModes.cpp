@@ -61,11 +61,5 @@ int LXRenderControlCenterPreview(const char *path, const QString &page, bool dar
     controller->layoutControlCenterForCurrentSize();
     const QScreen *screen = window->screen();
     const double scale = screen ? std::max(1.0, screen->devicePixelRatio()) : 1.0;
-    QImage image(window->size() * scale, QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull())
-        return 3;
-    image.setDevicePixelRatio(scale);
-    image.fill(Qt::transparent);
-    window->render(&image);
-    return LXWriteSnapshotPNG(image, QString::fromUtf8(path));
+    return LXWriteWidgetSnapshotPNG(window, scale, QString::fromUtf8(path));
 }

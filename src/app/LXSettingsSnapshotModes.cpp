@@ -6,7 +6,6 @@
 #include "classic/LXSettingsWindowController.h"
 
 #include <QApplication>
-#include <QImage>
 #include <QWidget>
 
 int LXRunSettingsPreview() {
@@ -32,11 +31,5 @@ int LXRenderSettingsPreview(const char *path) {
     window->show();
     QCoreApplication::sendPostedEvents();
     const double scale = window->devicePixelRatioF();
-    QImage image(window->size() * scale, QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull())
-        return 3;
-    image.setDevicePixelRatio(scale);
-    image.fill(Qt::transparent);
-    window->render(&image);
-    return LXWriteSnapshotPNG(image, QString::fromUtf8(path));
+    return LXWriteWidgetSnapshotPNG(window, scale, QString::fromUtf8(path));
 }
