@@ -165,18 +165,24 @@ void LXMembershipAuthWindowController::buildInterface() {
     connect(c.sendCodeButton, &LXCCControl::triggered, this, [this] { sendCode(); });
 
     c.passwordLabel = fieldLabel(card, QStringLiteral("密码"), {28, 151, 364, 16});
-    c.passwordField = makeInput<LXMASecureTextField>(card, QStringLiteral("至少 8 个字符"),
-                                                     {28, 171, 364, 36}, QStringLiteral("密码"));
-    c.passwordVisibleField = makeInput<LXMATextField>(card, QStringLiteral("至少 8 个字符"),
-                                                      {28, 171, 364, 36}, QStringLiteral("密码"));
-    c.passwordVisibleField->setTrailingInset(42);
-    c.passwordVisibleField->setInputMethodHints(kSecretInputHints);
-    c.passwordVisibleField->hide();
-    c.passwordVisibilityButton = new LXMAVisibilityButton(card);
-    c.passwordVisibilityButton->setSymbol(QStringLiteral("eye"), QStringLiteral("显示密码"));
-    LXCCSetFrame(c.passwordVisibilityButton, {354, 174, 30, 30});
-    connect(c.passwordVisibilityButton, &LXCCControl::triggered, this,
-            [this] { togglePasswordVisibility(); });
+    // A masked field, its plain twin in the same place and the eye that switches between them.
+    const auto addRevealablePassword = [&](const QString &placeholder, const QRectF &frame,
+                                           const QString &name, const QString &eyeName, bool confirmation,
+                                           LXMASecureTextField *&secure, LXMATextField *&twin,
+                                           LXMAVisibilityButton *&eye) {
+        secure = makeInput<LXMASecureTextField>(card, placeholder, frame, name);
+        twin = makeInput<LXMATextField>(card, placeholder, frame, name);
+        twin->setTrailingInset(42);
+        twin->setInputMethodHints(kSecretInputHints);
+        twin->hide();
+        eye = new LXMAVisibilityButton(card);
+        eye->setSymbol(QStringLiteral("eye"), eyeName);
+        LXCCSetFrame(eye, {354, frame.y() + 3, 30, 30});
+        connect(eye, &LXCCControl::triggered, this, [this, confirmation] { revealToggle(confirmation); });
+    };
+    addRevealablePassword(QStringLiteral("至少 8 个字符"), {28, 171, 364, 36}, QStringLiteral("密码"),
+                          QStringLiteral("显示密码"), false, c.passwordField, c.passwordVisibleField,
+                          c.passwordVisibilityButton);
     for (QLineEdit *field :
          {static_cast<QLineEdit *>(c.passwordField), static_cast<QLineEdit *>(c.passwordVisibleField)})
         connect(field, &QLineEdit::textEdited, this, [this](const QString &text) { passwordChanged(text); });
@@ -187,18 +193,9 @@ void LXMembershipAuthWindowController::buildInterface() {
     c.passwordStrengthView->hide();
 
     c.confirmPasswordLabel = fieldLabel(card, QStringLiteral("确认密码"), {28, 301, 364, 16});
-    c.confirmPasswordField = makeInput<LXMASecureTextField>(card, QStringLiteral("再次输入密码"),
-                                                            {28, 321, 364, 36}, QStringLiteral("确认密码"));
-    c.confirmPasswordVisibleField = makeInput<LXMATextField>(card, QStringLiteral("再次输入密码"),
-                                                             {28, 321, 364, 36}, QStringLiteral("确认密码"));
-    c.confirmPasswordVisibleField->setTrailingInset(42);
-    c.confirmPasswordVisibleField->setInputMethodHints(kSecretInputHints);
-    c.confirmPasswordVisibleField->hide();
-    c.confirmPasswordVisibilityButton = new LXMAVisibilityButton(card);
-    c.confirmPasswordVisibilityButton->setSymbol(QStringLiteral("eye"), QStringLiteral("显示确认密码"));
-    LXCCSetFrame(c.confirmPasswordVisibilityButton, {354, 324, 30, 30});
-    connect(c.confirmPasswordVisibilityButton, &LXCCControl::triggered, this,
-            [this] { toggleConfirmPasswordVisibility(); });
+    addRevealablePassword(QStringLiteral("再次输入密码"), {28, 321, 364, 36}, QStringLiteral("确认密码"),
+                          QStringLiteral("显示确认密码"), true, c.confirmPasswordField,
+                          c.confirmPasswordVisibleField, c.confirmPasswordVisibilityButton);
 
     c.forgotPasswordButton = new LXMALinkButton(QStringLiteral("忘记密码？"), card);
     LXCCSetFrame(c.forgotPasswordButton, {282, 143, 110, 26});
