@@ -6,6 +6,7 @@
 #include "controlcenter/kit/LXCCLabel.h"
 #include "controlcenter/kit/LXCCLayer.h"
 #include "controlcenter/kit/LXCCModelSelectView.h"
+#include "controlcenter/kit/LXCCPageParts.h"
 #include "controlcenter/kit/LXCCPalette.h"
 #include "controlcenter/kit/LXCCRoundedView.h"
 #include "controlcenter/kit/LXCCSelectView.h"
@@ -32,22 +33,7 @@ QWidget *LXControlCenterWindowController::lineWithFrame(const QRectF &frame) con
 LXCCActionView *LXControlCenterWindowController::buttonWithTitle(const QString &title, const QRectF &frame,
                                                                  bool primary,
                                                                  std::function<void()> action) const {
-    auto *button = new LXCCActionView;
-    LXCCSetFrame(button, frame);
-    button->setTitle(title);
-    button->setRadius(LXCCControlCornerRadius);
-    button->setPrimaryStyle(primary);
-    if (primary) {
-        button->setFillColor(LXCCAccent());
-        button->setTextColor(LXCCColor::fixed(Qt::white));
-        button->setBorderColor(LXCCColor::fixed(Qt::transparent));
-        button->setShowsInteractionBorder(false);
-    } else {
-        button->setFillColor(LXCCCardColor());
-        button->setTextColor(LXCCPrimaryText());
-        button->setBorderColor(LXCCBorderStrong());
-        button->setShowsInteractionBorder(true);
-    }
+    LXCCActionView *button = LXCCMakeButton(nullptr, title, frame, primary);
     if (action)
         QObject::connect(button, &LXCCActionView::triggered, button, std::move(action));
     return button;
@@ -77,19 +63,12 @@ LXCCFlippedView *LXControlCenterWindowController::basePageTitle(const QString &t
 }
 
 LXCCRoundedView *LXControlCenterWindowController::card(const QRectF &frame) const {
-    LXCCRoundedView *view = roundedViewWithFrame(frame, LXCCCardColor(), LXCCCardCornerRadius, LXCCBorder());
-    view->setElevated(true);
-    return view;
+    return LXCCMakeCard(nullptr, frame);
 }
 
 LXCCInputView *LXControlCenterWindowController::input(const QString &text, const QString &placeholder,
                                                       bool secure, const QRectF &frame) const {
-    auto *view = new LXCCInputView;
-    LXCCSetFrame(view, frame);
-    view->setText(text.isNull() ? QStringLiteral("") : text);
-    view->setPlaceholder(placeholder.isNull() ? QStringLiteral("") : placeholder);
-    view->setSecureDisplay(secure);
-    return view;
+    return LXCCMakeInput(nullptr, text, placeholder, frame, secure);
 }
 
 LXCCSelectView *LXControlCenterWindowController::select(const QString &text, const QRectF &frame) const {

@@ -5,6 +5,7 @@
 #include "controlcenter/kit/LXCCColor.h"
 #include "controlcenter/kit/LXCCFlippedView.h"
 #include "controlcenter/kit/LXCCLabel.h"
+#include "controlcenter/kit/LXCCPageParts.h"
 #include "controlcenter/kit/LXCCRoundedView.h"
 #include "controlcenter/kit/LXCCSidebarModeSegmentedControl.h"
 #include "controlcenter/kit/LXCCWindow.h"
@@ -32,10 +33,6 @@ class LXCCInputView;
 class LXCCModelSelectView;
 class LXCCNavItemView;
 class LXCCSelectView;
-
-// Corner radius of buttons and form controls, and of cards.
-inline constexpr double LXCCControlCornerRadius = 9;
-inline constexpr double LXCCCardCornerRadius = 14;
 
 // The Control Center: one resizable window with the sidebar on the left and one page at a
 // time in the content pane on its right. The application delegate makes one when a page is
@@ -176,10 +173,7 @@ public:
     void layoutControlCenterForCurrentSize();
     // The views of the pages with layouts of their own, set by those pages' builders.
     LXCCHistoryLayoutViews &historyLayoutViews() { return historyLayoutViews_; }
-    LXCCDictionaryLayoutViews &dictionaryLayoutViews() { return dictionaryLayoutViews_; }
     LXCCModelsLayoutViews &modelsLayoutViews() { return modelsLayoutViews_; }
-    // After the dictionary list was rebuilt.
-    void layoutDictionaryEntriesForCurrentWidth() { LXCCLayoutDictionaryEntries(dictionaryLayoutViews_); }
     // The window manager draws the window buttons; nothing to place.
     void layoutTrafficLights() {}
 
@@ -232,6 +226,5 @@ private:
     double suppressActivationRefreshUntil_ = 0;
     QPointer<QScrollArea> featuresScrollView_;
     LXCCHistoryLayoutViews historyLayoutViews_;
-    LXCCDictionaryLayoutViews dictionaryLayoutViews_;
     LXCCModelsLayoutViews modelsLayoutViews_;
 };

@@ -15,6 +15,8 @@ class QVariantAnimation;
 // Enter) edits and Delete (or Backspace) deletes the focused row.
 class LXCCDictionaryEntryView : public LXCCFlippedView {
     Q_OBJECT
+    // Read by the list card's layout, which sorts the rows into terms and rules.
+    Q_PROPERTY(bool correction READ correction)
 public:
     explicit LXCCDictionaryEntryView(QWidget *parent = nullptr);
 

@@ -1,9 +1,9 @@
 #include "controlcenter/dictionary/LXCCDictionaryPage.h"
 
+#include "controlcenter/dictionary/LXCCDictionaryCountLabel.h"
 #include "controlcenter/dictionary/LXCCDictionaryEntries.h"
 #include "controlcenter/dictionary/LXCCDictionaryEntryView.h"
 #include "controlcenter/dictionary/LXCCDictionaryIconButton.h"
-#include "controlcenter/dictionary/LXCCDictionaryListLayout.h"
 #include "controlcenter/dictionary/LXCCDictionaryPopover.h"
 #include "controlcenter/kit/LXCCActionView.h"
 #include "controlcenter/kit/LXCCButtonFeedback.h"
@@ -17,10 +17,9 @@
 #include "controlcenter/kit/LXCCPalette.h"
 #include "controlcenter/kit/LXCCRoundedView.h"
 #include "controlcenter/kit/LXCCScrollView.h"
+#include "controlcenter/layout/LXCCPageLayouts.h"
 #include "platform/Text.h"
-#include "platform/UiFont.h"
 
-#include <QFontMetricsF>
 #include <QLineEdit>
 #include <QScrollBar>
 
@@ -40,27 +39,6 @@ LXCCTextLabel *addLabel(QWidget *parent, const QString &text, const QRectF &fram
     label->setParent(parent);
     label->show();
     return label;
-}
-
-// "当前收录" followed by the count in a smaller secondary text, as one part of the card.
-QWidget *makeHeader(QWidget *card, qsizetype count) {
-    auto *header = new QWidget(card);
-    header->setObjectName(headerIdentifier);
-    header->setAttribute(Qt::WA_TransparentForMouseEvents);
-    const QString title = QStringLiteral("当前收录");
-    const double titleWidth =
-        std::ceil(QFontMetricsF(platform::uiFont(13.5, QFont::Medium)).horizontalAdvance(title)) + 4;
-    addLabel(header, title, {0, 0, titleWidth, 18}, 13.5, QFont::Medium, LXCCPrimaryText());
-    addLabel(header, QStringLiteral("（%1 个词条）").arg(count), {titleWidth, 2, 260 - titleWidth, 16}, 11.5,
-             QFont::Normal, LXCCSecondaryText());
-    header->setAccessibleName(QStringLiteral("当前收录（%1 个词条）").arg(count));
-    LXCCSetFrame(header, {18, 16, 260, 18});
-    header->show();
-    return header;
-}
-
-QWidget *child(const QWidget *card, const QString &identifier) {
-    return card->findChild<QWidget *>(identifier, Qt::FindDirectChildrenOnly);
 }
 
 LXCCDictionaryPopover *makePopover(QWidget *anchor, double width, double height) {
@@ -156,7 +134,10 @@ void LXCCDictionaryPage::reloadList(bool scrollToBottom) {
     for (const QString &entry : entries)
         (LXCCDictionaryCorrectionComponents(entry) ? rules : terms).append(entry);
 
-    makeHeader(listCard_, entries.size());
+    auto *header = new LXCCDictionaryCountLabel(entries.size(), listCard_);
+    header->setObjectName(headerIdentifier);
+    LXCCSetFrame(header, {18, 16, 260, 18});
+    header->show();
     if (entries.isEmpty()) {
         addLabel(listCard_, QStringLiteral("还没有词条，先在上方添加一个常用词。"), {18, 52, 360, 18}, 12.5,
                  QFont::Normal, LXCCSecondaryText())
@@ -194,35 +175,7 @@ void LXCCDictionaryPage::reloadList(bool scrollToBottom) {
 }
 
 void LXCCDictionaryPage::layoutEntries() {
-    if (!listCard_ || !documentView_)
-        return;
-    QList<LXCCDictionaryEntryView *> termRows;
-    QList<LXCCDictionaryEntryView *> ruleRows;
-    for (LXCCDictionaryEntryView *row : rows())
-        (row->correction() ? ruleRows : termRows).append(row);
-    QWidget *emptyMessage = child(listCard_, emptyIdentifier);
-    QWidget *termHeading = child(listCard_, termsIdentifier);
-    QWidget *ruleHeading = child(listCard_, rulesIdentifier);
-    LXCCDictionaryListContent content;
-    content.emptyMessage = emptyMessage != nullptr;
-    content.terms = termHeading ? termRows.size() : 0;
-    content.rules = ruleHeading ? ruleRows.size() : 0;
-    const LXCCDictionaryListPlan plan = LXCCPlanDictionaryList(
-        content, documentView_->width(), scrollView_->viewport()->height(), listCard_->geometry());
-    LXCCSetFrame(listCard_, plan.card);
-    if (QWidget *header = child(listCard_, headerIdentifier))
-        LXCCSetFrame(header, plan.header);
-    if (emptyMessage)
-        LXCCSetFrame(emptyMessage, plan.emptyMessage);
-    if (termHeading)
-        LXCCSetFrame(termHeading, plan.termHeading);
-    if (ruleHeading)
-        LXCCSetFrame(ruleHeading, plan.ruleHeading);
-    for (qsizetype i = 0; i < plan.termRows.size(); ++i)
-        termRows[i]->setFrame(plan.termRows[i]);
-    for (qsizetype i = 0; i < plan.ruleRows.size(); ++i)
-        ruleRows[i]->setFrame(plan.ruleRows[i]);
-    LXCCSetFrame(documentView_, {0, 0, double(documentView_->width()), plan.documentHeight});
+    LXCCLayoutDictionaryEntries({scrollView_.data(), documentView_.data(), listCard_.data()});
 }
 
 void LXCCDictionaryPage::addEntry() {

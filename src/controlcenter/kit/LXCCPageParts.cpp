@@ -10,7 +10,7 @@ LXCCRoundedView *LXCCMakeCard(QWidget *parent, const QRectF &frame) {
     auto *card = new LXCCRoundedView(parent);
     LXCCSetFrame(card, frame);
     card->setFillColor(LXCCCardColor());
-    card->setRadius(14);
+    card->setRadius(LXCCCardCornerRadius);
     card->setStrokeColor(LXCCBorder());
     card->setStrokeWidth(0.5);
     card->setElevated(true);
@@ -21,7 +21,7 @@ LXCCActionView *LXCCMakeButton(QWidget *parent, const QString &title, const QRec
     auto *button = new LXCCActionView(parent);
     LXCCSetFrame(button, frame);
     button->setTitle(title);
-    button->setRadius(9);
+    button->setRadius(LXCCControlCornerRadius);
     button->setFontSize(13);
     button->setPrimaryStyle(primary);
     button->setFillColor(primary ? LXCCAccent() : LXCCCardColor());
@@ -32,10 +32,11 @@ LXCCActionView *LXCCMakeButton(QWidget *parent, const QString &title, const QRec
 }
 
 LXCCInputView *LXCCMakeInput(QWidget *parent, const QString &text, const QString &placeholder,
-                             const QRectF &frame) {
+                             const QRectF &frame, bool secure) {
     auto *input = new LXCCInputView(parent);
     LXCCSetFrame(input, frame);
-    input->setText(text);
-    input->setPlaceholder(placeholder);
+    input->setText(text.isNull() ? QStringLiteral("") : text);
+    input->setPlaceholder(placeholder.isNull() ? QStringLiteral("") : placeholder);
+    input->setSecureDisplay(secure);
     return input;
 }

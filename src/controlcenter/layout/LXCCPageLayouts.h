@@ -90,7 +90,8 @@ struct LXCCDictionaryLayoutViews {
 // "dictionary-empty-message", "dictionary-ordinary-section-title" and
 // "dictionary-correction-section-title", and the entries (widgets inheriting
 // LXCCDictionaryEntryView; their boolean property "correction" sorts them), then sizes the
-// card and the document.
+// card and the document. The dictionary page runs it after every reload of its list and in
+// every window layout pass, once the document has taken the scroll view's width.
 void LXCCLayoutDictionaryEntries(const LXCCDictionaryLayoutViews &views);
 
 // Models page: the scroll document follows the clip width and reaches 16 below the polishing

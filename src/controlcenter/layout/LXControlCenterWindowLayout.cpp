@@ -7,8 +7,6 @@
 
 #include <QAbstractButton>
 
-#include <algorithm>
-
 namespace {
 
 // The backdrops' own fills follow their pane.
@@ -60,14 +58,6 @@ void LXControlCenterWindowController::layoutControlCenterForCurrentSize() {
     }
     LXCCLayoutHistoryPage(pages_.value(QStringLiteral("history")), historyLayoutViews_, m, adaptiveLayout_);
     LXCCLayoutModelsDocument(modelsLayoutViews_, adaptiveLayout_);
-    if (dictionaryLayoutViews_.scrollView && dictionaryLayoutViews_.document) {
-        QWidget *document = dictionaryLayoutViews_.document;
-        const QSize clip = dictionaryLayoutViews_.scrollView->maximumViewportSize();
-        LXCCSetFrame(document, QRectF(document->pos(),
-                                      QSizeF(clip.width(), std::max(document->height(), clip.height()))));
-        adaptiveLayout_.layoutDescendants(document);
-        LXCCLayoutDictionaryEntries(dictionaryLayoutViews_);
-    }
     LXCCLayoutSpeedtestPage(pages_.value(QStringLiteral("speedtest")), m.pageWidth, adaptiveLayout_);
     for (auto &[identifier, object] : pageObjects_)
         object->layoutForMetrics(m);

@@ -10,6 +10,7 @@
 #include "controlcenter/kit/LXCCFlippedView.h"
 #include "controlcenter/kit/LXCCGeometry.h"
 #include "controlcenter/kit/LXCCLabel.h"
+#include "controlcenter/kit/LXCCPageParts.h"
 #include "controlcenter/kit/LXCCPalette.h"
 #include "controlcenter/kit/LXCCRoundedView.h"
 #include "controlcenter/kit/LXCCWindow.h"
@@ -46,26 +47,9 @@ protected:
 
         LXCCAccountPage::Environment pageEnvironment;
         pageEnvironment.actions = [this]() -> LXControlCenterAccountActions * { return part.get(); };
-        pageEnvironment.card = [](const QRectF &frame) {
-            auto *card = new LXCCRoundedView;
-            LXCCSetFrame(card, frame);
-            card->setFillColor(LXCCCardColor());
-            card->setRadius(14);
-            card->setStrokeColor(LXCCBorder());
-            card->setStrokeWidth(0.5);
-            card->setElevated(true);
-            return card;
-        };
+        pageEnvironment.card = [](const QRectF &frame) { return LXCCMakeCard(nullptr, frame); };
         pageEnvironment.button = [](const QString &title, const QRectF &frame, bool primary) {
-            auto *button = new LXCCActionView;
-            LXCCSetFrame(button, frame);
-            button->setTitle(title);
-            button->setRadius(9);
-            button->setPrimaryStyle(primary);
-            button->setFillColor(primary ? LXCCAccent() : LXCCCardColor());
-            button->setTextColor(primary ? LXCCColor::fixed(Qt::white) : LXCCPrimaryText());
-            button->setBorderColor(primary ? LXCCColor::fixed(Qt::transparent) : LXCCBorderStrong());
-            return button;
+            return LXCCMakeButton(nullptr, title, frame, primary);
         };
         pageEnvironment.message = [this] { return message; };
         pageEnvironment.setMessage = [this](const LXCCAccountMessage &next) { message = next; };

@@ -2,7 +2,6 @@
 
 #include "controlcenter/dictionary/LXCCDictionaryEntryView.h"
 #include "controlcenter/dictionary/LXCCDictionaryIconButton.h"
-#include "controlcenter/dictionary/LXCCDictionaryListLayout.h"
 #include "controlcenter/kit/LXCCFlippedView.h"
 #include "controlcenter/kit/LXCCGeometry.h"
 #include "support/EventLoop.h"
@@ -124,54 +123,6 @@ TEST(DictionaryEntryView, FocusShowsTheButtonsUntilItLeaves) {
     EXPECT_FALSE(rows.second->keyboardFocused());
     EXPECT_TRUE(rows.second->hasFocus());
     EXPECT_FALSE(buttonsShown(rows.second));
-}
-
-TEST(DictionaryListLayout, GridForWidthAndContent) {
-    const struct {
-        const char *name;
-        LXCCDictionaryListContent content;
-        double documentWidth;
-        int columns;
-        double cellWidth;
-        double ruleHeadingY; // 0 without rules
-        double cardHeight;
-    } cases[] = {
-        {"empty", {true, 0, 0}, 756, 0, 0, 0, 272},
-        // Inner 660: three columns of 213.
-        {"terms only", {false, 4, 0}, 756, 3, 213, 0, 272},
-        {"both", {false, 4, 2}, 756, 3, 213, 52 + 24 + 98 + 22, 52 + 24 + 98 + 22 + 24 + 44 + 18},
-        // Inner 524: two columns.
-        {"narrow", {false, 3, 0}, 620, 2, 257, 0, 272},
-        // Inner 824 and 1044: four and five columns.
-        {"wide", {false, 5, 0}, 920, 4, 198, 0, 272},
-        {"wider", {false, 5, 0}, 1140, 5, 200, 0, 272},
-        {"many", {false, 40, 0}, 756, 3, 213, 0, 52 + 24 + 14 * 44 + 13 * 10 + 18},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        const LXCCDictionaryListPlan plan =
-            LXCCPlanDictionaryList(c.content, c.documentWidth, 531, {30, 163, 0, 0});
-        EXPECT_EQ(plan.card.x(), 30);
-        EXPECT_EQ(plan.card.y(), 163);
-        EXPECT_EQ(plan.card.width(), c.documentWidth - 60);
-        EXPECT_EQ(plan.card.height(), c.cardHeight);
-        EXPECT_EQ(plan.documentHeight, std::max(531.0, 163 + c.cardHeight + 14));
-        EXPECT_EQ(plan.emptyMessage.isNull(), !c.content.emptyMessage);
-        EXPECT_EQ(plan.termRows.size(), c.content.terms);
-        EXPECT_EQ(plan.ruleRows.size(), c.content.rules);
-        if (c.columns > 0) {
-            EXPECT_EQ(plan.termRows[0], QRectF(18, 76, c.cellWidth, 44));
-            if (c.content.terms > c.columns) {
-                EXPECT_EQ(plan.termRows[c.columns], QRectF(18, 130, c.cellWidth, 44));
-            }
-            EXPECT_EQ(plan.termRows[1].x(), 18 + c.cellWidth + 10);
-        }
-        EXPECT_EQ(plan.ruleHeading.isNull(), c.content.rules == 0);
-        if (c.content.rules > 0) {
-            EXPECT_EQ(plan.ruleHeading.y(), c.ruleHeadingY);
-            EXPECT_EQ(plan.ruleRows[0].y(), c.ruleHeadingY + 24);
-        }
-    }
 }
 
 } // namespace

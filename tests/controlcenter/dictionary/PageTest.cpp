@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QScrollBar>
 
 #include <gtest/gtest.h>
@@ -266,6 +267,41 @@ TEST_F(DictionaryPageTest, StoredTextIsListedWholeAndNormalisedByTheNextSave) {
     page->addEntry();
     EXPECT_EQ(storedText(), u("# 注释\n错字 -> 正字\nAcme"));
     EXPECT_EQ(page->addButton()->title(), u("已添加"));
+}
+
+// The list card's title, sections and rows are placed by the window's layout of the list,
+// which finds the title as a label: at the base width and at the widest page.
+TEST_F(DictionaryPageTest, ListFlowsIntoColumnsForThePageWidth) {
+    const struct {
+        double width;
+        double cellWidth; // 3 columns of an inner 660, 5 of an inner 1084
+        int columns;
+    } cases[] = {{756, 213, 3}, {1180, 208, 5}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.width);
+        build(u("一\n二\n三\n四\na -> b"), c.width, 614);
+        const double inner = c.width - 96;
+        auto *title =
+            qobject_cast<QLabel *>(page->listCard()->findChild<QWidget *>(u("dictionary-collection-title")));
+        ASSERT_TRUE(title);
+        EXPECT_EQ(title->text(), u("当前收录（5 个词条）"));
+        EXPECT_EQ(QRectF(title->geometry()), QRectF(18, 16, inner, 18));
+
+        const QList<LXCCDictionaryEntryView *> rows = page->rows();
+        ASSERT_EQ(rows.size(), 5);
+        EXPECT_EQ(QRectF(rows[0]->geometry()), QRectF(18, 76, c.cellWidth, 44));
+        EXPECT_EQ(QRectF(rows[1]->geometry()), QRectF(18 + c.cellWidth + 10, 76, c.cellWidth, 44));
+        // The fourth term wraps to a second line only in three columns.
+        EXPECT_EQ(rows[3]->y(), c.columns == 3 ? 130 : 76);
+        const double ruleHeadingY = (c.columns == 3 ? 130 : 76) + 44 + 22;
+        EXPECT_EQ(page->listCard()->findChild<QWidget *>(u("dictionary-correction-section-title"))->y(),
+                  ruleHeadingY);
+        EXPECT_EQ(QRectF(rows[4]->geometry()), QRectF(18, ruleHeadingY + 24, c.cellWidth, 44));
+        EXPECT_EQ(QRectF(page->listCard()->geometry()),
+                  QRectF(30, 163, c.width - 60, std::max(272.0, ruleHeadingY + 24 + 44 + 18)));
+        EXPECT_EQ(page->documentView()->width(), c.width);
+        EXPECT_EQ(page->documentView()->height(), 531);
+    }
 }
 
 TEST_F(DictionaryPageTest, AddScrollsToTheEndOtherChangesKeepTheOffset) {
