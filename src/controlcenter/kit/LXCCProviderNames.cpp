@@ -1,5 +1,6 @@
 #include "controlcenter/kit/LXCCProviderNames.h"
 
+#include "controlcenter/kit/LXCCCustomProviders.h"
 #include "settings/LXProviderTable.h"
 
 #include <array>
@@ -30,7 +31,9 @@ QString LXCCProviderDisplayName(const QString &provider) {
         if (canonical == QLatin1String(identifier))
             return QString::fromUtf8(name);
     }
-    if (LXProviderIsCustom(canonical))
-        return QStringLiteral("自定义渠道");
+    if (LXProviderIsCustom(canonical)) {
+        const QString name = LXCCCustomProviderNameForIdentifier(canonical);
+        return name.isEmpty() ? QStringLiteral("自定义渠道") : name;
+    }
     return canonical;
 }

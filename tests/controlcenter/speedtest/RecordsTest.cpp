@@ -1,6 +1,7 @@
 #include "controlcenter/speedtest/LXCCMetricTableViews.h"
 #include "controlcenter/speedtest/LXCCSpeedtestRecords.h"
 #include "pipeline/LXMetricsFile.h"
+#include "platform/Defaults.h"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +54,15 @@ TEST(SpeedtestRecords, ProviderAbbreviations) {
         EXPECT_EQ(LXCCProviderAbbreviation(u(c.provider)), u(c.abbreviation));
     }
     EXPECT_EQ(LXCCProviderAbbreviation(QString()), u("—"));
+
+    // A user-added provider is abbreviated from the name the user gave it.
+    platform::Defaults::standard().set(
+        u("customTranscribeProvidersV1"),
+        QVariantList{QVariantMap{{"id", u("custom-1")}, {"name", u("我的渠道")}},
+                     QVariantMap{{"id", u("custom-2")}, {"name", u("Acme Cloud")}}});
+    EXPECT_EQ(LXCCProviderAbbreviation(u("custom-1")), u("我的"));
+    EXPECT_EQ(LXCCModelWithProvider(u("asr-1"), u("custom-2")), u("asr-1 (acm)"));
+    platform::Defaults::standard().remove(u("customTranscribeProvidersV1"));
 }
 
 TEST(SpeedtestRecords, ModelTextsAndSeconds) {
