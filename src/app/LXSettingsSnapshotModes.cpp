@@ -4,6 +4,8 @@
 #include "app/LXMainMenu.h"
 #include "app/LXSnapshotImage.h"
 #include "classic/LXSettingsWindowController.h"
+#include "ondevice/LXLocalBTranscription.h"
+#include "providers/LXProviderConnectionTests.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -11,7 +13,10 @@
 int LXRunSettingsPreview() {
     LXSetActivationPolicy(LXActivationPolicy::Regular);
     const std::unique_ptr<LXMainMenu> menu = LXInstallMainMenu();
-    LXSettingsWindowController controller(LXClassicSettingsStore::readOnly());
+    // The window's engine-B test asks whether that engine's files are there.
+    LXInstallLocalEngineTranscription();
+    LXSettingsWindowController controller(LXClassicSettingsStore::readOnly(),
+                                          std::make_shared<LXProviderConnectionTestClient>());
     QWidget *window = controller.window();
     window->show();
     window->raise();
@@ -24,7 +29,8 @@ int LXRenderSettingsPreview(const char *path) {
     if (!path || !*path)
         return 2;
     LXSetActivationPolicy(LXActivationPolicy::Accessory);
-    LXSettingsWindowController controller(LXClassicSettingsStore::readOnly());
+    LXSettingsWindowController controller(LXClassicSettingsStore::readOnly(),
+                                          std::make_shared<LXProviderConnectionTestClient>());
     QWidget *window = controller.window();
     // Laid out as a shown window is, without appearing on any screen.
     window->setAttribute(Qt::WA_DontShowOnScreen);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "classic/LXClassicSettingsStore.h"
-#include "classic/LXProviderConnectionTests.h"
+#include "providers/LXProviderConnectionTests.h"
 
 #include <QObject>
 #include <QPointer>

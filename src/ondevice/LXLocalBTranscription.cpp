@@ -274,6 +274,7 @@ QString LXLocalBTranscribeWithOptions(const QString &audioPath, const QString &m
 void LXInstallLocalEngineTranscription() {
     LXTranscriptionTransports transports;
     transports.localEngineB = LXLocalBTranscribe;
+    transports.localEngineBRuntimeCheck = LXLocalBRuntimeAvailable;
     transports.localEngineAListenerCheck = [](platform::Error *error) {
         if (LXLocalListenerIsManagedHelper(true, LXLocalEngineA::kDefaultPort))
             return true;

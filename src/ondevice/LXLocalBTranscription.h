@@ -37,6 +37,7 @@ QString LXLocalBWAVURLFromAudioURL(const QString &audioPath, platform::Error *er
 std::optional<QString> LXLocalBTranscribeViaHelper(const QString &wavPath, const QString &prompt,
                                                    platform::Error *error);
 
-// The dispatcher's engine-B transport is this transcription from now on, and a recording
-// goes to engine A's port only while the helper this program started listens there.
+// The dispatcher's engine-B transport is this transcription from now on (and the connection
+// test asks LXLocalBRuntimeAvailable), and a recording goes to engine A's port only while
+// the helper this program started listens there.
 void LXInstallLocalEngineTranscription();

@@ -26,6 +26,18 @@ QJsonArray contextArray(const QString &context) {
     return QJsonArray{message};
 }
 
+QJsonObject runTask(const QString &taskIdentifier, const QString &model, const QJsonObject &parameters,
+                    const QJsonObject &input) {
+    const QJsonObject payload{{QStringLiteral("task_group"), QStringLiteral("audio")},
+                              {QStringLiteral("task"), QStringLiteral("asr")},
+                              {QStringLiteral("function"), QStringLiteral("recognition")},
+                              {QStringLiteral("model"), model},
+                              {QStringLiteral("parameters"), parameters},
+                              {QStringLiteral("input"), input}};
+    return {{QStringLiteral("header"), header(QStringLiteral("run-task"), taskIdentifier)},
+            {QStringLiteral("payload"), payload}};
+}
+
 // The leading decimal integer of a text (white space and a sign allowed before it); 0
 // without digits.
 qint64 leadingInteger(const QString &text) {
@@ -72,14 +84,15 @@ QJsonObject LXAliyunRealtimeRunTaskPayloadWithContextAndFormat(const QString &ta
         {QStringLiteral("language_hints"), QJsonArray{QStringLiteral("zh"), QStringLiteral("en")}},
         {QStringLiteral("semantic_punctuation_enabled"), false},
         {QStringLiteral("heartbeat"), true}};
-    const QJsonObject payload{{QStringLiteral("task_group"), QStringLiteral("audio")},
-                              {QStringLiteral("task"), QStringLiteral("asr")},
-                              {QStringLiteral("function"), QStringLiteral("recognition")},
-                              {QStringLiteral("model"), model.isEmpty() ? kDefaultModel : model},
-                              {QStringLiteral("parameters"), parameters},
-                              {QStringLiteral("input"), input}};
-    return {{QStringLiteral("header"), header(QStringLiteral("run-task"), taskIdentifier)},
-            {QStringLiteral("payload"), payload}};
+    return runTask(taskIdentifier, model.isEmpty() ? kDefaultModel : model, parameters, input);
+}
+
+QJsonObject LXAliyunRealtimeOneShotRunTaskPayload(const QString &taskIdentifier, const QString &model) {
+    const QJsonObject parameters{{QStringLiteral("format"), QStringLiteral("pcm")},
+                                 {QStringLiteral("sample_rate"), 16000},
+                                 {QStringLiteral("language_hints"), QJsonArray{QStringLiteral("zh")}},
+                                 {QStringLiteral("punctuation_prediction_enabled"), false}};
+    return runTask(taskIdentifier, model.isNull() ? kDefaultModel : model, parameters, QJsonObject());
 }
 
 QJsonObject LXAliyunRealtimeRunTaskPayloadWithContext(const QString &taskIdentifier, const QString &model,

@@ -25,6 +25,10 @@ QJsonObject LXAliyunRealtimeRunTaskPayloadWithContextAndFormat(const QString &ta
 QJsonObject LXAliyunRealtimeRunTaskPayloadWithContext(const QString &taskIdentifier, const QString &model,
                                                       const QString &recognitionContext);
 QJsonObject LXAliyunRealtimeRunTaskPayload(const QString &taskIdentifier, const QString &model);
+// The run-task message of the one-shot transcription: "pcm", 16000, hints "zh" only and
+// punctuation prediction off, an empty input; only an absent model becomes
+// "fun-asr-realtime", an empty one is sent as it is.
+QJsonObject LXAliyunRealtimeOneShotRunTaskPayload(const QString &taskIdentifier, const QString &model);
 QJsonObject LXAliyunRealtimeFinishTaskPayload(const QString &taskIdentifier);
 
 // A JSON scalar as text: a string as it is, a number in its shortest decimal form,

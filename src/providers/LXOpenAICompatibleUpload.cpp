@@ -26,29 +26,7 @@ struct UploadAttempt {
 
 UploadAttempt upload(const QString &filePath, const LXTranscriptionUploadForm &form) {
     UploadAttempt attempt;
-    platform::http::Request request;
-    request.method = "POST";
-    request.url = LXEndpointURL(form.baseURL, QStringLiteral("/v1/audio/transcriptions"));
-    if (!form.key.isEmpty() && !LXSetBearerAuthorization(request, form.key, &attempt.error))
-        return attempt;
-    const QString boundary = LXNewMultipartBoundary(QStringLiteral("Brindlecove"));
-    request.setHeader("Content-Type", LXMultipartContentType(boundary));
-
-    QByteArray body;
-    bool ok = LXAppendField(body, boundary, QStringLiteral("model"), form.model, &attempt.error) &&
-              LXAppendField(body, boundary, QStringLiteral("language"), form.language, &attempt.error) &&
-              LXAppendField(body, boundary, QStringLiteral("response_format"), QStringLiteral("json"),
-                            &attempt.error);
-    if (ok && !form.prompt.isEmpty())
-        ok = LXAppendField(body, boundary, QStringLiteral("prompt"), form.prompt, &attempt.error);
-    if (ok && !form.temperature.isEmpty())
-        ok = LXAppendField(body, boundary, QStringLiteral("temperature"), form.temperature, &attempt.error);
-    if (ok)
-        ok = LXAppendFile(body, boundary, QStringLiteral("file"), filePath, &attempt.error);
-    if (!ok)
-        return attempt;
-    LXAppendClosingBoundary(body, boundary);
-    attempt.body = LXRunRequest(request, body, &attempt.error);
+    attempt.body = LXPostTranscriptionUpload(filePath, form, QStringLiteral("Brindlecove"), &attempt.error);
     return attempt;
 }
 
@@ -64,7 +42,37 @@ QVariantMap fallbackEvent(const LXTranscriptionUploadForm &form, const QString &
     };
 }
 
-QString transcriptFromReply(const QByteArray &body, platform::Error *error) {
+} // namespace
+
+std::optional<QByteArray> LXPostTranscriptionUpload(const QString &filePath,
+                                                    const LXTranscriptionUploadForm &form,
+                                                    const QString &boundaryPrefix, platform::Error *error) {
+    platform::http::Request request;
+    request.method = "POST";
+    request.url = LXEndpointURL(form.baseURL, QStringLiteral("/v1/audio/transcriptions"));
+    request.timeoutSeconds = form.timeoutSeconds;
+    if (!form.key.isEmpty() && !LXSetBearerAuthorization(request, form.key, error))
+        return std::nullopt;
+    const QString boundary = LXNewMultipartBoundary(boundaryPrefix);
+    request.setHeader("Content-Type", LXMultipartContentType(boundary));
+
+    QByteArray body;
+    bool ok = LXAppendField(body, boundary, QStringLiteral("model"), form.model, error) &&
+              LXAppendField(body, boundary, QStringLiteral("language"), form.language, error) &&
+              LXAppendField(body, boundary, QStringLiteral("response_format"), QStringLiteral("json"), error);
+    if (ok && !form.prompt.isEmpty())
+        ok = LXAppendField(body, boundary, QStringLiteral("prompt"), form.prompt, error);
+    if (ok && !form.temperature.isEmpty())
+        ok = LXAppendField(body, boundary, QStringLiteral("temperature"), form.temperature, error);
+    if (ok)
+        ok = LXAppendFile(body, boundary, QStringLiteral("file"), filePath, error);
+    if (!ok)
+        return std::nullopt;
+    LXAppendClosingBoundary(body, boundary);
+    return LXRunRequest(request, body, error);
+}
+
+QString LXTranscriptFromUploadReply(const QByteArray &body, platform::Error *error) {
     const QJsonDocument document = QJsonDocument::fromJson(body);
     const QJsonValue text = document.object().value(QStringLiteral("text"));
     if (!document.isObject() || !text.isString()) {
@@ -77,8 +85,6 @@ QString transcriptFromReply(const QByteArray &body, platform::Error *error) {
     const QString transcript = platform::trimmed(text.toString());
     return transcript.isNull() ? QStringLiteral("") : transcript;
 }
-
-} // namespace
 
 QString LXUploadForTranscription(const QString &audioPath, const LXTranscriptionUploadForm &form,
                                  platform::Error *error) {
@@ -152,5 +158,5 @@ QString LXUploadForTranscription(const QString &audioPath, const LXTranscription
         platform::setError(error, attempt.error);
         return {};
     }
-    return transcriptFromReply(*attempt.body, error);
+    return LXTranscriptFromUploadReply(*attempt.body, error);
 }

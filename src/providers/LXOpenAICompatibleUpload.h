@@ -2,7 +2,10 @@
 
 #include "platform/Error.h"
 
+#include <QByteArray>
 #include <QString>
+
+#include <optional>
 
 // What the OpenAI-compatible upload sends besides the recording.
 struct LXTranscriptionUploadForm {
@@ -11,9 +14,19 @@ struct LXTranscriptionUploadForm {
     QString baseURL;
     QString model;
     QString language;
-    QString prompt;      // left out when empty
-    QString temperature; // left out when empty
+    QString prompt;                       // left out when empty
+    QString temperature;                  // left out when empty
+    std::optional<double> timeoutSeconds; // the transport's default when absent
 };
+
+// One POST of the file to "<base>/v1/audio/transcriptions" with the form's fields, under a
+// boundary "<prefix>-<UUID>": the 2xx body, or nullopt with the error of LXRunRequest.
+std::optional<QByteArray> LXPostTranscriptionUpload(const QString &filePath,
+                                                    const LXTranscriptionUploadForm &form,
+                                                    const QString &boundaryPrefix, platform::Error *error);
+// The trimmed "text" of a 2xx reply (possibly empty); null with a 502 protocol error when
+// the reply is not a JSON object with a text "text".
+QString LXTranscriptFromUploadReply(const QByteArray &body, platform::Error *error);
 
 // Uploads a recording to "<base>/v1/audio/transcriptions", as Ogg Opus when the transport
 // plan allows and the encoder succeeds, else as the WAV itself; a 415 answer to Ogg costs

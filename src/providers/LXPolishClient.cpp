@@ -30,16 +30,10 @@ QString chatBaseURL(const QString &provider) {
     return LXProviderBaseURL(provider, QStringLiteral("chat"));
 }
 
-// "choices"[0]."message"."content" when every step has the expected type.
+// The message's "content" when it is a text.
 QString replyContent(const QJsonObject &reply) {
-    const QJsonValue choices = reply.value(QStringLiteral("choices"));
-    if (!choices.isArray() || choices.toArray().isEmpty())
-        return {};
-    const QJsonValue first = choices.toArray().first();
-    const QJsonValue message = first.toObject().value(QStringLiteral("message"));
-    if (!first.isObject() || !message.isObject())
-        return {};
-    const QJsonValue content = message.toObject().value(QStringLiteral("content"));
+    const QJsonValue content =
+        LXChatReplyMessage(reply).value_or(QJsonObject()).value(QStringLiteral("content"));
     return content.isString() ? content.toString() : QString();
 }
 
@@ -86,17 +80,11 @@ QString LXPolish(const QString &transcript, const QString &sceneLabel, platform:
     if (!body)
         return {};
 
-    QJsonParseError parseError;
-    const QJsonDocument reply = QJsonDocument::fromJson(*body, &parseError);
-    if (parseError.error != QJsonParseError::NoError) {
-        platform::setError(
-            error, platform::Error(
-                       QStringLiteral("BrindlecoveJSON"), parseError.error,
-                       QStringLiteral("润色服务的回复不是有效的 JSON：%1").arg(parseError.errorString())));
+    const std::optional<QJsonObject> reply = LXChatReplyObject(*body, error);
+    if (!reply)
         return QStringLiteral("");
-    }
 
-    const QString cleaned = LXTextByRemovingThinkBlocks(replyContent(reply.object()));
+    const QString cleaned = LXTextByRemovingThinkBlocks(replyContent(*reply));
     bool adjusted = false;
     const QString result = LXValidatedPolishResult(cleaned, transcript, &adjusted);
     if (adjusted)

@@ -3,6 +3,7 @@
 #include "providers/LXHTTPHelpers.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 
 #include <algorithm>
 #include <cmath>
@@ -60,4 +61,27 @@ QJsonObject LXPolishPayloadWithTemperature(const QString &provider, const QStrin
 QJsonObject LXPolishPayload(const QString &provider, const QString &model, const QString &systemPrompt,
                             const QString &userContent) {
     return LXPolishPayloadWithTemperature(provider, model, systemPrompt, userContent, 0);
+}
+
+std::optional<QJsonObject> LXChatReplyObject(const QByteArray &body, platform::Error *error) {
+    QJsonParseError parseError;
+    const QJsonDocument reply = QJsonDocument::fromJson(body, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        platform::setError(
+            error, platform::Error(
+                       QStringLiteral("BrindlecoveJSON"), parseError.error,
+                       QStringLiteral("润色服务的回复不是有效的 JSON：%1").arg(parseError.errorString())));
+        return std::nullopt;
+    }
+    return reply.object();
+}
+
+std::optional<QJsonObject> LXChatReplyMessage(const QJsonObject &reply) {
+    const QJsonValue choices = reply.value(QStringLiteral("choices"));
+    if (!choices.isArray() || choices.toArray().isEmpty())
+        return std::nullopt;
+    const QJsonValue message = choices.toArray().first().toObject().value(QStringLiteral("message"));
+    if (!message.isObject())
+        return std::nullopt;
+    return message.toObject();
 }

@@ -1,7 +1,12 @@
 #pragma once
 
+#include "platform/Error.h"
+
+#include <QByteArray>
 #include <QJsonObject>
 #include <QString>
+
+#include <optional>
 
 // The chat-completions request shared by the polish client, the polish comparison and the
 // chat connection test.
@@ -24,3 +29,9 @@ QJsonObject LXPolishPayloadWithTemperature(const QString &provider, const QStrin
                                            double temperature);
 QJsonObject LXPolishPayload(const QString &provider, const QString &model, const QString &systemPrompt,
                             const QString &userContent);
+
+// The reply's top-level object (empty for another JSON value); nullopt with an error of
+// "BrindlecoveJSON" when the body is not JSON.
+std::optional<QJsonObject> LXChatReplyObject(const QByteArray &body, platform::Error *error);
+// "choices"[0]."message" when every step has the expected type.
+std::optional<QJsonObject> LXChatReplyMessage(const QJsonObject &reply);

@@ -40,6 +40,10 @@ LXTranscriptionTransports defaults() {
         platform::setError(error, unavailable());
         return QString();
     };
+    transports.localEngineBRuntimeCheck = [](const QString &, platform::Error *error) {
+        platform::setError(error, unavailable());
+        return false;
+    };
     transports.localEngineAListenerCheck = [](platform::Error *) { return true; };
     return transports;
 }
@@ -64,6 +68,8 @@ void LXInstallTranscriptionTransports(const LXTranscriptionTransports &transport
         installed.volcengineReplay = transports.volcengineReplay;
     if (transports.localEngineB)
         installed.localEngineB = transports.localEngineB;
+    if (transports.localEngineBRuntimeCheck)
+        installed.localEngineBRuntimeCheck = transports.localEngineBRuntimeCheck;
     if (transports.localEngineAListenerCheck)
         installed.localEngineAListenerCheck = transports.localEngineAListenerCheck;
 }

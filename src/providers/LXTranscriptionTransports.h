@@ -28,6 +28,9 @@ struct LXTranscriptionTransports {
         volcengineReplay;
     // (audio file, model, scene label, error)
     std::function<QString(const QString &, const QString &, const QString &, platform::Error *)> localEngineB;
+    // (model, error): whether local engine B's files for the model resolve, asked by the
+    // connection test. Until installed, the engine is reported unavailable.
+    std::function<bool(const QString &, platform::Error *)> localEngineBRuntimeCheck;
     // Asked before a recording goes to local engine A's loopback port: false, with the
     // reason, when what listens there is not the helper the application started. By default
     // nothing is checked.

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -380,6 +381,28 @@ TEST_F(SettingsWindowTest, AFailedTestShowsItsReasonInTheTooltip) {
     EXPECT_EQ(chat.connectionTestButton->toolTip(), LXConnectionTestButton::defaultToolTip());
     tests->answer({true, {}});
     ASSERT_TRUE(runUntil([&] { return chat.connectionTestButton->connectionState() == 2; }));
+}
+
+TEST_F(SettingsWindowTest, AnAnswerForADestroyedWindowIsDropped) {
+    auto controller = open();
+    controller->testConnection(controller->chatSection());
+    ASSERT_TRUE(runUntil([&] { return tests->calls().size() == 1; }));
+    controller.reset();
+    tests->answer({false, QStringLiteral("late")});
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(5000));
+    // The answer reaches the main thread now, and must find nothing to touch.
+    QCoreApplication::processEvents();
+}
+
+TEST_F(SettingsWindowTest, TheRealTestsAnswerTheButtonsWithTheirReason) {
+    store->set(LXChatProviderDefaultsKey, QStringLiteral("deepseek"));
+    auto controller = std::make_unique<Controller>(store, std::make_shared<LXProviderConnectionTestClient>());
+    Controller::Section &chat = controller->chatSection();
+    ASSERT_TRUE(chat.connectionTestButton->isEnabled());
+    controller->testConnection(chat);
+    ASSERT_TRUE(runUntil(
+        [&] { return chat.connectionTestButton->connectionState() == LXConnectionTestButton::Failed; }));
+    EXPECT_EQ(chat.connectionTestButton->toolTip(), QStringLiteral("请先填写润色 Key。"));
 }
 
 TEST_F(SettingsWindowTest, WithoutConnectionTestsTheButtonsAreDisabled) {

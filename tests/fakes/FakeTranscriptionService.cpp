@@ -1,7 +1,5 @@
 #include "fakes/FakeTranscriptionService.h"
 
-#include <QRegularExpression>
-
 namespace fakes {
 
 const MultipartPart *TranscriptionUpload::part(const QByteArray &name) const {
@@ -19,8 +17,10 @@ QList<QByteArray> TranscriptionUpload::names() const {
     return result;
 }
 
-FakeTranscriptionService::FakeTranscriptionService(QByteArray path)
+FakeTranscriptionService::FakeTranscriptionService(QByteArray path, QByteArray boundaryPrefix)
     : path_(std::move(path)),
+      boundaryForm_(QStringLiteral("^%1-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$")
+                        .arg(QRegularExpression::escape(QString::fromUtf8(boundaryPrefix)))),
       handler_([](const TranscriptionUpload &) { return respond(200, R"({"text":"ok"})"); }),
       server_([this](const FakeRequest &request) { return handle(request); }) {}
 
@@ -40,8 +40,6 @@ QStringList FakeTranscriptionService::problems() const {
 }
 
 FakeResponse FakeTranscriptionService::handle(const FakeRequest &request) {
-    static const QRegularExpression boundaryForm(
-        QStringLiteral("^Brindlecove-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
     static const QList<QByteArray> order = {"model",  "language",    "response_format",
                                             "prompt", "temperature", "file"};
     QStringList found;
@@ -52,7 +50,7 @@ FakeResponse FakeTranscriptionService::handle(const FakeRequest &request) {
     if (request.method != "POST" || request.path() != path_)
         found << QStringLiteral("request %1 %2")
                      .arg(QString::fromUtf8(request.method), QString::fromUtf8(request.target));
-    if (!boundaryForm.match(QString::fromUtf8(upload.boundary)).hasMatch())
+    if (!boundaryForm_.match(QString::fromUtf8(upload.boundary)).hasMatch())
         found << QStringLiteral("boundary %1").arg(QString::fromUtf8(upload.boundary));
     QString problem;
     const auto parts = parseMultipart(request.body, upload.boundary, &problem);

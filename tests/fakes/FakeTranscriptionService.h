@@ -3,6 +3,7 @@
 #include "fakes/FakeHttpServer.h"
 #include "fakes/Multipart.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <mutex>
@@ -20,7 +21,8 @@ struct TranscriptionUpload {
 };
 
 // An OpenAI-compatible "/v1/audio/transcriptions" endpoint. Each request must be a POST
-// of a strict form-data body whose boundary is "Brindlecove-<upper-case UUID>", with the
+// of a strict form-data body whose boundary is "<prefix>-<upper-case UUID>" (the prefix
+// "Brindlecove" unless told otherwise), with the
 // known fields only, each once, in the order model, language, response_format, prompt,
 // temperature, file, and a file part typed by its extension. Anything else is listed in
 // problems() and answered 400; a good upload is answered by the handler.
@@ -28,7 +30,8 @@ class FakeTranscriptionService {
 public:
     using Handler = std::function<FakeResponse(const TranscriptionUpload &)>;
 
-    explicit FakeTranscriptionService(QByteArray path = "/v1/audio/transcriptions");
+    explicit FakeTranscriptionService(QByteArray path = "/v1/audio/transcriptions",
+                                      QByteArray boundaryPrefix = "Brindlecove");
 
     void setHandler(Handler handler);
     void dropNextRequests(int count) { server_.dropNextRequests(count); }
@@ -41,6 +44,7 @@ private:
     FakeResponse handle(const FakeRequest &request);
 
     QByteArray path_;
+    QRegularExpression boundaryForm_;
     mutable std::mutex mutex_;
     Handler handler_;
     QList<TranscriptionUpload> uploads_;
