@@ -186,14 +186,15 @@ std::optional<QString> LXAliyunRealtimeTranscribePCM(const QByteArray &pcm, cons
     request.resourceTimeoutSeconds = limits.exchangeTimeoutSeconds;
     LXAliyunWebSocket socket(request);
     socket.task.resume();
-    const double wait = limits.messageTimeoutSeconds;
+    const double send = limits.sendTimeoutSeconds;
+    const double wait = limits.receiveTimeoutSeconds;
     const auto fail = [&socket]() -> std::optional<QString> {
         socket.task.cancel(kGoingAway);
         return std::nullopt;
     };
 
     const QString taskIdentifier = platform::newUuidString();
-    if (!sendJSON(socket, LXAliyunRealtimeOneShotRunTaskPayload(taskIdentifier, model), error, wait))
+    if (!sendJSON(socket, LXAliyunRealtimeOneShotRunTaskPayload(taskIdentifier, model), error, send))
         return fail();
 
     bool failed = false;
@@ -217,12 +218,12 @@ std::optional<QString> LXAliyunRealtimeTranscribePCM(const QByteArray &pcm, cons
 
     const QByteArray audio = pcm.isEmpty() ? LXAliyunSilentPCMData() : pcm;
     for (qsizetype offset = 0; offset < audio.size(); offset += kSliceBytes) {
-        if (!LXAliyunWebSocketSend(socket, Message::binary(audio.mid(offset, kSliceBytes)), error, wait))
+        if (!LXAliyunWebSocketSend(socket, Message::binary(audio.mid(offset, kSliceBytes)), error, send))
             return fail();
         if (audio.size() > kSliceBytes)
             std::this_thread::sleep_for(kSlicePause);
     }
-    if (!sendJSON(socket, LXAliyunRealtimeFinishTaskPayload(taskIdentifier), error, wait))
+    if (!sendJSON(socket, LXAliyunRealtimeFinishTaskPayload(taskIdentifier), error, send))
         return fail();
 
     SentenceTexts sentences;

@@ -21,7 +21,8 @@ struct LXAliyunOneShotLimits {
     double upgradeTimeoutSeconds = 20;
     // Bounds the whole exchange: once it passed, every send and receive fails at once.
     double exchangeTimeoutSeconds = 120;
-    double messageTimeoutSeconds = 20; // each send and each receive
+    double sendTimeoutSeconds = 20;    // each message sent
+    double receiveTimeoutSeconds = 20; // each message read
 };
 
 struct LXAliyunSocketCompletion;

@@ -18,9 +18,13 @@ namespace {
 
 using fakes::FakeDashScopeRealtime;
 
-// Short waits, so that the cases where nothing comes run out quickly; the counts of reads
+// Short reads, so that the cases where nothing comes run out quickly; the counts of reads
 // stay what they are.
-const LXAliyunOneShotLimits kQuickLimits{5, 30, 0.01};
+LXAliyunOneShotLimits readingFor(double seconds) {
+    LXAliyunOneShotLimits limits;
+    limits.receiveTimeoutSeconds = seconds;
+    return limits;
+}
 
 QJsonObject parsed(const QByteArray &text) {
     return QJsonDocument::fromJson(text).object();
@@ -212,17 +216,19 @@ TEST(AliyunOneShotTranscription, WaitsThatNeverEndGiveUpAfterTheirCountOfReads) 
     const struct {
         const char *name;
         FakeDashScopeRealtime::Script script;
+        double readSeconds;
         qint64 code;
         QString message;
     } cases[] = {
         // A read that timed out is the reason given.
-        {"silent before start", {false, {}, {}}, LXProviderErrorTimedOut, "阿里实时转写接收超时。"},
-        {"twenty other events", {false, twentyOthers, {}}, 502, "阿里实时转写没有进入 task-started。"},
-        {"no task-finished", {true, {}, {}}, LXProviderErrorTimedOut, "阿里实时转写等待结果超时。"},
+        {"silent before start", {false, {}, {}}, 0.05, LXProviderErrorTimedOut, "阿里实时转写接收超时。"},
+        // Reads long enough for all twenty to arrive, so that none times out.
+        {"twenty other events", {false, twentyOthers, {}}, 5, 502, "阿里实时转写没有进入 task-started。"},
+        {"no task-finished", {true, {}, {}}, 0.01, LXProviderErrorTimedOut, "阿里实时转写等待结果超时。"},
     };
     for (const auto &c : cases) {
         FakeDashScopeRealtime fake(c.script);
-        const Outcome run = transcribe(fake, {}, "fun-asr-realtime", kQuickLimits);
+        const Outcome run = transcribe(fake, {}, "fun-asr-realtime", readingFor(c.readSeconds));
         EXPECT_FALSE(run.transcript) << c.name;
         EXPECT_EQ(run.error.code, c.code) << c.name;
         EXPECT_EQ(run.error.message, c.message) << c.name;
