@@ -1,6 +1,7 @@
 #include "session/LXDictationSessionController.h"
 
 #include "audio/LXAudioCaptureProcessor.h"
+#include "audio/LXCaptureEngine.h"
 #include "audio/LXRecordingProtection.h"
 #include "audio/LXSystemVolumeController.h"
 #include "pipeline/LXHistoryStore.h"
@@ -8,7 +9,6 @@
 #include "platform/Paths.h"
 #include "platform/Queues.h"
 #include "providers/LXRecognizerPredicates.h"
-#include "session/LXCaptureEngine.h"
 #include "session/LXDictationStart.h"
 #include "session/LXRecordingCueRules.h"
 #include "session/LXRecordingDiagnostics.h"

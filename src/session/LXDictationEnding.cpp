@@ -1,11 +1,11 @@
 #include "session/LXDictationSessionController.h"
 
 #include "audio/LXAudioCaptureProcessor.h"
+#include "audio/LXCaptureEngine.h"
 #include "audio/LXSystemVolumeController.h"
 #include "pipeline/LXHistoryRecord.h"
 #include "pipeline/LXPipelineHistoryContext.h"
 #include "pipeline/LXRecoveryTaskStore.h"
-#include "session/LXCaptureEngine.h"
 #include "session/LXDictationStart.h"
 #include "session/LXRecoveryFailure.h"
 

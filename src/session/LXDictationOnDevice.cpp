@@ -4,11 +4,11 @@
 // for its final result follows before the text is polished and delivered.
 #include "session/LXDictationSessionController.h"
 
+#include "audio/LXCaptureEngine.h"
 #include "ondevice/speech/LXAppleSpeechTranscript.h"
 #include "pipeline/LXPipelineHistoryContext.h"
 #include "platform/Defaults.h"
 #include "platform/Queues.h"
-#include "session/LXCaptureEngine.h"
 #include "session/LXDictationStart.h"
 #include "session/LXOnDeviceDictation.h"
 #include "settings/LXPolishPrompts.h"

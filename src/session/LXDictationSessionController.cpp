@@ -1,6 +1,7 @@
 #include "session/LXDictationSessionController.h"
 
 #include "audio/LXAudioCaptureProcessor.h"
+#include "audio/LXCaptureEngine.h"
 #include "audio/LXRecordingProtection.h"
 #include "audio/LXSystemVolumeController.h"
 #include "insertion/LXTextInserter.h"
@@ -12,7 +13,6 @@
 #include "platform/Queues.h"
 #include "providers/LXPolishClient.h"
 #include "providers/LXTranscribe.h"
-#include "session/LXCaptureEngine.h"
 #include "session/LXDictationContext.h"
 #include "session/LXDictationStart.h"
 #include "session/LXOnDeviceDictation.h"

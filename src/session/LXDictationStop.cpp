@@ -1,6 +1,7 @@
 #include "session/LXDictationSessionController.h"
 
 #include "audio/LXAudioCaptureProcessor.h"
+#include "audio/LXCaptureEngine.h"
 #include "audio/LXRecordingArchive.h"
 #include "pipeline/LXHistoryStore.h"
 #include "pipeline/LXPipelineHistoryContext.h"
@@ -9,7 +10,6 @@
 #include "platform/Paths.h"
 #include "platform/Queues.h"
 #include "providers/LXRecognizerPredicates.h"
-#include "session/LXCaptureEngine.h"
 #include "session/LXDictationStart.h"
 #include "session/LXDictationTiming.h"
 #include "settings/LXPolishPrompts.h"

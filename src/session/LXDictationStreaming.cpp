@@ -4,6 +4,7 @@
 // whole WAV goes through the dispatcher instead, without a word to the user.
 #include "session/LXDictationSessionController.h"
 
+#include "audio/LXCaptureEngine.h"
 #include "pipeline/LXPipelineHistoryContext.h"
 #include "platform/Log.h"
 #include "platform/Text.h"
@@ -12,7 +13,6 @@
 #include "providers/LXRecognizerPredicates.h"
 #include "providers/LXTrimTranscript.h"
 #include "providers/LXVolcengineRealtimeTranscriber.h"
-#include "session/LXCaptureEngine.h"
 #include "session/LXDictationStart.h"
 #include "session/LXRecordingDiagnostics.h"
 #include "session/LXStreamingDictation.h"

@@ -1,4 +1,4 @@
-#include "session/LXCaptureEngine.h"
+#include "audio/LXCaptureEngine.h"
 
 #include <QMetaObject>
 
