@@ -81,8 +81,8 @@ void LXCCPolishComparisonTool::populateRecordingCard(QWidget *card) {
     addLabel(card,
              QStringLiteral("测试转写：%1 · %2；所有润色模块共用同一份文字")
                  .arg(LXCCProviderDisplayName(QStringLiteral("lx-local-b")), modelName),
-             {18, 37, 470, 16}, 11.5, QFont::Normal, LXCCSecondaryText());
-    messageLabel_ = addLabel(card, message_.isEmpty() ? kDefaultMessage : message_, {18, 59, 470, 16}, 11.5,
+             {18, 37, 400, 16}, 11.5, QFont::Normal, LXCCSecondaryText());
+    messageLabel_ = addLabel(card, message_.isEmpty() ? kDefaultMessage : message_, {18, 59, 400, 16}, 11.5,
                              QFont::Normal, message_.isEmpty() ? LXCCTertiaryText() : LXCCSecondaryText());
 
     recordButton_ = addButton(card, QStringLiteral("录制"), {426, 18, 120, 30}, true, [self] {

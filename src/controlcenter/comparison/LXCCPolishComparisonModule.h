@@ -23,8 +23,6 @@ struct LXCCPolishComparisonModule {
     QString statusText;
     double elapsedSeconds = 0;
     bool running = false;
-    // The transcript generation the outstanding request polishes.
-    quint64 runGeneration = 0;
 
     QPointer<LXCCTextLabel> statusLabel;
     QPointer<LXCCActionView> runButton;

@@ -272,7 +272,6 @@ void LXCCPolishComparisonTool::runModule(const LXCCPolishComparisonModulePointer
         return;
     }
     module->running = true;
-    module->runGeneration = transcriptGeneration_;
     module->outputText.clear();
     module->statusText = QStringLiteral("正在润色…");
     ++runningCount_;
@@ -285,7 +284,7 @@ void LXCCPolishComparisonTool::runModule(const LXCCPolishComparisonModulePointer
         [self, module, generation](const QString &output, double seconds,
                                    const std::optional<platform::Error> &error) {
             // A result for a transcript that has since been replaced belongs to nobody.
-            if (!self || generation != self->transcriptGeneration_ || module->runGeneration != generation)
+            if (!self || generation != self->transcriptGeneration_)
                 return;
             module->running = false;
             module->elapsedSeconds = seconds;
