@@ -76,9 +76,10 @@ protected:
     void makeTools(std::optional<LXCCComparisonOperations> operations = std::nullopt) {
         LXCCComparisonTools::Environment environment;
         environment.operations = operations ? *operations : recordingOperations();
-        environment.makeAudioInput = [this]() -> std::unique_ptr<platform::AudioInput> {
-            return std::make_unique<platform::SignalAudioInput>(microphone, 1, 48000);
-        };
+        if (!useDefaultMicrophone)
+            environment.makeAudioInput = [this]() -> std::unique_ptr<platform::AudioInput> {
+                return std::make_unique<platform::SignalAudioInput>(microphone, 1, 48000);
+            };
         environment.reloadPage = [this](bool toBottom) {
             ++reloads;
             lastReloadScrolledToBottom = toBottom;
@@ -129,6 +130,8 @@ protected:
     }
 
     std::vector<float> microphone;
+    // The system's default microphone instead of `microphone`.
+    bool useDefaultMicrophone = false;
     std::vector<PolishCall> polishes;
     std::vector<TranscriptionCall> transcriptions;
     std::vector<RecognitionCall> recognitions;
