@@ -1,5 +1,6 @@
 #include "controlcenter/comparison/LXCCPolishComparisonProviders.h"
 
+#include "controlcenter/kit/LXCCCustomProviders.h"
 #include "controlcenter/kit/LXCCProviderNames.h"
 #include "platform/Defaults.h"
 #include "settings/LXProviderTable.h"
@@ -20,6 +21,8 @@ QStringList LXCCPolishComparisonProviderTitles() {
     QStringList titles;
     for (const QString &provider : kChatProviders)
         titles.append(LXCCProviderDisplayName(provider));
+    for (const LXCCCustomProviderRecord &record : LXCCStoredCustomProviderRecords(false))
+        titles.append(record.name);
     return titles;
 }
 
@@ -27,6 +30,9 @@ QString LXCCPolishComparisonProviderForTitle(const QString &title) {
     for (const QString &provider : kChatProviders)
         if (LXCCProviderDisplayName(provider) == title)
             return provider;
+    for (const LXCCCustomProviderRecord &record : LXCCStoredCustomProviderRecords(false))
+        if (record.name == title)
+            return record.identifier;
     return QStringLiteral("custom");
 }
 

@@ -4,6 +4,7 @@
 #include "controlcenter/kit/LXCCLabel.h"
 #include "controlcenter/kit/LXCCResizableTextAreaView.h"
 #include "controlcenter/kit/LXCCTextFields.h"
+#include "platform/Defaults.h"
 #include "platform/Paths.h"
 
 #include <QFile>
@@ -394,6 +395,16 @@ TEST_F(PolishComparisonTool, ChangingAChoiceClearsTheResultAndSaysWhat) {
     EXPECT_EQ(module->model, u("deepseek-reasoner"));
     EXPECT_EQ(module->styleIdentifier, u("preset:3"));
     polish().chooseModel(module, u("—"));
+    EXPECT_TRUE(module->model.isEmpty());
+    EXPECT_FALSE(module->runButton->isEnabled());
+
+    // A provider of the user's own without models offers none and cannot run.
+    platform::Defaults::standard().set(
+        u("customChatProvidersV1"),
+        QVariantList{
+            QVariantMap{{"id", u("custom-0b0e7d2a-1c1d-4f4e-9a9a-0123456789ab")}, {"name", u("公司网关")}}});
+    polish().chooseProvider(module, u("公司网关"));
+    EXPECT_EQ(module->provider, u("custom-0b0e7d2a-1c1d-4f4e-9a9a-0123456789ab"));
     EXPECT_TRUE(module->model.isEmpty());
     EXPECT_FALSE(module->runButton->isEnabled());
 }
