@@ -1,6 +1,7 @@
 #include "controlcenter/LXCCSidebarAccountButton.h"
 #include "controlcenter/LXControlCenterPageIdentifier.h"
 #include "controlcenter/LXControlCenterWindowController.h"
+#include "controlcenter/account/LXCCAccountPageModel.h"
 #include "controlcenter/kit/LXCCConfirmationAlert.h"
 #include "controlcenter/kit/LXCCGeometry.h"
 #include "controlcenter/kit/LXCCIconView.h"
@@ -12,7 +13,6 @@
 #include "controlcenter/kit/LXCCSidebarModeSegmentedControl.h"
 
 #include <QPointer>
-#include <QTimer>
 
 namespace {
 
@@ -147,9 +147,11 @@ void LXControlCenterWindowController::openDeveloperLinkFromSidebar() {
 }
 
 QVariantMap LXControlCenterWindowController::membershipState() const {
+    if (LXCCIsMemberOverviewPreview(options_.arguments))
+        return LXCCMemberPreviewState();
     if (auto *account = LXControlCenterCapability<LXControlCenterAccountActions>(actionTarget_))
         return account->membershipState();
-    return {};
+    return LXCCSignedOutMembershipState();
 }
 
 bool LXControlCenterWindowController::memberMode() const {
@@ -238,7 +240,7 @@ void LXControlCenterWindowController::showMembershipModeNotice(const QString &me
     sidebarModeNoticeView_->raise();
     sidebarModeControl_->hide();
     QPointer<LXControlCenterWindowController> self(this);
-    QTimer::singleShot(int(kNoticeSeconds * 1000), this, [self, generation] {
+    options_.scheduler->after(kNoticeSeconds, [self, generation] {
         if (!self || generation != self->sidebarModeNoticeGeneration_)
             return;
         self->sidebarModeNoticeView_->hide();

@@ -43,6 +43,10 @@ LXControlCenterWindowController::Options completed(LXControlCenterWindowControll
         options.beep = [] { QApplication::beep(); };
     if (!options.openUrl)
         options.openUrl = [](const QString &url) { QDesktopServices::openUrl(QUrl(url)); };
+    if (!options.scheduler)
+        options.scheduler = &platform::MainLoopScheduler::system();
+    if (options.arguments.isEmpty())
+        options.arguments = QCoreApplication::arguments();
     return options;
 }
 

@@ -13,6 +13,7 @@
 #include "controlcenter/layout/LXCCLayoutMetrics.h"
 #include "controlcenter/layout/LXCCPageLayouts.h"
 #include "platform/Error.h"
+#include "platform/MainLoopScheduler.h"
 
 #include <QAbstractButton>
 #include <QMap>
@@ -51,6 +52,11 @@ public:
         std::function<void(const QString &url)> openUrl;
         // False for renders: the window is laid out and drawn but never mapped.
         bool onScreen = true;
+        // Times the sidebar's mode notice; null: the main loop.
+        platform::MainLoopScheduler *scheduler = nullptr;
+        // The process's arguments, where the member preview's "overview-member" is looked
+        // for; empty: the application's own.
+        QStringList arguments;
     };
 
     // The action target is not owned and must outlive the controller; null in the snapshot
@@ -106,7 +112,8 @@ public:
     void buildSidebar();
     QMap<QString, LXCCNavItemView *> navItems() const { return navItems_; }
     void openDeveloperLinkFromSidebar();
-    // The account state: the target's, else none. Member mode is "activeMode" == "member".
+    // The account state: the member sample under "overview-member", else the target's, else
+    // nobody signed in. Member mode is "activeMode" == "member".
     QVariantMap membershipState() const;
     bool memberMode() const;
     void openMembershipAccount();

@@ -2,12 +2,13 @@
 
 namespace cctest {
 
-Harness::Harness(LXControlCenterActionTarget *target) {
+Harness::Harness(LXControlCenterActionTarget *target, const QStringList &arguments) {
     LXControlCenterWindowController::Options options;
     options.now = [this] { return clock; };
     options.beep = [this] { ++beeps; };
     options.openUrl = [this](const QString &url) { openedUrls << url; };
     options.onScreen = false;
+    options.arguments = arguments;
     controller = std::make_unique<LXControlCenterWindowController>(target, std::move(options));
 }
 

@@ -51,9 +51,11 @@ public:
 // A target that offers nothing.
 class BareTarget : public LXControlCenterActionTarget {};
 
-// A controller whose clock, beep and link opening the test controls; never on screen.
+// A controller whose clock, beep and link opening the test controls; never on screen. The
+// process arguments it sees are `arguments` (none of the member preview's by default).
 struct Harness {
-    explicit Harness(LXControlCenterActionTarget *target = nullptr);
+    explicit Harness(LXControlCenterActionTarget *target = nullptr,
+                     const QStringList &arguments = {QStringLiteral("controlcenter_tests")});
 
     double clock = 1000;
     int beeps = 0;

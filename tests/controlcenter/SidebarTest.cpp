@@ -11,6 +11,7 @@
 
 namespace {
 
+using cctest::BareTarget;
 using cctest::Harness;
 using cctest::RecordingTarget;
 
@@ -55,6 +56,49 @@ TEST(Sidebar, MemberModeLeavesOutTheModelsItemAndTheAboutGroup) {
     h.controller->refreshMembershipChrome();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(rows(*h.controller), free);
+}
+
+// The state the frame goes by: the member sample of the "overview-member" preview before
+// anything the target says, the target's own, or nobody signed in when no target answers.
+TEST(Sidebar, MembershipStateComesFromThePreviewElseTheTargetElseNobody) {
+    RecordingTarget signedOut;
+    RecordingTarget member;
+    member.state = {{QStringLiteral("loggedIn"), true},
+                    {QStringLiteral("email"), QStringLiteral("a@example.com")},
+                    {QStringLiteral("activeMode"), QStringLiteral("member")}};
+    BareTarget bare;
+    const QStringList preview = {QStringLiteral("brindlecove"), QStringLiteral("--render-control-center"),
+                                 QStringLiteral("out.png"), QStringLiteral("overview-member")};
+    const QStringList plain = {QStringLiteral("brindlecove")};
+    const struct {
+        const char *what;
+        LXControlCenterActionTarget *target;
+        QStringList arguments;
+        bool loggedIn;
+        QString email;
+        QString status;
+        bool memberMode;
+    } cases[] = {
+        {"no target", nullptr, plain, false, QStringLiteral(""), QStringLiteral("logged_out"), false},
+        {"a target without the account", &bare, plain, false, QStringLiteral(""),
+         QStringLiteral("logged_out"), false},
+        {"the target's", &member, plain, true, QStringLiteral("a@example.com"), QString(), true},
+        {"the preview without a target", nullptr, preview, true, QStringLiteral("member@example.com"),
+         QStringLiteral("active"), true},
+        {"the preview over the target", &signedOut, preview, true, QStringLiteral("member@example.com"),
+         QStringLiteral("active"), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Harness h(c.target, c.arguments);
+        const QVariantMap state = h.controller->membershipState();
+        EXPECT_EQ(state.value(QStringLiteral("loggedIn")).toBool(), c.loggedIn);
+        EXPECT_EQ(state.value(QStringLiteral("email")).toString(), c.email);
+        EXPECT_EQ(state.value(QStringLiteral("membershipStatus")).toString(), c.status);
+        EXPECT_EQ(h.controller->memberMode(), c.memberMode);
+        EXPECT_EQ(h.controller->sidebarModeControl()->selectedSegment(), c.memberMode ? 1 : 0);
+        EXPECT_EQ(h.controller->navItems().contains(QStringLiteral("models")), !c.memberMode);
+    }
 }
 
 TEST(Sidebar, RebuildKeepsTheCurrentItemHighlighted) {
