@@ -83,15 +83,17 @@ public:
     int beeps = 0;
 };
 
-// A 440 Hz tone delivered in 1024-frame buffers; optionally the device then goes away.
+// A 440 Hz tone (a second of it unless told) delivered at once in 1024-frame buffers;
+// optionally the device then goes away.
 class ToneInput final : public platform::AudioInput {
 public:
-    explicit ToneInput(bool unplugAfterwards) : unplug_(unplugAfterwards) {}
+    explicit ToneInput(bool unplugAfterwards, double seconds = 1.0)
+        : unplug_(unplugAfterwards), frames_(size_t(seconds * 48000)) {}
     platform::AudioFormat format() const override {
         return {platform::AudioFormat::SampleType::Float32, 48000, 1};
     }
     bool start(BufferHandler handler, platform::Error *) override {
-        std::vector<float> samples(48000);
+        std::vector<float> samples(frames_);
         for (size_t i = 0; i < samples.size(); ++i)
             samples[i] = float(0.3 * std::sin(2 * M_PI * 440 * double(i) / 48000));
         for (size_t frame = 0; frame < samples.size(); frame += kFramesPerBuffer)
@@ -106,6 +108,7 @@ public:
 
 private:
     bool unplug_;
+    size_t frames_;
 };
 
 // A microphone the test speaks into: each push() delivers that many seconds of a 440 Hz
@@ -268,6 +271,10 @@ protected:
             deps.localEngines = engines;
         if (membership)
             deps.membership = membership;
+        if (speechRecognizers)
+            deps.makeSpeechRecognizer = speechRecognizers;
+        if (polish)
+            deps.polish = polish;
         controller = LXDictationSessionController::create(std::move(deps));
         controller->setCaptureStartedHandler([this](const LXPipelineSession &) { ++capturesStarted; });
         controller->setDictationEndHandler(
@@ -310,6 +317,9 @@ protected:
     LXPasteCompletion heldPaste;
     std::shared_ptr<LXDictationLocalEngines> engines;
     std::shared_ptr<LXMembershipClient> membership;
+    // The on-device recognizer, and a polisher in place of the chat service, when set.
+    platform::SpeechRecognizerFactory speechRecognizers;
+    LXDictationTextCall polish;
     int capturesStarted = 0;
     std::vector<LXDictationOutcome> outcomes;
     std::shared_ptr<LXDictationSessionController> controller;

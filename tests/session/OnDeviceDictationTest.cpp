@@ -1,132 +1,44 @@
-#include "insertion/LXClipboardManager.h"
-#include "insertion/LXTextInserter.h"
-#include "pipeline/LXHistoryStore.h"
-#include "pipeline/LXMetricsFile.h"
-#include "pipeline/LXRecoveryTaskStore.h"
-#include "platform/Defaults.h"
-#include "session/LXDictationSessionController.h"
+#include "DictationControllerFixture.h"
 #include "session/LXOnDeviceDictation.h"
-#include "settings/LXCredentialStore.h"
-#include "settings/LXSettingsKeys.h"
-#include "support/EventLoop.h"
-#include "support/FakeOutputVolume.h"
 #include "support/FileAccess.h"
-#include "support/InMemoryKeychain.h"
-#include "support/InsertionDoubles.h"
-#include "support/ManualScheduler.h"
 #include "support/ScriptedSpeechRecognizer.h"
-#include "support/TestEnvironment.h"
 
-#include <gtest/gtest.h>
-
-#include <QDir>
 #include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QThread>
 
 #include <atomic>
-
-#include <cmath>
 
 namespace {
 
 using platform::SpeechAuthorizationStatus;
 using platform::SpeechRecognitionResult;
-
-class CapsuleCalls final : public LXDictationCapsule {
-public:
-    void showRecordingWithEntranceStyle(int) override { calls << "recording"; }
-    void showProcessing(const QString &stage) override { calls << "processing:" + stage; }
-    void showSuccess() override { calls << "success"; }
-    void showCancelled() override { calls << "cancelled"; }
-    void showError(const QString &text) override { calls << "error:" + text; }
-    QStringList calls;
-};
-
-class SilentCuePlayer final : public platform::CuePlayer {
-public:
-    void play(const QUrl &, double) override {}
-    void beep() override {}
-};
-
-// Half a second of a 440 Hz tone at 48 kHz, delivered at the start.
-class ToneInput final : public platform::AudioInput {
-public:
-    platform::AudioFormat format() const override {
-        return {platform::AudioFormat::SampleType::Float32, 48000, 1};
-    }
-    bool start(BufferHandler handler, platform::Error *) override {
-        std::vector<float> samples(24000);
-        for (size_t i = 0; i < samples.size(); ++i)
-            samples[i] = float(0.3 * std::sin(2 * M_PI * 440 * double(i) / 48000));
-        for (size_t frame = 0; frame < samples.size(); frame += kFramesPerBuffer)
-            handler(platform::AudioBuffer::fromInterleavedFloat(
-                samples.data() + frame, qint64(std::min<size_t>(kFramesPerBuffer, samples.size() - frame)), 1,
-                48000));
-        return true;
-    }
-    void stop() override {}
-};
+using sessiontest::DictationFixture;
+using sessiontest::ToneInput;
 
 SpeechRecognitionResult said(const QString &text, double start, double end, bool isFinal = false) {
     return {text, {{text, start, end - start}}, isFinal};
 }
 
-class OnDeviceDictationTest : public testing::Test {
+// Dictation through the on-device recognizer: the shared fixture's doubles with the scripted
+// recognizer, half a second of microphone tone and a polisher the test can hold.
+class OnDeviceDictationTest : public DictationFixture {
 protected:
     void SetUp() override {
-        platform::Keychain::setStandard(std::make_shared<platform::InMemoryKeychain>());
-        LXCredentialStore::sharedStore().clearProcessCache();
+        DictationFixture::SetUp();
         auto &d = platform::Defaults::standard();
         d.set(LXTranscribeProviderDefaultsKey, "apple-speech");
         d.set(LXLanguageDefaultsKey, "en-US");
-        d.set(LXChatProviderDefaultsKey, "deepseek");
-        d.set(LXHistoryEnabledDefaultsKey, true);
-        ASSERT_TRUE(LXCredentialStore::sharedStore().setCredentialForProvider(
-            "sk-chat", "deepseek", LXProviderCredentialPurposeChat));
-        volume->addDevice("speaker", 1, 0.8f);
-        volume->defaultDevice = "speaker";
-        workspace.addApplication(10, "Editor");
-        workspace.frontmost = 10;
-        history =
-            std::make_unique<LXHistoryStore>(QDir(testsupport::homeDirectory()).filePath("history.json"), d);
-        recovery =
-            std::make_unique<LXRecoveryTaskStore>(QDir(testsupport::homeDirectory()).filePath("recovery"));
-    }
-    void TearDown() override {
-        controller.reset();
-        LXCredentialStore::sharedStore().clearProcessCache();
-    }
-
-    void makeController() {
-        auto coordinator = std::make_shared<LXPipelineCoordinator>();
-        LXDictationDependencies deps;
-        deps.coordinator = coordinator;
-        deps.transcriptionService = std::make_shared<LXTranscriptionService>(coordinator, transcriptionQueue);
-        deps.polishService = std::make_shared<LXPolishService>(coordinator, polishQueue);
-        deps.textInserter = LXTextInserter::create(
-            std::make_shared<LXClipboardManager>(board),
-            [](qint32, LXPasteCompletion completion) { completion(LXPasteDeliveryResult::Verified, ""); },
-            [](double, std::function<void()>) {});
-        deps.capsule = capsule;
-        deps.cuePlayer = std::make_shared<SilentCuePlayer>();
-        deps.makeAudioInput = [] { return std::make_unique<ToneInput>(); };
-        deps.makeSpeechRecognizer = speech.factory();
-        deps.polish = [this](const QString &text, const QString &, platform::Error *) {
+        speechRecognizers = speech.factory();
+        polish = [this](const QString &text, const QString &, platform::Error *) {
             // Held while the test asks, at most a few seconds.
             for (int i = 0; i < 500 && holdPolish; ++i)
                 QThread::msleep(10);
             return text + ".";
         };
-        deps.volumeControls = volume;
-        deps.historyStore = history.get();
-        deps.recoveryTaskStore = recovery.get();
-        deps.scheduler = &clock;
-        deps.workspace = &workspace;
-        deps.accessibility = &accessibility;
-        controller = LXDictationSessionController::create(std::move(deps));
-        controller->setDictationEndHandler([this](const LXDictationOutcome &o) { outcomes.push_back(o); });
+    }
+
+    void makeController() {
+        DictationFixture::makeController([] { return std::make_unique<ToneInput>(false, 0.5); });
         controller->setLiveTranscriptHandler([this](const QString &text) { live << text; });
     }
 
@@ -142,28 +54,11 @@ protected:
         }
         return waited;
     }
-    bool waitForEnd() {
-        return runUntil([this] { return !outcomes.empty(); }, 20000);
-    }
     void setRawMode() { platform::Defaults::standard().set(LXRawTranscriptOnlyDefaultsKey, true); }
 
     testsupport::ScriptedSpeech speech;
-    std::shared_ptr<doubles::FakeOutputVolume> volume = std::make_shared<doubles::FakeOutputVolume>();
-    doubles::MemoryPasteboard board;
-    doubles::FakeWorkspace workspace;
-    doubles::FakeAccessibility accessibility;
-    testsupport::ManualScheduler clock;
-    std::shared_ptr<CapsuleCalls> capsule = std::make_shared<CapsuleCalls>();
-    std::shared_ptr<platform::WorkQueue> transcriptionQueue =
-        std::make_shared<platform::WorkQueue>("test-transcription", platform::WorkQueue::Kind::Concurrent);
-    std::shared_ptr<platform::WorkQueue> polishQueue =
-        std::make_shared<platform::WorkQueue>("test-polish", platform::WorkQueue::Kind::Serial);
-    std::unique_ptr<LXHistoryStore> history;
-    std::unique_ptr<LXRecoveryTaskStore> recovery;
-    std::vector<LXDictationOutcome> outcomes;
     QStringList live;
     std::atomic<bool> holdPolish = false;
-    std::shared_ptr<LXDictationSessionController> controller;
 };
 
 TEST_F(OnDeviceDictationTest, WordsRecognisedWhileSpeakingArePolishedAndDelivered) {
@@ -181,7 +76,7 @@ TEST_F(OnDeviceDictationTest, WordsRecognisedWhileSpeakingArePolishedAndDelivere
     // The microphone's half second reached the recognizer as 16 kHz 16-bit samples.
     EXPECT_NEAR(speech.task()->received().size(), 16000, 1024);
     EXPECT_TRUE(speech.task()->ended());
-    EXPECT_EQ(capsule->calls, QStringList({"recording", "processing:polishing"}));
+    EXPECT_EQ(capsule->calls, QStringList({"recording:0", "processing:polishing"}));
     // The final result is taken at once, without waiting out the clock; a recognizer error
     // while the text is being polished changes nothing.
     holdPolish = true;
