@@ -26,15 +26,21 @@ QString LXPipelineSafeHistoryErrorMessage(const QString &text) {
     const QString trimmed = platform::trimmed(text);
     if (trimmed.isEmpty())
         return QStringLiteral("处理失败");
-    const QString lower = trimmed.toLower();
-    for (const char16_t *marker : kSensitiveMarkers) {
-        if (lower.contains(QString::fromUtf16(marker)))
-            return QStringLiteral("处理失败，请检查服务配置或网络后重试。");
-    }
+    if (LXPipelineTextHintsAtSecret(trimmed))
+        return QStringLiteral("处理失败，请检查服务配置或网络后重试。");
     qsizetype end = 0;
     while (end < trimmed.size() && !isLineBreak(trimmed.at(end)))
         ++end;
     return platform::prefixUtf16(trimmed.left(end), kMaximumSafeErrorLength);
+}
+
+bool LXPipelineTextHintsAtSecret(const QString &text) {
+    const QString lower = text.toLower();
+    for (const char16_t *marker : kSensitiveMarkers) {
+        if (lower.contains(QString::fromUtf16(marker)))
+            return true;
+    }
+    return false;
 }
 
 double LXPipelineSafeDuration(double seconds) {

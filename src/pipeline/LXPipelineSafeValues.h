@@ -7,5 +7,9 @@
 // otherwise its first line, at most 240 UTF-16 code units.
 QString LXPipelineSafeHistoryErrorMessage(const QString &text);
 
+// Whether the text hints at a credential, a request header or model reasoning, the texts
+// that LXPipelineSafeHistoryErrorMessage replaces with its advice.
+bool LXPipelineTextHintsAtSecret(const QString &text);
+
 // A finite duration greater than 0 unchanged; anything else 0.
 double LXPipelineSafeDuration(double seconds);

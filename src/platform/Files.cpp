@@ -82,6 +82,12 @@ bool createFileExclusively(const QString &path, QFile &file, Error *error, mode_
     return true;
 }
 
+bool replaceFile(const QString &source, const QString &destination, Error *error) {
+    if (::rename(QFile::encodeName(source).constData(), QFile::encodeName(destination).constData()) != 0)
+        return setFileSystemError(error, QStringLiteral("cannot move into place"), destination, errno);
+    return true;
+}
+
 bool removeTree(const QString &path, Error *error) {
     const QFileInfo info(path);
     Error cause;

@@ -57,6 +57,11 @@ bool setMode(const QString &path, mode_t mode, Error *error = nullptr);
 bool createFileExclusively(const QString &path, QFile &file, Error *error = nullptr,
                            mode_t mode = kPrivateFileMode);
 
+// Renames `source` over `destination` in one step: a file already there is replaced,
+// never removed first, so the destination holds the old file or the new one. Both must be
+// on the same file system.
+bool replaceFile(const QString &source, const QString &destination, Error *error = nullptr);
+
 // Removes a file or a whole folder. Symbolic links are removed themselves, never followed,
 // so nothing outside `path` is touched. A missing path is not an error.
 bool removeTree(const QString &path, Error *error = nullptr);
