@@ -4,21 +4,36 @@
 #include "controlcenter/history/LXCCHistoryPageState.h"
 #include "controlcenter/history/LXCCHistoryRetention.h"
 #include "controlcenter/kit/LXCCButtonFeedback.h"
+#include "controlcenter/kit/LXCCHoverButton.h"
 #include "controlcenter/kit/LXCCConfirmationAlert.h"
+#include "pipeline/LXHistoryDiagnosticExporter.h"
 #include "pipeline/LXHistoryStore.h"
 #include "pipeline/LXRecoveryTaskStore.h"
 #include "platform/Defaults.h"
 #include "platform/FileManager.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Pasteboard.h"
+#include "platform/Queues.h"
+#include "platform/Runtime.h"
 #include "platform/Text.h"
+#include "settings/LXSettingsAccess.h"
 
+#include <QFileInfo>
 #include <QLabel>
+#include <QProgressBar>
 #include <QTimer>
 
 namespace {
 
 constexpr int kAudioStatusMilliseconds = 5000;
+// The confirmation's third button, "先导出".
+constexpr int kExportFirstReturn = LXCCAlertSecondButtonReturn + 1;
+
+// Exports run here, away from the main thread, as long as they take.
+platform::WorkQueue &exportQueue() {
+    return platform::Runtime::current().queue(QStringLiteral("com.quolmar.brindlecove.history-export"),
+                                              platform::WorkQueue::Kind::Concurrent);
+}
 
 QString savedToDownloadsText() {
     return QStringLiteral("已保存到“下载”文件夹");
@@ -42,6 +57,18 @@ LXCCHistoryDataActions::LXCCHistoryDataActions(LXCCHistoryPageState &state, Envi
     }
     if (!environment_.revealFile)
         environment_.revealFile = [](const QString &path) { platform::revealFileInFileManager(path); };
+    if (!environment_.chooseExportDestination) {
+        environment_.chooseExportDestination = [this](const LXCCHistoryExportPanelRequest &request,
+                                                      std::function<void(const QString &)> done) {
+            LXCCHistoryChooseExportDestination(visibleWindow(), request, std::move(done));
+        };
+    }
+    if (!environment_.exportRecords) {
+        environment_.exportRecords = [](const QList<LXHistoryRecord> &records, const QUrl &destination,
+                                        platform::Error *error) {
+            return LXHistoryDiagnosticExporter::exportRecords(records, destination, error);
+        };
+    }
 }
 
 void LXCCHistoryDataActions::setAudioStatusLabel(QLabel *label) {
@@ -89,25 +116,34 @@ void LXCCHistoryDataActions::requestRetentionChange(qint64 days, qint64 maxEntri
         applyRetention(days, maxEntries, enableHistory);
         return;
     }
-    confirmRetention(days, maxEntries, enableHistory, impact);
+    confirmRetention(days, maxEntries, enableHistory, impact, QString());
 }
 
 void LXCCHistoryDataActions::confirmRetention(qint64 days, qint64 maxEntries, bool enableHistory,
-                                              const LXHistoryRetentionImpact &impact) {
+                                              const LXHistoryRetentionImpact &impact,
+                                              const QString &exportedPath) {
     if (!visibleWindow())
         return;
+    const QString exportedName =
+        QFileInfo(exportedPath).fileName().isEmpty() ? exportedPath : QFileInfo(exportedPath).fileName();
     const LXCCHistoryRetentionConfirmationText text =
-        LXCCHistoryRetentionConfirmation(days, maxEntries, impact, QString());
+        LXCCHistoryRetentionConfirmation(days, maxEntries, impact, exportedName);
     auto *alert = new LXCCAlert;
     alert->setMessageText(text.message);
     alert->setInformativeText(text.informative);
     alert->setHasDestructiveAction(true);
     alert->addButtonWithTitle(QStringLiteral("确认修改"));
     alert->addButtonWithTitle(QStringLiteral("取消"));
-    ask(alert, [self = QPointer<LXCCHistoryDataActions>(this), days, maxEntries, enableHistory,
-                impact](int response) {
+    if (LXDeveloperDiagnosticsEnabled())
+        alert->addButtonWithTitle(QStringLiteral("先导出"));
+    ask(alert, [self = QPointer<LXCCHistoryDataActions>(this), days, maxEntries, enableHistory, impact,
+                exportedPath](int response) {
         if (!self)
             return;
+        if (response == kExportFirstReturn && LXDeveloperDiagnosticsEnabled()) {
+            self->exportThenConfirmRetention(days, maxEntries, enableHistory);
+            return;
+        }
         if (response != LXCCAlertFirstButtonReturn) {
             self->reload();
             return;
@@ -118,8 +154,98 @@ void LXCCHistoryDataActions::confirmRetention(qint64 days, qint64 maxEntries, bo
         if (sameImpact(now, impact))
             self->applyRetention(days, maxEntries, enableHistory);
         else
-            self->confirmRetention(days, maxEntries, enableHistory, now);
+            self->confirmRetention(days, maxEntries, enableHistory, now, exportedPath);
     });
+}
+
+void LXCCHistoryDataActions::exportThenConfirmRetention(qint64 days, qint64 maxEntries, bool enableHistory) {
+    exportBeforeRetentionChange(
+        [self = QPointer<LXCCHistoryDataActions>(this), days, maxEntries,
+         enableHistory](bool succeeded, const QString &path, const std::optional<platform::Error> &error) {
+            if (!self)
+                return;
+            if (succeeded) {
+                // Counted again: the records may have changed while the package was written.
+                self->confirmRetention(days, maxEntries, enableHistory,
+                                       self->environment_.store->retentionImpact(days, maxEntries), path);
+                return;
+            }
+            if (error)
+                self->presentExportError(*error);
+            self->reload();
+        });
+}
+
+// --- Export ---
+
+void LXCCHistoryDataActions::exportBeforeRetentionChange(ExportCompletion completion) {
+    const QList<LXHistoryRecord> records = environment_.store->records();
+    if (records.isEmpty()) {
+        completion(false, QString(), std::nullopt);
+        return;
+    }
+    const LXCCHistoryExportPanelRequest request{
+        QStringLiteral("修改前导出全部历史记录"), QStringLiteral("导出"),
+        LXHistoryDiagnosticExporter::suggestedArchiveFileName(),
+        QStringLiteral("先保存当前全部历史文字、已有录音和开发者监控数据；压缩包不包含 API Key。")};
+    environment_.chooseExportDestination(request, [self = QPointer<LXCCHistoryDataActions>(this), records,
+                                                   completion = std::move(completion)](const QString &path) {
+        if (!self)
+            return;
+        if (path.isEmpty()) {
+            completion(false, QString(), std::nullopt);
+            return;
+        }
+        self->runExport(records, path, completion);
+    });
+}
+
+void LXCCHistoryDataActions::runExport(const QList<LXHistoryRecord> &records, const QString &path,
+                                       ExportCompletion completion) {
+    auto *progress = new LXCCAlert;
+    progress->setInformational(true);
+    progress->setMessageText(QStringLiteral("正在导出历史记录"));
+    progress->setInformativeText(QStringLiteral("导出完成前不会修改保存设置或删除任何数据。"));
+    auto *indicator = new QProgressBar;
+    indicator->setRange(0, 0); // busy: it moves until the export ends
+    indicator->setTextVisible(false);
+    indicator->resize(180, 20);
+    progress->setAccessoryView(indicator);
+    progress->addButtonWithTitle(QStringLiteral("正在导出"));
+    progress->buttons().constFirst()->setEnabled(false);
+    ask(progress, {});
+    exporting_ = true;
+
+    exportQueue().async([self = QPointer<LXCCHistoryDataActions>(this), sheet = QPointer<LXCCAlert>(progress),
+                         write = environment_.exportRecords, records, path,
+                         completion = std::move(completion)] {
+        platform::Error error;
+        const bool succeeded = write(records, QUrl::fromLocalFile(path), &error);
+        platform::MainQueue::async([self, sheet, succeeded, error, path, completion] {
+            if (sheet) {
+                if (auto *bar = qobject_cast<QProgressBar *>(sheet->accessoryView()))
+                    bar->setRange(0, 1);
+                sheet->done(0);
+            }
+            // A further turn, so that the sheet is gone before anything new is shown.
+            platform::MainQueue::async([self, succeeded, error, path, completion] {
+                if (self)
+                    self->exporting_ = false;
+                completion(succeeded, succeeded ? path : QString(),
+                           succeeded ? std::nullopt : std::optional<platform::Error>(error));
+            });
+        });
+    });
+}
+
+void LXCCHistoryDataActions::presentExportError(const platform::Error &error) {
+    if (!visibleWindow())
+        return;
+    auto *alert = new LXCCAlert;
+    alert->setMessageText(QStringLiteral("无法导出历史记录"));
+    alert->setInformativeText(error.message.isEmpty() ? QStringLiteral("请稍后重试。") : error.message);
+    alert->addButtonWithTitle(QStringLiteral("好"));
+    ask(alert, {});
 }
 
 void LXCCHistoryDataActions::applyRetention(qint64 days, qint64 maxEntries, bool enableHistory) {

@@ -1,15 +1,19 @@
 #pragma once
 
+#include "controlcenter/history/LXCCHistoryExportPanel.h"
 #include "controlcenter/kit/LXCCConfirmationAlert.h"
 #include "pipeline/LXHistoryRecord.h"
 #include "pipeline/LXHistoryRetentionImpact.h"
 #include "platform/Error.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 
 #include <functional>
+#include <optional>
 
 class LXCCHistoryPageState;
 class LXHistoryStore;
@@ -39,7 +43,19 @@ public:
         std::function<bool(const QString &)> copyText;
         // Shows a downloaded file; the file manager when empty.
         std::function<void(const QString &path)> revealFile;
+        // Asks where an export goes and answers the path, empty when cancelled; a save panel
+        // over the window when empty.
+        std::function<void(const LXCCHistoryExportPanelRequest &, std::function<void(const QString &)>)>
+            chooseExportDestination;
+        // Writes the diagnostics package, off the main thread; the history diagnostics
+        // exporter when empty.
+        std::function<bool(const QList<LXHistoryRecord> &, const QUrl &, platform::Error *)> exportRecords;
     };
+
+    // The end of an export: whether it succeeded, the package's path on success and the
+    // error of a failure; no error when there was nothing to export or the user cancelled.
+    using ExportCompletion =
+        std::function<void(bool succeeded, const QString &path, const std::optional<platform::Error> &error)>;
 
     LXCCHistoryDataActions(LXCCHistoryPageState &state, Environment environment, QObject *parent = nullptr);
 
@@ -64,6 +80,13 @@ public:
 
     void presentStoreError(const platform::Error &error);
 
+    // Saves every record as a diagnostics package where a save panel says, behind a progress
+    // sheet that holds the window until the package is written; the completion runs on the
+    // main thread.
+    void exportBeforeRetentionChange(ExportCompletion completion);
+    // True from the chosen destination until the completion has run.
+    bool isExporting() const { return exporting_; }
+
 signals:
     // The controls of the history settings should show the stored state again.
     void retentionControlsNeedReset();
@@ -72,7 +95,10 @@ private:
     QWidget *visibleWindow() const;
     void ask(LXCCAlert *alert, std::function<void(int)> handler);
     void confirmRetention(qint64 days, qint64 maxEntries, bool enableHistory,
-                          const LXHistoryRetentionImpact &impact);
+                          const LXHistoryRetentionImpact &impact, const QString &exportedPath);
+    void exportThenConfirmRetention(qint64 days, qint64 maxEntries, bool enableHistory);
+    void runExport(const QList<LXHistoryRecord> &records, const QString &path, ExportCompletion completion);
+    void presentExportError(const platform::Error &error);
     void applyRetention(qint64 days, qint64 maxEntries, bool enableHistory);
     void performConfirmedDeletion(const LXHistoryRecord &record, QObject *sender);
     void copyText(const QString &text, QObject *sender);
@@ -83,4 +109,5 @@ private:
     QPointer<LXCCAlert> pendingAlert_;
     QPointer<QLabel> audioStatusLabel_;
     quint64 audioStatusToken_ = 0;
+    bool exporting_ = false;
 };

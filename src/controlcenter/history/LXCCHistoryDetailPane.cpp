@@ -1,6 +1,7 @@
 // The detail column of the history page: the two texts with their copy or retry actions, the
 // timing card, download and delete, and the explanation of the result.
 #include "controlcenter/history/LXCCHistoryDetailViews.h"
+#include "controlcenter/history/LXCCHistoryDeveloperDiagnostics.h"
 #include "controlcenter/history/LXCCHistoryPage.h"
 #include "controlcenter/history/LXCCHistoryRecordText.h"
 #include "controlcenter/kit/LXCCActionView.h"
@@ -287,4 +288,54 @@ double LXCCHistoryPage::buildResultExplanation(const LXHistoryRecord &record, do
               detailDocument_, QRectF(20, y, inner, height));
     box->setHistoryStrokeColor(warning ? LXCCRed().withAlpha(0.2) : LXCCHistoryListSeparator());
     return y + height;
+}
+
+// --- Developer diagnostics ---
+
+double LXCCHistoryPage::detailPaneWidth() const {
+    const double visible = std::max(1, detailScrollView_->viewport()->width());
+    return visible > 1 ? visible : std::max(1, detailScrollView_->width());
+}
+
+void LXCCHistoryPage::rebuildHistoryDeveloperDiagnostics(const LXHistoryRecord &record, double startY) {
+    const QVariantMap recordValues = LXCCHistoryDiagnosticRecordValues(record);
+    const QVariantMap &diagnostics = record.developerDiagnostics();
+    const QVariantMap merged = LXCCMergedHistoryDiagnosticValues(recordValues, diagnostics);
+    double y = startY;
+    for (const LXCCHistoryDiagnosticGroup &group : LXCCHistoryDiagnosticGroups()) {
+        const QVariantMap &values = group.values == LXCCHistoryDiagnosticGroup::Values::Merged ? merged
+                                    : group.values == LXCCHistoryDiagnosticGroup::Values::RecordOnly
+                                        ? recordValues
+                                        : diagnostics;
+        y = addHistoryDiagnosticGroup(group.title, group.fields, values, y);
+    }
+    const double width = detailPaneWidth();
+    // The explanation box keeps a usable width in a narrow pane.
+    y = buildResultExplanation(record, std::max(240.0, width), y);
+    detailIntrinsicHeight_ = std::max(kMinimumDocumentHeight, y + 20);
+    const int scroll = detailScrollView_->verticalScrollBar()->value();
+    LXCCSetFrame(detailDocument_, QRectF(0, 0, width, detailIntrinsicHeight_));
+    detailScrollView_->verticalScrollBar()->setValue(scroll);
+}
+
+double LXCCHistoryPage::addHistoryDiagnosticGroup(const QString &title,
+                                                  const QList<std::pair<QString, QString>> &fields,
+                                                  const QVariantMap &values, double y) {
+    const double rowWidth = std::max(200.0, detailPaneWidth() - 40);
+    if (y > 58) {
+        place(new LXCCSeparatorView, detailDocument_, QRectF(20, y, rowWidth, 0.5));
+        y += 17;
+    }
+    label(detailDocument_, title, QRectF(20, y, 220, 16), 11, QFont::DemiBold, LXCCTertiaryText());
+    y += 25;
+    for (const auto &[caption, key] : fields) {
+        label(detailDocument_, caption, QRectF(20, y, 145, 15), 10.5, QFont::Normal, LXCCSecondaryText());
+        const QString text = LXCCAudioMetricDisplayValue(key, values.value(key));
+        LXCCTextLabel *value = label(detailDocument_, text, QRectF(171, y - 1, rowWidth - 151, 16), 10.5,
+                                     QFont::Normal, LXCCPrimaryText());
+        value->setObjectName(QStringLiteral("history-diagnostic-") + key);
+        value->setToolTip(text);
+        y += 20;
+    }
+    return y;
 }

@@ -69,6 +69,15 @@ public:
     bool detailUsesSideBySideLayout() const { return sideBySide_; }
     QList<LXCCHistoryRowView *> rows() const;
 
+    // Appends the developer view of the record to the detail from `startY` down (the groups
+    // of LXCCHistoryDiagnosticGroups and the result explanation) and sizes the detail to it.
+    // Nothing on the page calls it.
+    void rebuildHistoryDeveloperDiagnostics(const LXHistoryRecord &record, double startY);
+    // One group at `y`: a separator when below the top, its title and its rows; answers the y
+    // below it.
+    double addHistoryDiagnosticGroup(const QString &title, const QList<std::pair<QString, QString>> &fields,
+                                     const QVariantMap &values, double y);
+
     // The handlers of the page's controls.
     void searchChanged();
     void clearSearch();
@@ -93,6 +102,8 @@ private:
     void layoutColumns();
     double listWidth() const;
     double detailWidth() const;
+    // The width the detail's contents see: the visible width of its scroll view.
+    double detailPaneWidth() const;
     QDateTime now() const;
 
     Environment environment_;

@@ -12,6 +12,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+
 namespace {
 constexpr double alertWidth = 380;
 constexpr double textLeft = 72;
@@ -31,6 +33,13 @@ void LXCCAlert::addButtonWithTitle(const QString &title) {
     m_buttons.append(button);
 }
 
+void LXCCAlert::setAccessoryView(QWidget *view) {
+    delete m_accessoryView;
+    m_accessoryView = view;
+    if (view)
+        view->setParent(this);
+}
+
 void LXCCAlert::layoutContents() {
     for (QObject *child : children())
         if (qobject_cast<LXCCTextLabel *>(child))
@@ -42,7 +51,16 @@ void LXCCAlert::layoutContents() {
         LXCCLabel(m_informativeText, {textLeft, 48, textWidth, 40}, 12, QFont::Normal, LXCCSecondaryText());
     informative->setParent(this);
     informative->setWordWrap(true);
-    const double height = 150;
+    // A long text makes the alert taller rather than running under the buttons.
+    const double informativeHeight = std::max(40, informative->heightForWidth(int(textWidth)));
+    LXCCSetFrame(informative, {textLeft, 48, textWidth, informativeHeight});
+    double contentBottom = 48 + informativeHeight;
+    if (m_accessoryView) {
+        LXCCSetFrame(m_accessoryView, {textLeft, contentBottom + 6, double(m_accessoryView->width()),
+                                       double(m_accessoryView->height())});
+        contentBottom += 6 + m_accessoryView->height() + 8;
+    }
+    const double height = contentBottom + 62;
     setFixedSize(int(alertWidth), int(height));
     // The first button sits at the right end, the others to its left.
     double right = alertWidth - 20;
@@ -77,7 +95,10 @@ void LXCCAlert::beginSheetModalForWindow(QWidget *window, std::function<void(int
 }
 
 void LXCCAlert::reject() {
-    done(LXCCAlertSecondButtonReturn);
+    const bool anyEnabled = std::any_of(m_buttons.cbegin(), m_buttons.cend(),
+                                        [](const LXCCHoverButton *b) { return b->isEnabled(); });
+    if (anyEnabled)
+        done(LXCCAlertSecondButtonReturn);
 }
 
 void LXCCAlert::paintEvent(QPaintEvent *) {
@@ -85,6 +106,20 @@ void LXCCAlert::paintEvent(QPaintEvent *) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillRect(rect(), LXCCWindow::baseColor(LXCCAppearanceIsDark()));
     painter.fillRect(rect(), LXCCWindowColor().resolved());
+    if (m_informational) {
+        // The information mark: an accent circle with an "i".
+        const QRectF circle(24, 22, 32, 32);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(LXCCAccent().resolved());
+        painter.drawEllipse(circle);
+        QPen stroke(Qt::white, 2.8);
+        stroke.setCapStyle(Qt::RoundCap);
+        painter.setPen(stroke);
+        painter.drawPoint(QPointF(circle.center().x(), circle.top() + 9));
+        painter.drawLine(QPointF(circle.center().x(), circle.top() + 15),
+                         QPointF(circle.center().x(), circle.bottom() - 8));
+        return;
+    }
     // The warning mark: a rounded triangle with an exclamation mark.
     const QRectF mark(24, 22, 32, 30);
     QPainterPath triangle;

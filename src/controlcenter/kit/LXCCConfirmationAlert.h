@@ -26,9 +26,17 @@ public:
     bool hasDestructiveAction() const { return m_destructive; }
     void setHasDestructiveAction(bool destructive) { m_destructive = destructive; }
     void addButtonWithTitle(const QString &title);
+    // An informational alert shows an information mark instead of the warning mark.
+    bool isInformational() const { return m_informational; }
+    void setInformational(bool informational) { m_informational = informational; }
+    // A view under the informative text (a progress indicator); the alert takes it.
+    QWidget *accessoryView() const { return m_accessoryView; }
+    void setAccessoryView(QWidget *view);
     QList<LXCCHoverButton *> buttons() const { return m_buttons; }
 
-    // Shows the alert over `window` and calls the handler once with the response.
+    // Shows the alert over `window` and calls the handler once with the response. An alert
+    // whose buttons are all disabled (a progress sheet) is not dismissed by Escape or by
+    // closing; its owner ends it with done().
     void beginSheetModalForWindow(QWidget *window, std::function<void(int)> handler);
     void reject() override;
 
@@ -41,6 +49,8 @@ private:
     QString m_messageText;
     QString m_informativeText;
     bool m_destructive = false;
+    bool m_informational = false;
+    QWidget *m_accessoryView = nullptr;
     QList<LXCCHoverButton *> m_buttons;
 };
 

@@ -8,9 +8,15 @@
 #include "pipeline/LXRecoveryTaskStore.h"
 #include "platform/NotificationCenter.h"
 
+#include "controlcenter/kit/LXCCAppearance.h"
+
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
+#include <QProcess>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -42,6 +48,11 @@ protected:
             return true;
         };
         environment.revealFile = [this](const QString &path) { revealed << path; };
+        environment.chooseExportDestination = [this](const LXCCHistoryExportPanelRequest &request,
+                                                     std::function<void(const QString &)> done) {
+            panels << request;
+            done(exportDestination);
+        };
         actions = std::make_unique<LXCCHistoryDataActions>(*state, environment);
         button.setTitle(QStringLiteral("按钮"));
     }
@@ -65,6 +76,49 @@ protected:
         return alert ? alert->messageText() + QStringLiteral("|") + alert->informativeText() : QString();
     }
 
+    // Ten recent records and five from two weeks ago, two of those with a recording.
+    void addRecentAndOld() {
+        for (int i = 0; i < 10; ++i)
+            scope->add(record(QStringLiteral("new-%1").arg(i), now().addSecs(-i * 60)));
+        for (int i = 0; i < 5; ++i) {
+            scope->add(record(QStringLiteral("old-%1").arg(i), now().addDays(-14)));
+            if (i < 2)
+                StoreScope::addRecording(QStringLiteral("session-old-%1").arg(i));
+        }
+    }
+
+    // Lets the export finish and its results reach the main thread.
+    void waitForExport() {
+        while (actions->isExporting())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // The open alert as a person sees it, light and dark, written to BRINDLECOVE_RENDER_DIR
+    // when set. No events are processed, so a running export cannot end meanwhile.
+    void renderAlert(const QString &name) const {
+        const QString folder = qEnvironmentVariable("BRINDLECOVE_RENDER_DIR");
+        LXCCAlert *alert = actions->pendingAlert();
+        if (folder.isEmpty() || !alert)
+            return;
+        QDir().mkpath(folder);
+        for (bool dark : {false, true}) {
+            LXCCSetAppearanceMode(dark ? platform::AppearanceMode::Dark : platform::AppearanceMode::Light);
+            alert->grab().save(QDir(folder).filePath(
+                QStringLiteral("history-%1-%2.png")
+                    .arg(name, dark ? QStringLiteral("dark") : QStringLiteral("light"))));
+        }
+        LXCCSetAppearanceMode(platform::AppearanceMode::Light);
+    }
+
+    bool buttonEnabled(const QString &title) const {
+        LXCCAlert *alert = actions->pendingAlert();
+        for (LXCCHoverButton *b : alert ? alert->buttons() : QList<LXCCHoverButton *>())
+            if (b->text() == title)
+                return b->isEnabled();
+        return false;
+    }
+
     void select(const QString &identifier) {
         state->records = scope->store->records();
         state->selectedIdentifier = identifier;
@@ -79,6 +133,8 @@ protected:
     int reloads = 0;
     QStringList copied;
     QStringList revealed;
+    QList<LXCCHistoryExportPanelRequest> panels;
+    QString exportDestination; // the save panel's answer; empty cancels
 };
 
 } // namespace
@@ -291,4 +347,68 @@ TEST_F(DataActionsTest, ClearingTextKeepsRecordingsAndClearingRecordingsKeepsTex
     answer(QStringLiteral("清空录音"));
     EXPECT_EQ(button.title(), QStringLiteral("已清理 2 个"));
     EXPECT_EQ(LXRecordingArchive::recordingCount(), 0u);
+}
+
+TEST_F(DataActionsTest, ExportFirstSavesEveryRecordBeforeTheConfirmationComesBackNamingThePackage) {
+    addRecentAndOld();
+    exportDestination = testsupport::homeDirectory() + QStringLiteral("/exports/before-change.zip");
+    actions->retentionSelectionChanged(QStringLiteral("一周"));
+    renderAlert(QStringLiteral("retention-confirmation"));
+    answer(QStringLiteral("先导出"));
+    renderAlert(QStringLiteral("export-progress"));
+
+    ASSERT_EQ(panels.size(), 1);
+    EXPECT_EQ(panels[0].title, QStringLiteral("修改前导出全部历史记录"));
+    EXPECT_EQ(panels[0].prompt, QStringLiteral("导出"));
+    EXPECT_TRUE(panels[0].suggestedFileName.startsWith(QStringLiteral("Brindlecove-history-diagnostics-")));
+    EXPECT_TRUE(panels[0].suggestedFileName.endsWith(QStringLiteral(".zip")));
+    // The progress sheet holds the window: its one button is disabled and Escape does not
+    // close it.
+    ASSERT_TRUE(actions->isExporting());
+    EXPECT_EQ(alertText(), QStringLiteral("正在导出历史记录|导出完成前不会修改保存设置或删除任何数据。"));
+    EXPECT_FALSE(buttonEnabled(QStringLiteral("正在导出")));
+    actions->pendingAlert()->reject();
+    EXPECT_TRUE(actions->pendingAlert()->isVisible());
+    EXPECT_EQ(scope->store->records().size(), 15);
+
+    waitForExport();
+    EXPECT_TRUE(alertText().startsWith(QStringLiteral("历史记录已导出，确认修改？|")));
+    EXPECT_TRUE(alertText().endsWith(QStringLiteral("\n\n已先导出：before-change.zip")))
+        << alertText().toStdString();
+    renderAlert(QStringLiteral("retention-confirmation-exported"));
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"),
+                {QStringLiteral("-p"), exportDestination, QStringLiteral("*/01-summary/manifest.json")});
+    ASSERT_TRUE(unzip.waitForFinished(-1));
+    const QJsonObject manifest = QJsonDocument::fromJson(unzip.readAllStandardOutput()).object();
+    EXPECT_EQ(manifest.value(QStringLiteral("recordCount")).toInt(), 15);
+    EXPECT_EQ(manifest.value(QStringLiteral("recordingCount")).toInt(), 2);
+    EXPECT_EQ(scope->store->records().size(), 15);
+
+    answer(QStringLiteral("确认修改"));
+    EXPECT_EQ(scope->store->records().size(), 10);
+}
+
+TEST_F(DataActionsTest, ExportFirstCancelledOrFailedChangesNothing) {
+    addRecentAndOld();
+    // Cancelling the save panel: back to the stored settings, no alert.
+    actions->retentionSelectionChanged(QStringLiteral("一周"));
+    const int reloadsBefore = reloads;
+    answer(QStringLiteral("先导出"));
+    EXPECT_FALSE(actions->isExporting());
+    EXPECT_EQ(actions->pendingAlert(), nullptr);
+    EXPECT_EQ(reloads, reloadsBefore + 1);
+
+    // A destination under a file cannot be written: the failure is told and nothing goes.
+    QFile blocker(testsupport::homeDirectory() + QStringLiteral("/not-a-folder"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    exportDestination = blocker.fileName() + QStringLiteral("/package.zip");
+    actions->retentionSelectionChanged(QStringLiteral("一周"));
+    answer(QStringLiteral("先导出"));
+    waitForExport();
+    EXPECT_TRUE(alertText().startsWith(QStringLiteral("无法导出历史记录|"))) << alertText().toStdString();
+    EXPECT_TRUE(buttonEnabled(QStringLiteral("好")));
+    EXPECT_EQ(reloads, reloadsBefore + 2);
+    EXPECT_EQ(scope->store->records().size(), 15);
 }
