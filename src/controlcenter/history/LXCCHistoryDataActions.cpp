@@ -3,6 +3,7 @@
 #include "audio/LXRecordingArchive.h"
 #include "controlcenter/history/LXCCHistoryPageState.h"
 #include "controlcenter/history/LXCCHistoryRetention.h"
+#include "controlcenter/kit/LXCCActionView.h"
 #include "controlcenter/kit/LXCCButtonFeedback.h"
 #include "controlcenter/kit/LXCCConfirmationAlert.h"
 #include "controlcenter/kit/LXCCHoverButton.h"
@@ -26,6 +27,7 @@
 namespace {
 
 constexpr int kAudioStatusMilliseconds = 5000;
+constexpr int kExportDoneMilliseconds = 1500;
 // The confirmation's third button, "先导出".
 constexpr int kExportFirstReturn = LXCCAlertSecondButtonReturn + 1;
 
@@ -215,13 +217,10 @@ void LXCCHistoryDataActions::runExport(const QList<LXHistoryRecord> &records, co
     progress->buttons().constFirst()->setEnabled(false);
     ask(progress, {});
     exporting_ = true;
-
-    exportQueue().async([self = QPointer<LXCCHistoryDataActions>(this), sheet = QPointer<LXCCAlert>(progress),
-                         write = environment_.exportRecords, records, path,
-                         completion = std::move(completion)] {
-        platform::Error error;
-        const bool succeeded = write(records, QUrl::fromLocalFile(path), &error);
-        platform::MainQueue::async([self, sheet, succeeded, error, path, completion] {
+    writePackage(
+        records, path,
+        [self = QPointer<LXCCHistoryDataActions>(this), sheet = QPointer<LXCCAlert>(progress), path,
+         completion = std::move(completion)](bool succeeded, const std::optional<platform::Error> &error) {
             if (sheet) {
                 if (auto *bar = qobject_cast<QProgressBar *>(sheet->accessoryView()))
                     bar->setRange(0, 1);
@@ -231,11 +230,69 @@ void LXCCHistoryDataActions::runExport(const QList<LXHistoryRecord> &records, co
             platform::MainQueue::async([self, succeeded, error, path, completion] {
                 if (self)
                     self->exporting_ = false;
-                completion(succeeded, succeeded ? path : QString(),
-                           succeeded ? std::nullopt : std::optional<platform::Error>(error));
+                completion(succeeded, succeeded ? path : QString(), error);
             });
         });
+}
+
+void LXCCHistoryDataActions::writePackage(
+    const QList<LXHistoryRecord> &records, const QString &path,
+    std::function<void(bool, const std::optional<platform::Error> &)> done) {
+    exportQueue().async([write = environment_.exportRecords, records, path, done = std::move(done)] {
+        platform::Error error;
+        const bool succeeded = write(records, QUrl::fromLocalFile(path), &error);
+        platform::MainQueue::async([succeeded, error, done] {
+            done(succeeded, succeeded ? std::nullopt : std::optional<platform::Error>(error));
+        });
     });
+}
+
+void LXCCHistoryDataActions::exportAllDiagnostics(QObject *sender) {
+    if (!LXDeveloperDiagnosticsEnabled())
+        return;
+    const QList<LXHistoryRecord> records = environment_.store->records();
+    if (records.isEmpty()) {
+        LXCCShowTemporaryButtonFeedback(sender, QStringLiteral("暂无记录"));
+        return;
+    }
+    const LXCCHistoryExportPanelRequest request{
+        QStringLiteral("导出全部历史记录诊断包"), QStringLiteral("导出"),
+        LXHistoryDiagnosticExporter::suggestedArchiveFileName(),
+        QStringLiteral("压缩包包含全部历史文字、已有录音和开发者监控数据，不包含 API "
+                       "Key。请只发送给可信任的分析人员。")};
+    environment_.chooseExportDestination(
+        request, [self = QPointer<LXCCHistoryDataActions>(this),
+                  button = QPointer<LXCCActionView>(qobject_cast<LXCCActionView *>(sender)),
+                  records](const QString &path) {
+            if (!self || path.isEmpty())
+                return;
+            const auto show = [button](const QString &title, bool working) {
+                if (!button)
+                    return;
+                button->setEnabled(!working);
+                button->setTitle(title);
+                button->setAccessoryKind(working ? LXCCActionAccessorySpinner : LXCCActionAccessoryNone);
+                button->update();
+            };
+            show(QStringLiteral("正在导出"), true);
+            self->exporting_ = true;
+            self->writePackage(
+                records, path,
+                [self, button, path, show](bool succeeded, const std::optional<platform::Error> &error) {
+                    if (!self)
+                        return;
+                    self->exporting_ = false;
+                    if (!succeeded) {
+                        show(QStringLiteral("导出历史记录"), false);
+                        self->presentExportError(error.value_or(platform::Error()));
+                        return;
+                    }
+                    show(QStringLiteral("导出完成"), false);
+                    self->environment_.revealFile(path);
+                    QTimer::singleShot(kExportDoneMilliseconds, button,
+                                       [show] { show(QStringLiteral("导出历史记录"), false); });
+                });
+        });
 }
 
 void LXCCHistoryDataActions::presentExportError(const platform::Error &error) {

@@ -84,6 +84,9 @@ public:
     // sheet that holds the window until the package is written; the completion runs on the
     // main thread.
     void exportBeforeRetentionChange(ExportCompletion completion);
+    // Saves every record as a diagnostics package where a save panel says, showing the work
+    // on the sending button (an LXCCActionView) and the package in the file manager.
+    void exportAllDiagnostics(QObject *sender);
     // True from the chosen destination until the completion has run.
     bool isExporting() const { return exporting_; }
 
@@ -98,6 +101,8 @@ private:
                           const LXHistoryRetentionImpact &impact, const QString &exportedPath);
     void exportThenConfirmRetention(qint64 days, qint64 maxEntries, bool enableHistory);
     void runExport(const QList<LXHistoryRecord> &records, const QString &path, ExportCompletion completion);
+    void writePackage(const QList<LXHistoryRecord> &records, const QString &path,
+                      std::function<void(bool, const std::optional<platform::Error> &)> done);
     void presentExportError(const platform::Error &error);
     void applyRetention(qint64 days, qint64 maxEntries, bool enableHistory);
     void performConfirmedDeletion(const LXHistoryRecord &record, QObject *sender);

@@ -412,3 +412,27 @@ TEST_F(DataActionsTest, ExportFirstCancelledOrFailedChangesNothing) {
     EXPECT_EQ(reloads, reloadsBefore + 2);
     EXPECT_EQ(scope->store->records().size(), 15);
 }
+
+TEST_F(DataActionsTest, ExportingAllDiagnosticsShowsTheWorkOnTheButtonAndRevealsThePackage) {
+    actions->exportAllDiagnostics(&button);
+    EXPECT_EQ(button.title(), QStringLiteral("暂无记录"));
+    EXPECT_TRUE(panels.isEmpty());
+
+    addRecentAndOld();
+    button.setTitle(QStringLiteral("导出历史记录"));
+    exportDestination = testsupport::homeDirectory() + QStringLiteral("/exports/all.zip");
+    actions->exportAllDiagnostics(&button);
+    ASSERT_EQ(panels.size(), 1);
+    EXPECT_EQ(panels[0].title, QStringLiteral("导出全部历史记录诊断包"));
+    EXPECT_EQ(button.title(), QStringLiteral("正在导出"));
+    EXPECT_FALSE(button.isEnabled());
+    EXPECT_EQ(button.accessoryKind(), int(LXCCActionAccessorySpinner));
+
+    waitForExport();
+    EXPECT_EQ(button.title(), QStringLiteral("导出完成"));
+    EXPECT_TRUE(button.isEnabled());
+    EXPECT_EQ(button.accessoryKind(), int(LXCCActionAccessoryNone));
+    EXPECT_EQ(revealed, QStringList{exportDestination});
+    EXPECT_TRUE(QFile::exists(exportDestination));
+    EXPECT_EQ(scope->store->records().size(), 15);
+}
