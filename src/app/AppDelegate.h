@@ -35,7 +35,9 @@ class AppDelegate : public QObject,
                     public LXControlCenterAccountActions,
                     public LXControlCenterShortcutActions,
                     public LXControlCenterPresenceActions,
-                    public LXControlCenterPolishStyleActions {
+                    public LXControlCenterPolishStyleActions,
+                    public LXControlCenterConnectionTestActions,
+                    public LXControlCenterComparisonActions {
     Q_OBJECT
 public:
     using PartsFactory = std::function<LXAppParts(AppDelegate &)>;
@@ -96,6 +98,28 @@ public:
     void logoutMembership(Completion completion) override;
     void revokeMembershipDevice(const QString &deviceIdentifier, Completion completion) override;
     bool setMembershipModeIdentifier(const QString &identifier, platform::Error *error) override;
+
+    // The models page's connection tests, answered exactly as the provider connection tests
+    // answer; they block and must not be called on the main thread.
+    bool testTranscribeConnectionWithProvider(const QString &provider, const QString &apiKey,
+                                              const QString &baseURL, const QString &model,
+                                              platform::Error *error) override;
+    bool testChatConnectionWithProvider(const QString &provider, const QString &apiKey,
+                                        const QString &baseURL, const QString &model,
+                                        platform::Error *error) override;
+    // The Control Center's comparison tools; local engine B makes the polish comparison's
+    // raw transcript and the engine-B variants of the recognition comparison.
+    void transcribePolishComparisonAudioURL(const QString &audioPath,
+                                            LXPolishComparisonTranscriptCompletion completion) override;
+    void runPolishComparisonWithTranscript(const QString &transcript, const QString &provider,
+                                           const QString &model, const QString &styleIdentifier,
+                                           double temperature,
+                                           LXPolishComparisonCompletion completion) override;
+    void runRecognitionComparisonWithProvider(const QString &provider, const QString &audioPath,
+                                              LXRecognitionComparisonProgress progress,
+                                              LXRecognitionComparisonCompletion completion) override;
+    // The scene label of the last application the user worked in ("通用" when there is none).
+    QString lastUserApplicationSceneLabel() const;
 
     // Services, null before the launch step that makes them.
     LXInstanceLock *instanceLock() const { return instanceLock_.get(); }

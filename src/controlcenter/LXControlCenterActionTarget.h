@@ -1,6 +1,8 @@
 #pragma once
 
 #include "platform/Error.h"
+#include "providers/LXPolishComparison.h"
+#include "providers/LXRecognitionComparison.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -93,6 +95,40 @@ class LXControlCenterDeveloperLinkActions {
 public:
     virtual ~LXControlCenterDeveloperLinkActions() = default;
     virtual void openDeveloperLink() = 0;
+};
+
+// The models page's connection-test buttons. Both block: call them on a worker thread,
+// never on the main thread. The answer is exactly that of the provider connection tests.
+class LXControlCenterConnectionTestActions {
+public:
+    virtual ~LXControlCenterConnectionTestActions() = default;
+    virtual bool testTranscribeConnectionWithProvider(const QString &provider, const QString &apiKey,
+                                                      const QString &baseURL, const QString &model,
+                                                      platform::Error *error) = 0;
+    virtual bool testChatConnectionWithProvider(const QString &provider, const QString &apiKey,
+                                                const QString &baseURL, const QString &model,
+                                                platform::Error *error) = 0;
+};
+
+// The polish and recognition comparison tools. Each returns at once; the work runs on a
+// worker thread and every callback comes on the main thread (see LXPolishComparison.h and
+// LXRecognitionComparison.h for what they report).
+class LXControlCenterComparisonActions {
+public:
+    virtual ~LXControlCenterComparisonActions() = default;
+    // The one raw transcript of the test recording, made by local engine B.
+    virtual void transcribePolishComparisonAudioURL(const QString &audioPath,
+                                                    LXPolishComparisonTranscriptCompletion completion) = 0;
+    // One polish module's run; several may run at once.
+    virtual void runPolishComparisonWithTranscript(const QString &transcript, const QString &provider,
+                                                   const QString &model, const QString &styleIdentifier,
+                                                   double temperature,
+                                                   LXPolishComparisonCompletion completion) = 0;
+    // The four hint variants of one provider on the test recording, with the scene of the
+    // last application the user worked in.
+    virtual void runRecognitionComparisonWithProvider(const QString &provider, const QString &audioPath,
+                                                      LXRecognitionComparisonProgress progress,
+                                                      LXRecognitionComparisonCompletion completion) = 0;
 };
 
 template <typename Capability> Capability *LXControlCenterCapability(LXControlCenterActionTarget *target) {

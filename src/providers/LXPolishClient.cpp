@@ -30,13 +30,6 @@ QString chatBaseURL(const QString &provider) {
     return LXProviderBaseURL(provider, QStringLiteral("chat"));
 }
 
-// The message's "content" when it is a text.
-QString replyContent(const QJsonObject &reply) {
-    const QJsonValue content =
-        LXChatReplyMessage(reply).value_or(QJsonObject()).value(QStringLiteral("content"));
-    return content.isString() ? content.toString() : QString();
-}
-
 } // namespace
 
 QString LXPolishSystemPrompt(int level, const QString &sceneLabel) {
@@ -49,6 +42,19 @@ QString LXPolishSystemPrompt(int level, const QString &sceneLabel) {
     QString prompt = LXSystemPromptByAddingApplicationContext(stylePrompt, label, level, customStyle);
     prompt = LXSystemPromptByAddingPersonalDictionary(prompt);
     return LXUsesAppleSpeech() ? LXAppleSpeechGuardPrompt(prompt) : prompt;
+}
+
+std::optional<QByteArray> LXRunPolishRequest(const QString &provider, const QString &baseURL,
+                                             const QString &key, const QJsonObject &payload,
+                                             platform::Error *error) {
+    platform::http::Request request;
+    request.method = "POST";
+    request.url = LXEndpointURL(baseURL, LXChatCompletionsPathForProvider(provider));
+    request.timeoutSeconds = kPolishTimeoutSeconds;
+    if (!LXSetBearerAuthorization(request, key, error))
+        return std::nullopt;
+    request.setHeader("Content-Type", "application/json");
+    return LXRunRequest(request, QJsonDocument(payload).toJson(QJsonDocument::Compact), error);
 }
 
 QString LXPolish(const QString &transcript, const QString &sceneLabel, platform::Error *error,
@@ -66,17 +72,9 @@ QString LXPolish(const QString &transcript, const QString &sceneLabel, platform:
         return {};
     }
 
-    platform::http::Request request;
-    request.method = "POST";
-    request.url = LXEndpointURL(baseURL, LXChatCompletionsPathForProvider(provider));
-    request.timeoutSeconds = kPolishTimeoutSeconds;
-    if (!LXSetBearerAuthorization(request, key, error))
-        return {};
-    request.setHeader("Content-Type", "application/json");
-
     const QJsonObject payload = LXPolishPayload(provider, model, LXPolishSystemPrompt(level, sceneLabel),
                                                 LXPolishUserContent(transcript));
-    const auto body = LXRunRequest(request, QJsonDocument(payload).toJson(QJsonDocument::Compact), error);
+    const auto body = LXRunPolishRequest(provider, baseURL, key, payload, error);
     if (!body)
         return {};
 
@@ -84,7 +82,7 @@ QString LXPolish(const QString &transcript, const QString &sceneLabel, platform:
     if (!reply)
         return QStringLiteral("");
 
-    const QString cleaned = LXTextByRemovingThinkBlocks(replyContent(*reply));
+    const QString cleaned = LXTextByRemovingThinkBlocks(LXChatReplyContent(*reply));
     bool adjusted = false;
     const QString result = LXValidatedPolishResult(cleaned, transcript, &adjusted);
     if (adjusted)

@@ -37,10 +37,14 @@ quint32 LXPolishMaxTokens(const QString &userContent) {
     return static_cast<quint32>(std::min<quint64>(4096, std::max<quint64>(768, 2 * length + 256)));
 }
 
+double LXClampedPolishTemperature(double temperature) {
+    return (std::isnan(temperature) || temperature <= 0) ? 0.0 : std::min(temperature, 1.0);
+}
+
 QJsonObject LXPolishPayloadWithTemperature(const QString &provider, const QString &model,
                                            const QString &systemPrompt, const QString &userContent,
                                            double temperature) {
-    const double clamped = (std::isnan(temperature) || temperature <= 0) ? 0.0 : std::min(temperature, 1.0);
+    const double clamped = LXClampedPolishTemperature(temperature);
     QJsonObject payload{
         {QStringLiteral("model"), orEmpty(model)},
         {QStringLiteral("temperature"), clamped},
@@ -84,4 +88,10 @@ std::optional<QJsonObject> LXChatReplyMessage(const QJsonObject &reply) {
     if (!message.isObject())
         return std::nullopt;
     return message.toObject();
+}
+
+QString LXChatReplyContent(const QJsonObject &reply) {
+    const QJsonValue content =
+        LXChatReplyMessage(reply).value_or(QJsonObject()).value(QStringLiteral("content"));
+    return content.isString() ? content.toString() : QStringLiteral("");
 }

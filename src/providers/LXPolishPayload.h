@@ -22,7 +22,10 @@ void LXApplyProviderLowLatencyOptions(QJsonObject &payload, const QString &provi
 // min(4096, max(768, 2n + 256)) for a user message of n UTF-16 units.
 quint32 LXPolishMaxTokens(const QString &userContent);
 
-// "model", "temperature" (clamped to 0...1, NaN and anything not above 0 give 0), "n" 1,
+// The temperature clamped to 0...1; NaN and anything not above 0 give 0.
+double LXClampedPolishTemperature(double temperature);
+
+// "model", "temperature" (clamped), "n" 1,
 // "max_tokens", the system and user messages, then the provider's low-latency options.
 QJsonObject LXPolishPayloadWithTemperature(const QString &provider, const QString &model,
                                            const QString &systemPrompt, const QString &userContent,
@@ -35,3 +38,5 @@ QJsonObject LXPolishPayload(const QString &provider, const QString &model, const
 std::optional<QJsonObject> LXChatReplyObject(const QByteArray &body, platform::Error *error);
 // "choices"[0]."message" when every step has the expected type.
 std::optional<QJsonObject> LXChatReplyMessage(const QJsonObject &reply);
+// That message's "content" when it is a text, else the empty text.
+QString LXChatReplyContent(const QJsonObject &reply);

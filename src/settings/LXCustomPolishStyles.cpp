@@ -2,6 +2,7 @@
 
 #include "platform/Defaults.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Text.h"
 #include "settings/LXPolishPrompts.h"
 #include "settings/LXSettingsKeys.h"
 
@@ -138,6 +139,10 @@ QVariantList LXCustomPolishStyles() {
 
 QString LXSelectedCustomPolishStyleIdentifier() {
     return orEmpty(defaults().string(LXSelectedCustomPolishStyleIDKey));
+}
+
+std::optional<LXCustomPolishStyle> LXCustomPolishStyleForIdentifier(const QString &identifier) {
+    return styleWithIdentifier(LXCustomPolishStyles(), orEmpty(platform::trimmed(identifier)));
 }
 
 std::optional<LXCustomPolishStyle> LXSelectedCustomPolishStyle() {

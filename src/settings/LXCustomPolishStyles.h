@@ -30,6 +30,9 @@ QVariantList LXSanitizedPolishExamples(const QVariant &examples);
 QString LXStyleTrimmedString(const QVariant &value);
 
 QString LXSelectedCustomPolishStyleIdentifier();
+// The first style, in list order, whose id equals the identifier trimmed of white space and
+// line breaks (letter case counts); none when no style has it.
+std::optional<LXCustomPolishStyle> LXCustomPolishStyleForIdentifier(const QString &identifier);
 std::optional<LXCustomPolishStyle> LXSelectedCustomPolishStyle();
 QString LXSelectedCustomPolishPrompt();
 QVariantList LXSelectedCustomPolishExamples();

@@ -550,4 +550,51 @@ TEST_F(Launch, QuittingDuringARecordingRestoresTheVolumeStopsTheCaptureAndTheHel
     LXCredentialStore::sharedStore().clearProcessCache();
 }
 
+TEST_F(Launch, TheControlCenterReachesTheConnectionTestsAndComparisonsThroughTheDelegate) {
+    auto delegate = makeDelegate();
+    auto *tests = LXControlCenterCapability<LXControlCenterConnectionTestActions>(delegate.get());
+    ASSERT_NE(tests, nullptr);
+    // Input errors answer before anything is sent.
+    platform::Error chatError;
+    EXPECT_FALSE(tests->testChatConnectionWithProvider("deepseek", " ", "", "deepseek-chat", &chatError));
+    EXPECT_EQ(chatError.message, "请先填写润色 Key。");
+    platform::Error transcribeError;
+    EXPECT_FALSE(
+        tests->testTranscribeConnectionWithProvider("openai", "", "", "whisper-1", &transcribeError));
+    EXPECT_EQ(transcribeError.message, "请先填写有效的转写 Key。");
+
+    auto *actions = LXControlCenterCapability<LXControlCenterComparisonActions>(delegate.get());
+    ASSERT_NE(actions, nullptr);
+
+    std::optional<platform::Error> transcriptError;
+    bool transcribed = false;
+    actions->transcribePolishComparisonAudioURL(
+        QDir(testsupport::homeDirectory()).filePath("gone.wav"),
+        [&](const QString &, const std::optional<platform::Error> &error) {
+            transcriptError = error;
+            transcribed = true;
+        });
+    ASSERT_TRUE(runUntil([&] { return transcribed; }));
+    ASSERT_TRUE(transcriptError);
+    EXPECT_EQ(transcriptError->code, 404);
+
+    // No application was in front yet: the scene is the generic one, whose term is empty.
+    const QString recording = QDir(testsupport::homeDirectory()).filePath("test.wav");
+    QFile file(recording);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    QList<LXRecognitionComparisonResult> results;
+    bool compared = false;
+    actions->runRecognitionComparisonWithProvider(
+        "openai", recording, nullptr,
+        [&](const QList<LXRecognitionComparisonResult> &list, const std::optional<platform::Error> &) {
+            results = list;
+            compared = true;
+        });
+    ASSERT_TRUE(runUntil([&] { return compared; }));
+    ASSERT_EQ(results.size(), 4);
+    EXPECT_EQ(results[0].scene, "");
+    EXPECT_EQ(results[0].error, "该渠道不支持此对比测试。");
+}
+
 } // namespace

@@ -29,7 +29,15 @@ struct FakeVolcengineService::State {
     OnFrame onFrame;
     QList<VolcengineClientFrame> frames;
     QStringList problems;
+    // Where the current connection's stream begins in `frames`.
+    qsizetype streamStart = 0;
     bool finalSeen = false;
+
+    void beginStream() {
+        std::lock_guard lock(mutex);
+        streamStart = frames.size();
+        finalSeen = false;
+    }
 
     void problem(const QString &text) {
         std::lock_guard lock(mutex);
@@ -68,13 +76,14 @@ struct FakeVolcengineService::State {
 
     void check(const VolcengineClientFrame &frame) {
         std::unique_lock lock(mutex);
-        const qsizetype index = frames.size();
+        const qsizetype position = frames.size();
+        const qsizetype index = position - streamStart;
         frames.append(frame);
         const bool finalAlreadySeen = finalSeen;
         finalSeen = finalSeen || frame.flags == 3;
         lock.unlock();
 
-        const QString where = QString("frame %1: ").arg(index + 1);
+        const QString where = QString("frame %1: ").arg(position + 1);
         if (finalAlreadySeen)
             problem(where + "sent after the final frame");
         if (frame.compression != 0)
@@ -101,6 +110,7 @@ struct FakeVolcengineService::State {
 };
 
 FakeVolcengineService::FakeVolcengineService() : state_(std::make_shared<State>()) {
+    server_.setOnOpen([state = state_](FakeWebSocketPeer &) { state->beginStream(); });
     server_.setOnMessage([state = state_](FakeWebSocketPeer &peer, const FakeWebSocketMessage &message) {
         const std::optional<VolcengineClientFrame> frame = state->read(message);
         if (!frame)

@@ -29,7 +29,8 @@ struct VolcengineClientFrame {
 // full JSON request numbered 1 first, then audio frames (no serialization, no compression)
 // numbered 2, 3, ... with the last one negated and nothing after it, and a payload size that
 // matches the bytes. What is wrong is listed in problems(). Well-formed frames go to the
-// script, which answers with the builders below.
+// script, which answers with the builders below. Connections come one after another: each
+// new one begins a new stream.
 class FakeVolcengineService {
 public:
     using OnFrame = std::function<void(FakeWebSocketPeer &, const VolcengineClientFrame &)>;
