@@ -7,6 +7,8 @@
 #include "controlcenter/LXControlCenterWindowController.h"
 #include "controlcenter/kit/LXCCAppearance.h"
 #include "controlcenter/kit/LXCCWindow.h"
+#include "controlcenter/styles/LXCCPolishStyleEditorPanel.h"
+#include "controlcenter/styles/LXCCPolishStylesPage.h"
 #include "platform/Defaults.h"
 #include "platform/Keychain.h"
 
@@ -45,6 +47,8 @@ int LXRunControlCenterPreview(const QString &page, bool dark) {
     const std::unique_ptr<LXMainMenu> menu = LXInstallMainMenu();
     const std::unique_ptr<LXControlCenterWindowController> controller = snapshotController(dark, true);
     controller->showPage(LXControlCenterSnapshotPage(page));
+    if (page == LXCCPagePolishStyleEditor)
+        controller->showAddCustomPolishStyleEditor();
     controller->window()->raise();
     controller->window()->activateWindow();
     QApplication::exec();
@@ -56,6 +60,16 @@ int LXRenderControlCenterPreview(const char *path, const QString &page, bool dar
         return 2;
     LXSetActivationPolicy(LXActivationPolicy::Accessory);
     const std::unique_ptr<LXControlCenterWindowController> controller = snapshotController(dark, false);
+    if (page == LXCCPagePolishStyleEditor) {
+        // The editor alone, for a new style, instead of the window.
+        const std::unique_ptr<LXCCPolishStyleEditorPanel> editor =
+            LXCCNewPolishStyleEditorWindowForVisualTesting();
+        editor->setAttribute(Qt::WA_DontShowOnScreen);
+        editor->show();
+        const QScreen *screen = editor->screen();
+        return LXWriteWidgetSnapshotPNG(
+            editor.get(), screen ? std::max(1.0, screen->devicePixelRatio()) : 1.0, QString::fromUtf8(path));
+    }
     controller->showPage(LXControlCenterSnapshotPage(page));
     LXCCWindow *window = controller->window();
     controller->layoutControlCenterForCurrentSize();

@@ -6,7 +6,7 @@
 // running) or draw its first frame into a PNG file and return. They make their own window
 // controller without an action target, and nothing they do reaches the settings file or the
 // keyring. A null or empty page is the overview; "polish-style-editor" is the polish styles
-// page.
+// page with the editor for a new style open (the preview), or that editor alone (the render).
 
 // "--preview-control-center [PAGE]" and "--preview-control-center-dark [PAGE]"; returns 0 when
 // the window's event loop ends.

@@ -7,14 +7,18 @@ LXControlCenterWindowPart::LXControlCenterWindowPart(LXControlCenterActionTarget
 
 LXControlCenterWindowPart::~LXControlCenterWindowPart() = default;
 
-void LXControlCenterWindowPart::showPage(const QString &page) {
+LXControlCenterWindowController &LXControlCenterWindowPart::madeController() {
     if (!controller_)
         controller_ = std::make_unique<LXControlCenterWindowController>(&target_);
-    controller_->showPage(page.isEmpty() ? LXCCPageOverview : page);
+    return *controller_;
+}
+
+void LXControlCenterWindowPart::showPage(const QString &page) {
+    madeController().showPage(page.isEmpty() ? LXCCPageOverview : page);
 }
 
 void LXControlCenterWindowPart::showAddCustomPolishStyleEditor() {
-    showPage(LXCCPagePolishStyles);
+    madeController().showAddCustomPolishStyleEditor();
 }
 
 QWidget *LXControlCenterWindowPart::window() {

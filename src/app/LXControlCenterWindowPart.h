@@ -15,13 +15,16 @@ public:
     ~LXControlCenterWindowPart() override;
 
     void showPage(const QString &page) override;
-    // The polish styles page; its editor comes with that page.
+    // The polish styles page with the editor for a new style open over it.
     void showAddCustomPolishStyleEditor() override;
     void syncPolishLevelFromPreferences() override;
     QWidget *window() override;
     LXControlCenterWindowController *controller() const { return controller_.get(); }
 
 private:
+    // The controller, made on the first request.
+    LXControlCenterWindowController &madeController();
+
     LXControlCenterActionTarget &target_;
     std::unique_ptr<LXControlCenterWindowController> controller_;
 };

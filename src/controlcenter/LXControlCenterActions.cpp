@@ -1,5 +1,6 @@
 #include "controlcenter/LXControlCenterPageIdentifier.h"
 #include "controlcenter/LXControlCenterWindowController.h"
+#include "controlcenter/styles/LXCCPolishStylesPage.h"
 #include "platform/Defaults.h"
 #include "platform/NotificationCenter.h"
 #include "settings/LXCustomPolishStyles.h"
@@ -23,6 +24,11 @@ void LXControlCenterWindowController::selectCustomPolishStyle(const QString &sty
         styles->selectCustomPolishStyle(styleIdentifier);
     else
         LXSelectCustomPolishStyle(styleIdentifier);
+}
+
+void LXControlCenterWindowController::showAddCustomPolishStyleEditor() {
+    if (auto *styles = dynamic_cast<LXCCPolishStylesPage *>(pageObject(LXCCPagePolishStyles)))
+        styles->showAddCustomPolishStyleEditor();
 }
 
 void LXControlCenterWindowController::writeOutputMode(bool paste) {

@@ -6,6 +6,7 @@
 #include "controlcenter/history/LXCCHistoryControlCenterPage.h"
 #include "controlcenter/overview/LXCCOverviewPage.h"
 #include "controlcenter/speedtest/LXCCSpeedtestControlCenterPage.h"
+#include "controlcenter/styles/LXCCPolishStylesPage.h"
 
 #include <array>
 
@@ -25,7 +26,7 @@ const std::array<PageEntry, 8> kPages{{
     {LXCCPageOverview, "概览", LXMakeOverviewPage},
     {LXCCPageHistory, "历史记录", LXMakeHistoryPage},
     {LXCCPageModels, "模型选择", nullptr},
-    {LXCCPagePolishStyles, "润色风格", nullptr},
+    {LXCCPagePolishStyles, "润色风格", LXMakePolishStylesPage},
     {LXCCPageDictionary, "个人词典", LXMakeDictionaryPage},
     {LXCCPageFeatures, "功能设置", nullptr},
     {LXCCPageSpeedtest, "测速记录", LXMakeSpeedtestPage},

@@ -101,6 +101,8 @@ public:
     void reveal(const QString &identifier);
     // Brings the overview or the polish styles page up to date with the stored style.
     void syncPolishLevelFromPreferences();
+    // Shows the polish styles page, then opens its editor for a new style.
+    void showAddCustomPolishStyleEditor();
     // Activation refreshes are skipped until this moment (seconds of Options::now).
     double suppressActivationRefreshUntil() const { return suppressActivationRefreshUntil_; }
     void setSuppressActivationRefreshUntil(double moment) { suppressActivationRefreshUntil_ = moment; }
