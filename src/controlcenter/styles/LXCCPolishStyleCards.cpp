@@ -30,7 +30,9 @@ QString orEmpty(const QString &text) {
 }
 
 // The text wrapped between words (anywhere in a word too long for a line) with two points
-// between lines; the last line that fits ends in an ellipsis when more text follows.
+// between lines; the last line that fits ends in an ellipsis when more text follows. A line
+// fits while its baseline lies in the box: the CJK UI font is taller than its glyphs, and this
+// way the custom card's two lines show as the box intends.
 void drawWrappedText(QPainter &painter, const QString &text, const QRectF &box) {
     const QFontMetricsF metrics(painter.font());
     QTextLayout layout(text, painter.font());
@@ -45,7 +47,7 @@ void drawWrappedText(QPainter &painter, const QString &text, const QRectF &box) 
         if (!line.isValid())
             break;
         line.setLineWidth(box.width());
-        if (!lines.isEmpty() && y + line.height() > box.height())
+        if (!lines.isEmpty() && y + line.ascent() > box.height())
             break;
         line.setPosition(QPointF(0, y));
         lines.append(line);
@@ -231,10 +233,7 @@ void LXCCPolishStyleCard::paintEvent(QPaintEvent *) {
 
     painter.setFont(platform::uiFont(11.5));
     painter.setPen(LXCCSecondaryText().resolved());
-    painter.save();
-    painter.setClipRect(subtitleBox());
     drawWrappedText(painter, m_subtitleText, subtitleBox());
-    painter.restore();
 
     LXCCDrawPolishStyleSelectionIndicator(painter, m_selected, hovered() || focused,
                                           selectionIndicatorBox(width()));

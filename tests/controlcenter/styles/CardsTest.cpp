@@ -32,7 +32,10 @@ protected:
         QObject::connect(card, &LXCCControl::triggered, card, [this, card] { sent << card; });
         return card;
     }
+    // Shown with the focus on the window itself, not handed to the first card.
     void show() {
+        window->setFocusPolicy(Qt::StrongFocus);
+        window->setFocus();
         window->show();
         QCoreApplication::processEvents();
     }
@@ -130,9 +133,11 @@ TEST_F(CardsTest, TextBoxesAndButtonsStayInsideEvenANarrowCard) {
         {64, 1, {22, 94, 26, 26}, {0, 94, 26, 26}},
         {30, 1, {0, 94, 26, 26}, {0, 94, 26, 26}},
     };
+    show();
     for (const auto &c : cases) {
         SCOPED_TRACE(c.width);
         auto *card = add<LXCCPolishStyleCustomRow>(0, c.width);
+        card->show();
         EXPECT_EQ(card->titleBox().width(), c.titleWidth);
         EXPECT_GE(card->subtitleBox().width(), 1);
         EXPECT_EQ(QRectF(card->deleteButton()->geometry()), c.deleteFrame);
@@ -145,7 +150,9 @@ TEST_F(CardsTest, ButtonsShowForHoverAndFocusAndEnteringACardHidesTheOthersAtOnc
     auto *first = add<LXCCPolishStyleCustomRow>(0);
     auto *second = add<LXCCPolishStyleCustomRow>(236);
     show();
-    EXPECT_FALSE(first->editButton()->isVisible());
+    // Wherever the pointer was when the window appeared, it leaves.
+    kittest::leave(first);
+    ASSERT_TRUE(runUntil([&] { return !first->editButton()->isVisible(); }));
 
     kittest::enter(first);
     EXPECT_TRUE(first->editButton()->isVisible());

@@ -2,6 +2,7 @@
 #include "controlcenter/LXControlCenterPageIdentifier.h"
 #include "controlcenter/dictionary/LXCCDictionaryIconButton.h"
 #include "controlcenter/kit/KitTestSupport.h"
+#include "controlcenter/kit/LXCCAppearance.h"
 #include "controlcenter/kit/LXCCConfirmationAlert.h"
 #include "controlcenter/kit/LXCCHoverButton.h"
 #include "controlcenter/kit/LXCCInputView.h"
@@ -16,6 +17,7 @@
 #include "settings/LXCustomPolishStyles.h"
 #include "settings/LXPolishPrompts.h"
 #include "settings/LXSettingsKeys.h"
+#include "support/EventLoop.h"
 
 #include <QApplication>
 #include <QDir>
@@ -229,15 +231,17 @@ TEST_F(StylesPageTest, TheCustomGridGrowsByRowsOfThreeAndThePageScrollsFromTheTh
         ASSERT_NE(grid, nullptr);
         EXPECT_EQ(grid->geometry(), QRect(30, 200, 696, int(c.gridHeight)));
         auto *scrollView = view()->findChild<LXCCPolishStylesScrollView *>();
-        EXPECT_EQ(scrollView->geometry(), QRect(0, 83, 756, 531));
-        EXPECT_EQ(scrollView->widget()->height(), c.documentHeight);
+        // Built 531 high, then stretched with the page to the window's content height.
+        EXPECT_EQ(scrollView->geometry(), QRect(0, 83, 756, view()->height() - 83));
+        EXPECT_EQ(scrollView->widget()->height(), std::max(c.documentHeight, double(scrollView->height())));
         EXPECT_EQ(scrollView->hasVerticalScroller(), c.scrolls);
         EXPECT_TRUE(labelTexts().contains(u(c.title)));
         EXPECT_EQ(customs().size(), c.count);
         QWidget *add = find(QStringLiteral("polish-style-add-action"));
         EXPECT_EQ(add->geometry(), QRect((c.count % 3) * 236, (c.count / 3) * 144, 224, 132));
-        if (c.count > 4)
+        if (c.count > 4) {
             EXPECT_EQ(customs()[4]->geometry(), QRect(236, 144, 224, 132));
+        }
     }
     EXPECT_EQ(find(QStringLiteral("polish-style-preset-grid"))->geometry(), QRect(30, 20, 696, 132));
     EXPECT_EQ(presets()[2]->geometry(), QRect(472, 0, 224, 132));
@@ -263,10 +267,13 @@ TEST_F(StylesPageTest, AVeryLongNameIsCutAtItsStartSoItsEndStaysVisible) {
 
 // Add, edit, select and delete through the page against the stored styles, with the
 // application answering the style actions.
-class StylesPageWithApplicationTest : public StylesPageTest {
-protected:
-    StylesPageWithApplicationTest() : StylesPageTest(&target) {}
+struct ApplyingTargetHolder {
     ApplyingTarget target;
+};
+class StylesPageWithApplicationTest : protected ApplyingTargetHolder, public StylesPageTest {
+protected:
+    // The target is made before the controller that holds it.
+    StylesPageWithApplicationTest() : StylesPageTest(&target) {}
 };
 
 TEST_F(StylesPageWithApplicationTest, AddEditSelectAndDeleteAStyle) {
@@ -405,7 +412,8 @@ TEST_F(StylesPageTest, RendersThePageAndTheEditorLightAndDark) {
         store(five, 11, QStringLiteral("r1"));
         LXPostPolishStyleDidChange();
         QCoreApplication::processEvents();
-        kittest::enter(customs()[0]); // its buttons show
+        kittest::enter(customs()[0]);
+        ASSERT_TRUE(runUntil([this] { return customs()[0]->actionOpacity() == 1; })); // its buttons show
         save(kittest::render(harness.controller->window(), 2), QStringLiteral("polish-styles-five") + suffix);
 
         LXCCPolishStyleEditorPanel panel(five[0].toMap());
