@@ -99,6 +99,8 @@ LXCCPolishStyleEditorPanel::LXCCPolishStyleEditorPanel(const std::optional<QVari
                                                        QWidget *parent)
     : QDialog(parent) {
     setWindowTitle(QString());
+    // Cancel and Escape end it, not the title bar; it may be zoomed.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMaximizeButtonHint);
     setMinimumSize(620, 592);
     resize(720, 600);
     m_styleIdentifier = style ? stringField(*style, QStringLiteral("id")) : QString(QLatin1String(""));

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -216,6 +217,19 @@ TEST(PolishStyleEditor, LaysOutTheSmallestSheetAndKeepsTheFormAtLeast620Wide) {
     EXPECT_EQ(example.deleteButton->geometry(), QRect(520, 6, 30, 28));
     EXPECT_EQ(panel->addExampleButton()->y(), 384 + 216);
     EXPECT_EQ(panel->examplesDocumentView()->height(), 384 + 216 + 34 + 16);
+}
+
+TEST(PolishStyleEditor, AnAddedExampleIsScrolledIntoView) {
+    const auto panel = editor();
+    panel->show();
+    panel->addExample();
+    panel->addExample();
+    QScrollBar *bar = panel->examplesScrollView()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    QCoreApplication::processEvents(); // the scroll waits for the next turn
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_EQ(bar->maximum(),
+              panel->examplesDocumentView()->height() - panel->examplesScrollView()->height());
 }
 
 TEST(PolishStyleEditor, ThePromptGripResizesWithinItsLimitsAndMovesTheExamples) {
