@@ -123,6 +123,41 @@ TEST(HistoryLayout, AShortBodyKeepsItsMinimumDocumentAndCard) {
     EXPECT_EQ(f.views.listDocument->height(), 900) << "a list longer than the card keeps its height";
 }
 
+// The Control Center's own history page, laid out by the window as it grows and shrinks: the
+// columns and the detail's arrangement come from the window's layout of the page.
+TEST(HistoryLayout, TheWindowPlacesItsHistoryPage) {
+    cctest::Harness h;
+    LXControlCenterWindowController &c = *h.controller;
+    c.showPage(QStringLiteral("history"));
+    const LXCCHistoryLayoutViews &views = c.historyLayoutViews();
+    ASSERT_TRUE(views.body && views.detailDocument);
+    EXPECT_TRUE(c.page(QStringLiteral("history"))->isAncestorOf(views.body));
+    const struct {
+        int window;
+        QRect card;
+        QRect list;
+        QRect detail;
+        bool sideBySide;
+    } cases[] = {
+        {1400, QRect(30, 47, 1116, 474), QRect(0, 0, 460, 474), QRect(461, 0, 655, 474), true},
+        {980, QRect(30, 47, 696, 474), QRect(0, 0, 254, 474), QRect(255, 0, 441, 474), false},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.window);
+        c.window()->resize(k.window, 620);
+        EXPECT_EQ(views.card->geometry(), k.card);
+        EXPECT_EQ(views.list->geometry(), k.list);
+        EXPECT_EQ(views.detail->geometry(), k.detail);
+        EXPECT_EQ(views.detailUsesSideBySideLayout, k.sideBySide);
+        EXPECT_EQ(views.detailDocument->size(), QSize(k.detail.width(), 474));
+        // With nothing recorded, the hint sits in the middle of the detail column.
+        QWidget *hint = views.detailDocument->findChild<QWidget *>(QStringLiteral("history-detail-empty"));
+        ASSERT_TRUE(hint);
+        EXPECT_EQ(hint->width(), k.detail.width() - 70);
+        EXPECT_EQ(hint->y(), (474 - hint->height()) / 2);
+    }
+}
+
 TEST(DictionaryLayout, ColumnsByInnerWidth) {
     const struct {
         double inner;

@@ -11,8 +11,8 @@
 
 namespace {
 
-// The frame's page object around the history page: the shared stores, the window's hooks and
-// the history's own layout for the page size the frame gives.
+// The frame's page object around the history page: the shared stores and the window's hooks.
+// The window's layout places the page through the views the page hands over.
 class HistoryControlCenterPage : public LXControlCenterPage {
 public:
     explicit HistoryControlCenterPage(LXControlCenterWindowController &controller)
@@ -28,9 +28,6 @@ public:
     void pageWillShow() override { page_.reloadHistoryPage(); }
     void historyStoreDidChange() override { page_.historyStoreDidChange(); }
     void recoveryTaskStoreDidChange() override { page_.recoveryTaskStoreDidChange(); }
-    void layoutForMetrics(const LXCCLayoutMetrics &metrics) override {
-        page_.layoutForPageSize(metrics.pageWidth, metrics.contentHeight);
-    }
 
 private:
     static LXCCHistoryPage::Environment environment(LXControlCenterWindowController &controller) {
@@ -43,6 +40,11 @@ private:
         environment.preview = LXCCIsControlCenterPreview();
         environment.window = [&controller] { return static_cast<QWidget *>(controller.window()); };
         environment.openHistorySettings = [&controller] { controller.showPage(LXCCPageFeatures); };
+        environment.layoutViews = &controller.historyLayoutViews();
+        environment.layoutWindow = [&controller](QWidget *view) {
+            controller.captureAdaptiveBaseline(view, true);
+            controller.layoutControlCenterForCurrentSize();
+        };
         return environment;
     }
 

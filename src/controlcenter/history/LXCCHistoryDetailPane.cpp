@@ -70,27 +70,29 @@ void LXCCHistoryPage::rebuildDetail(const std::optional<LXHistoryRecord> &record
         child->deleteLater();
         child->setParent(nullptr);
     }
-    const double width = detailWidth();
+    const double width = detailPaneWidth();
     if (!record) {
         buildDetailEmptyState(width);
         return;
     }
-    sideBySide_ = width >= 620;
+    views_.detailUsesSideBySideLayout = width >= LXCCHistorySideBySideWidth;
     double y = buildTextComparison(*record, width, 18);
     y = buildTimingCard(*record, width, y);
     y = buildFollowUpActions(width, y);
     y = buildResultExplanation(*record, width, y);
-    detailIntrinsicHeight_ = std::max(kMinimumDocumentHeight, y + 20);
+    views_.detailIntrinsicHeight = std::max(kMinimumDocumentHeight, y + 20);
     const int scroll = detailScrollView_->verticalScrollBar()->value();
-    LXCCSetFrame(detailDocument_,
-                 QRectF(0, 0, width, std::max<double>(detailIntrinsicHeight_, detailScrollView_->height())));
+    LXCCSetFrame(detailDocument_, QRectF(0, 0, width,
+                                         std::max(views_.detailIntrinsicHeight,
+                                                  LXCCScrollClipSize(detailScrollView_).height())));
     detailScrollView_->verticalScrollBar()->setValue(scroll);
 }
 
 void LXCCHistoryPage::buildDetailEmptyState(double width) {
-    const double height = std::max<double>(std::max(detailScrollView_->height(), 1), kMinimumDocumentHeight);
+    const double height =
+        std::max(std::max(LXCCScrollClipSize(detailScrollView_).height(), 1.0), kMinimumDocumentHeight);
     LXCCSetFrame(detailDocument_, QRectF(0, 0, width, height));
-    detailIntrinsicHeight_ = kMinimumDocumentHeight;
+    views_.detailIntrinsicHeight = kMinimumDocumentHeight;
     LXCCTextLabel *hint = label(detailDocument_, state_.emptyDetailHint(),
                                 QRectF(35, std::floor((height - 42) / 2), std::max(1.0, width - 70), 42),
                                 12.5, QFont::Normal, LXCCSecondaryText());
@@ -293,8 +295,7 @@ double LXCCHistoryPage::buildResultExplanation(const LXHistoryRecord &record, do
 // --- Developer diagnostics ---
 
 double LXCCHistoryPage::detailPaneWidth() const {
-    const double visible = std::max(1, detailScrollView_->viewport()->width());
-    return visible > 1 ? visible : std::max(1, detailScrollView_->width());
+    return std::max(1.0, LXCCScrollClipSize(detailScrollView_).width());
 }
 
 void LXCCHistoryPage::rebuildHistoryDeveloperDiagnostics(const LXHistoryRecord &record, double startY) {
@@ -312,9 +313,9 @@ void LXCCHistoryPage::rebuildHistoryDeveloperDiagnostics(const LXHistoryRecord &
     const double width = detailPaneWidth();
     // The explanation box keeps a usable width in a narrow pane.
     y = buildResultExplanation(record, std::max(240.0, width), y);
-    detailIntrinsicHeight_ = std::max(kMinimumDocumentHeight, y + 20);
+    views_.detailIntrinsicHeight = std::max(kMinimumDocumentHeight, y + 20);
     const int scroll = detailScrollView_->verticalScrollBar()->value();
-    LXCCSetFrame(detailDocument_, QRectF(0, 0, width, detailIntrinsicHeight_));
+    LXCCSetFrame(detailDocument_, QRectF(0, 0, width, views_.detailIntrinsicHeight));
     detailScrollView_->verticalScrollBar()->setValue(scroll);
 }
 

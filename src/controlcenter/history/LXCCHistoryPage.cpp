@@ -28,13 +28,9 @@
 
 namespace {
 
-constexpr double kBaseCardWidth = 696;
-constexpr double kBaseListWidth = 254;
 constexpr double kBaseCardHeight = 393;
-constexpr double kBasePageHeight = 614;
 constexpr double kHeaderHeight = 30;
 constexpr double kRowHeight = 74;
-constexpr double kSideBySideWidth = 620;
 
 // The clear button of the search field: the filled circle with a cross, drawn by us.
 class ClearSearchButton : public QPushButton {
@@ -63,7 +59,8 @@ void scrollToTop(QScrollArea *area) {
 } // namespace
 
 LXCCHistoryPage::LXCCHistoryPage(Environment environment, QObject *parent)
-    : QObject(parent), environment_(std::move(environment)), state_(*environment_.defaults) {
+    : QObject(parent), environment_(std::move(environment)), views_(*environment_.layoutViews),
+      state_(*environment_.defaults) {
     LXCCHistoryDataActions::Environment actionsEnvironment;
     actionsEnvironment.store = environment_.store;
     actionsEnvironment.recovery = environment_.recovery;
@@ -97,12 +94,12 @@ void LXCCHistoryPage::buildInto(LXCCFlippedView *page) {
             environment_.openHistorySettings();
     });
 
-    bodyScrollView_ = new LXCCScrollView(page);
-    LXCCApplyStandardScrollBehavior(bodyScrollView_, true);
-    LXCCSetFrame(bodyScrollView_, QRectF(0, 83, 756, 531));
+    auto *bodyScrollView = new LXCCScrollView(page);
+    LXCCApplyStandardScrollBehavior(bodyScrollView, true);
+    LXCCSetFrame(bodyScrollView, QRectF(0, 83, 756, 531));
     bodyDocument_ = new LXCCFlippedView;
     LXCCSetFrame(bodyDocument_, QRectF(0, 0, 756, 440));
-    bodyScrollView_->setDocumentView(bodyDocument_);
+    bodyScrollView->setDocumentView(bodyDocument_);
 
     searchInput_ = new LXCCInputView(bodyDocument_);
     searchInput_->setPlaceholder(QStringLiteral("搜索原始转写、最终文本、App..."));
@@ -135,16 +132,17 @@ void LXCCHistoryPage::buildInto(LXCCFlippedView *page) {
     countLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     countLabel_->setAccessibleName(QStringLiteral("历史记录数量"));
 
-    contentCard_ = new LXCCRoundedView(bodyDocument_);
-    contentCard_->setFillColor(LXCCCardColor());
-    contentCard_->setRadius(14);
-    contentCard_->setElevated(true);
-    LXCCSetFrame(contentCard_, QRectF(30, 47, kBaseCardWidth, kBaseCardHeight));
+    auto *contentCard = new LXCCRoundedView(bodyDocument_);
+    contentCard->setFillColor(LXCCCardColor());
+    contentCard->setRadius(14);
+    contentCard->setElevated(true);
+    LXCCSetFrame(contentCard, QRectF(30, 47, 696, kBaseCardHeight));
 
-    listScrollView_ = new LXCCScrollView(contentCard_);
+    listScrollView_ = new LXCCScrollView(contentCard);
     LXCCApplyStandardScrollBehavior(listScrollView_, true);
+    LXCCSetFrame(listScrollView_, QRectF(0, 0, 254, kBaseCardHeight));
     listDocument_ = new LXCCFlippedView;
-    LXCCSetFrame(listDocument_, QRectF(0, 0, kBaseListWidth, kBaseCardHeight));
+    LXCCSetFrame(listDocument_, QRectF(0, 0, 254, kBaseCardHeight));
     listScrollView_->setDocumentView(listDocument_);
     connect(listScrollView_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
         // Hearts shown by a hover the scrolling moved away from go with it.
@@ -156,15 +154,29 @@ void LXCCHistoryPage::buildInto(LXCCFlippedView *page) {
         }
     });
 
-    columnSeparator_ = new LXCCHistoryListSeparatorView(contentCard_);
+    auto *columnSeparator = new LXCCHistoryListSeparatorView(contentCard);
+    LXCCSetFrame(columnSeparator, QRectF(254, 0, 0.5, kBaseCardHeight));
 
-    detailScrollView_ = new LXCCScrollView(contentCard_);
+    detailScrollView_ = new LXCCScrollView(contentCard);
     LXCCApplyStandardScrollBehavior(detailScrollView_, true);
+    LXCCSetFrame(detailScrollView_, QRectF(255, 0, 441, kBaseCardHeight));
     detailDocument_ = new LXCCFlippedView;
     LXCCSetFrame(detailDocument_, QRectF(0, 0, 441, kBaseCardHeight));
     detailScrollView_->setDocumentView(detailDocument_);
 
-    layoutForPageSize(756, kBasePageHeight);
+    views_.body = bodyScrollView;
+    views_.bodyDocument = bodyDocument_.data();
+    views_.card = contentCard;
+    views_.list = listScrollView_.data();
+    views_.listDocument = listDocument_.data();
+    views_.separator = columnSeparator;
+    views_.detail = detailScrollView_.data();
+    views_.detailDocument = detailDocument_.data();
+    views_.listIntrinsicHeight = kBaseCardHeight;
+    views_.detailIntrinsicHeight = kBaseCardHeight;
+    views_.layoutSearchAndCount = [this] { layoutSearchRow(); };
+    views_.hasSelectedRecord = [this] { return state_.selectedRecord().has_value(); };
+    views_.rebuildDetailForSelectedRecord = [this] { rebuildDetail(state_.selectedRecord()); };
     reloadHistoryPage();
 }
 
@@ -208,14 +220,20 @@ void LXCCHistoryPage::historyStoreDidChange() {
 }
 
 void LXCCHistoryPage::recoveryTaskStoreDidChange() {
-    if (const std::optional<LXHistoryRecord> record = state_.selectedRecord())
+    if (const std::optional<LXHistoryRecord> record = state_.selectedRecord()) {
         rebuildDetail(record);
+        layoutWindow(detailDocument_);
+    }
 }
 
 void LXCCHistoryPage::refresh() {
     rebuildListAndDetail();
-    if (page_)
-        layoutForPageSize(page_->width(), page_->height());
+    layoutWindow(page_);
+}
+
+void LXCCHistoryPage::layoutWindow(QWidget *view) {
+    if (view && environment_.layoutWindow)
+        environment_.layoutWindow(view);
 }
 
 // --- Handlers ---
@@ -251,7 +269,7 @@ void LXCCHistoryPage::rowSelected(LXCCHistoryRowView *row) {
     for (LXCCHistoryRowView *other : rows())
         other->setSelectedRecord(other->recordIdentifier() == state_.selectedIdentifier);
     rebuildDetail(state_.selectedRecord());
-    layoutColumns();
+    layoutWindow(detailDocument_);
     scrollToTop(detailScrollView_);
 }
 
@@ -364,8 +382,8 @@ void LXCCHistoryPage::rebuildListAndDetail() {
         title->show();
         subtitle->show();
     }
-    listIntrinsicHeight_ = std::max(y, kBaseCardHeight);
-    LXCCSetFrame(listDocument_, QRectF(0, 0, width, listIntrinsicHeight_));
+    views_.listIntrinsicHeight = std::max(y, kBaseCardHeight);
+    LXCCSetFrame(listDocument_, QRectF(0, 0, width, views_.listIntrinsicHeight));
     rebuildDetail(plan.selected);
 }
 
@@ -389,52 +407,5 @@ void LXCCHistoryPage::layoutSearchRow() {
 }
 
 double LXCCHistoryPage::listWidth() const {
-    return contentCard_ ? std::round(contentCard_->width() * kBaseListWidth / kBaseCardWidth)
-                        : kBaseListWidth;
-}
-
-double LXCCHistoryPage::detailWidth() const {
-    return contentCard_ ? std::max(contentCard_->width() - listWidth() - 1, 1.0) : 441;
-}
-
-void LXCCHistoryPage::layoutForPageSize(double width, double height) {
-    if (!page_)
-        return;
-    LXCCSetFrame(page_, QRectF(page_->x(), page_->y(), width, height));
-    const double bodyHeight = height - 83;
-    const double cardHeight = kBaseCardHeight + std::max(0.0, height - kBasePageHeight);
-    LXCCSetFrame(settingsButton_, QRectF(width - 150, 30, 120, 29));
-    LXCCSetFrame(bodyScrollView_, QRectF(0, 83, width, bodyHeight));
-    LXCCSetFrame(bodyDocument_, QRectF(0, 0, width, std::max(47 + cardHeight, 283.0)));
-    LXCCSetFrame(contentCard_, QRectF(30, 47, width - 60, cardHeight));
-    layoutSearchRow();
-    layoutColumns();
-}
-
-void LXCCHistoryPage::layoutColumns() {
-    const double cardHeight = contentCard_->height();
-    const double list = listWidth();
-    LXCCSetFrame(listScrollView_, QRectF(0, 0, list, cardHeight));
-    const double listHeight = std::max(cardHeight, listIntrinsicHeight_);
-    LXCCSetFrame(listDocument_, QRectF(0, 0, list, listHeight));
-    for (QObject *child : listDocument_->children()) {
-        auto *view = qobject_cast<QWidget *>(child);
-        if (qobject_cast<LXCCHistoryRowView *>(view) || qobject_cast<LXCCHistorySectionHeaderView *>(view))
-            LXCCSetFrame(view, QRectF(0, view->y(), list, view->height()));
-        else if (view && view->objectName() == QStringLiteral("history-empty-title"))
-            LXCCSetFrame(view, QRectF(20, std::floor((listHeight - 69) / 2), std::max(list - 40, 1.0), 20));
-        else if (view && view->objectName() == QStringLiteral("history-empty-subtitle"))
-            LXCCSetFrame(view,
-                         QRectF(25, std::floor((listHeight - 69) / 2) + 27, std::max(list - 50, 1.0), 42));
-    }
-    LXCCSetFrame(columnSeparator_, QRectF(list, 0, 0.5, cardHeight));
-    const double detail = detailWidth();
-    LXCCSetFrame(detailScrollView_, QRectF(list + 1, 0, detail, cardHeight));
-    const bool sideBySide = detail >= kSideBySideWidth;
-    if (sideBySide != sideBySide_) {
-        sideBySide_ = sideBySide;
-        if (const std::optional<LXHistoryRecord> record = state_.selectedRecord())
-            rebuildDetail(record);
-    }
-    LXCCSetFrame(detailDocument_, QRectF(0, 0, detail, std::max(cardHeight, detailIntrinsicHeight_)));
+    return std::max(1.0, LXCCScrollClipSize(listScrollView_).width());
 }

@@ -2,6 +2,7 @@
 
 #include "controlcenter/history/LXCCHistoryDataActions.h"
 #include "controlcenter/history/LXCCHistoryPageState.h"
+#include "controlcenter/layout/LXCCPageLayouts.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -25,7 +26,9 @@ class LXRecoveryTaskStore;
 
 // The 历史记录 page: the search row, the list of records by day and the selected record's
 // detail, kept in step with the history and recovery stores. The page view is built once;
-// the list and the detail are rebuilt whole whenever the state changes. Main thread.
+// the list and the detail are rebuilt whole whenever the state changes. The window's layout
+// places it: the page hands over its views through the environment and asks for a layout pass
+// after each rebuild. Main thread.
 class LXCCHistoryPage : public QObject {
     Q_OBJECT
 public:
@@ -40,6 +43,13 @@ public:
         std::function<void()> openHistorySettings;
         // The window the page's alerts belong to.
         std::function<QWidget *()> window;
+        // The views the window's layout places (required; kept as long as the page). The page
+        // fills them as it builds and keeps the content heights and the detail's arrangement
+        // current.
+        LXCCHistoryLayoutViews *layoutViews = nullptr;
+        // Records the layout baselines of the view and of everything below it, then lays the
+        // window out.
+        std::function<void(QWidget *view)> layoutWindow;
     };
 
     explicit LXCCHistoryPage(Environment environment, QObject *parent = nullptr);
@@ -52,8 +62,6 @@ public:
     void reloadHistoryPage();
     void historyStoreDidChange();
     void recoveryTaskStoreDidChange();
-    // Places the body for a page of this size; the detail turns side by side at 620 points.
-    void layoutForPageSize(double width, double height);
 
     LXCCHistoryPageState &state() { return state_; }
     LXCCHistoryDataActions &actions() { return *actions_; }
@@ -66,7 +74,7 @@ public:
     LXCCFlippedView *listDocument() const { return listDocument_; }
     LXCCFlippedView *detailDocument() const { return detailDocument_; }
     LXCCScrollView *detailScrollView() const { return detailScrollView_; }
-    bool detailUsesSideBySideLayout() const { return sideBySide_; }
+    bool detailUsesSideBySideLayout() const { return views_.detailUsesSideBySideLayout; }
     QList<LXCCHistoryRowView *> rows() const;
 
     // Appends the developer view of the record to the detail from `startY` down (the groups
@@ -99,14 +107,17 @@ private:
                                std::function<void(QObject *)> action);
     void applyStoreState();
     void layoutSearchRow();
-    void layoutColumns();
+    // After a rebuild outside the window's layout pass: the new views under `view` get their
+    // baselines and the window is laid out.
+    void layoutWindow(QWidget *view);
+    // The widths the list's and the detail's contents are built for: what shows of each
+    // column.
     double listWidth() const;
-    double detailWidth() const;
-    // The width the detail's contents see: the visible width of its scroll view.
     double detailPaneWidth() const;
     QDateTime now() const;
 
     Environment environment_;
+    LXCCHistoryLayoutViews &views_;
     LXCCHistoryPageState state_;
     std::unique_ptr<LXCCHistoryDataActions> actions_;
 
@@ -116,15 +127,9 @@ private:
     QPointer<QPushButton> searchClearButton_;
     QPointer<LXCCHistoryFilterSegmentedControl> filterControl_;
     QPointer<LXCCTextLabel> countLabel_;
-    QPointer<LXCCScrollView> bodyScrollView_;
     QPointer<LXCCFlippedView> bodyDocument_;
-    QPointer<LXCCRoundedView> contentCard_;
     QPointer<LXCCScrollView> listScrollView_;
     QPointer<LXCCFlippedView> listDocument_;
-    QPointer<QWidget> columnSeparator_;
     QPointer<LXCCScrollView> detailScrollView_;
     QPointer<LXCCFlippedView> detailDocument_;
-    double listIntrinsicHeight_ = 393;
-    double detailIntrinsicHeight_ = 393;
-    bool sideBySide_ = false;
 };

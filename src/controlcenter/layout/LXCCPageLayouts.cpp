@@ -38,6 +38,10 @@ void resizeKeepingOrigin(QWidget *view, double width, double height) {
 
 } // namespace
 
+QSizeF LXCCScrollClipSize(const QScrollArea *scrollArea) {
+    return scrollArea ? clipSize(scrollArea) : QSizeF();
+}
+
 LXCCHistoryColumns LXCCHistoryColumnsForCard(double cardWidth, double contentWidth) {
     const double extra = std::max(0.0, cardWidth - 696);
     double list = std::min(460.0, std::max(254.0, 254 + extra / 2));

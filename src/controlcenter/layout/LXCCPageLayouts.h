@@ -17,6 +17,12 @@ class LXCCAdaptiveLayout;
 // of as many columns as fit), the models page and the speed-test page. Their builders hand the
 // frame the views concerned; the window layout places them in every pass.
 
+// What the scroll view shows of its document (empty for none); read from the view's own size,
+// which a hidden page also has up to date (its viewport catches up only when shown). The
+// history page builds its list and detail for these widths, so the layout and the builders
+// agree on the 620-point threshold.
+QSizeF LXCCScrollClipSize(const QScrollArea *scrollArea);
+
 // History: where the columns go for a card `cardWidth` wide in a content pane `contentWidth`
 // wide. The list takes 254 plus half of the card's growth, at most 460, at least 360 in a pane
 // wider than 900; the detail takes the rest after a 1-point separator, at least 260.

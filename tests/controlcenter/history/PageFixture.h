@@ -9,6 +9,9 @@
 #include "controlcenter/kit/LXCCLabel.h"
 #include "controlcenter/kit/LXCCPalette.h"
 #include "controlcenter/kit/LXCCWindow.h"
+#include "controlcenter/layout/LXCCAdaptiveLayout.h"
+#include "controlcenter/layout/LXCCLayoutMetrics.h"
+#include "controlcenter/layout/LXCCPageLayouts.h"
 #include "pipeline/LXRecoveryTaskStore.h"
 
 #include <QCoreApplication>
@@ -19,8 +22,8 @@
 
 namespace historytest {
 
-// The history page on the real stores, in a window of its own, built after the test's home
-// was made fresh.
+// The history page on the real stores, in a window of its own the size of the page, built
+// after the test's home was made fresh, and laid out as the Control Center window lays it out.
 class PageFixture : public testing::Test {
 protected:
     void SetUp() override {
@@ -35,10 +38,12 @@ protected:
         LXCCSetAppearanceMode(platform::AppearanceMode::Light);
     }
 
-    // Builds the page; records added before appear at once.
-    void build(double width = 756, double height = 614) {
+    // Builds the page for a Control Center window of this size; records added before appear
+    // at once.
+    void build(double windowWidth = LXCCMinimumWindowWidth, double windowHeight = LXCCMinimumWindowHeight) {
+        metrics = LXCCLayoutMetricsForBounds(QRectF(0, 0, windowWidth, windowHeight));
         window = std::make_unique<LXCCWindow>();
-        window->resize(int(width), int(height));
+        window->resize(int(metrics.pageWidth), int(metrics.contentHeight));
         pageView = new LXCCFlippedView(window.get());
         LXCCSetFrame(pageView, QRectF(0, 0, 756, 614));
         LXCCLabel(QStringLiteral("历史记录"), QRectF(30, 30, 560, 29), 24, QFont::DemiBold, LXCCPrimaryText())
@@ -49,10 +54,30 @@ protected:
         environment.defaults = &platform::Defaults::standard();
         environment.now = [] { return now(); };
         environment.window = [this] { return window.get(); };
+        environment.layoutViews = &views;
+        environment.layoutWindow = [this](QWidget *view) {
+            adaptive.captureBaseline(view, true);
+            layoutPage();
+        };
         page = std::make_unique<LXCCHistoryPage>(environment);
         page->buildInto(pageView);
-        page->layoutForPageSize(width, height);
+        adaptive.captureBaseline(pageView, true);
+        layoutPage();
         window->show();
+    }
+
+    // The Control Center window resized: the page takes its content pane again.
+    void resizeWindow(double windowWidth, double windowHeight = LXCCMinimumWindowHeight) {
+        metrics = LXCCLayoutMetricsForBounds(QRectF(0, 0, windowWidth, windowHeight));
+        window->resize(int(metrics.pageWidth), int(metrics.contentHeight));
+        layoutPage();
+    }
+
+    // The window's layout pass over the page: the adaptive rules, then the history's own.
+    void layoutPage() {
+        LXCCSetFrame(pageView, QRectF(0, 0, metrics.pageWidth, metrics.contentHeight));
+        adaptive.layoutDescendants(pageView);
+        LXCCLayoutHistoryPage(pageView, views, metrics, adaptive);
     }
 
     // The page drawn as a person would see it; written to BRINDLECOVE_RENDER_DIR when set.
@@ -76,6 +101,9 @@ protected:
     std::unique_ptr<LXRecoveryTaskStore> recovery;
     std::unique_ptr<LXCCWindow> window;
     LXCCFlippedView *pageView = nullptr;
+    LXCCAdaptiveLayout adaptive;
+    LXCCHistoryLayoutViews views;
+    LXCCLayoutMetrics metrics;
     std::unique_ptr<LXCCHistoryPage> page;
 };
 

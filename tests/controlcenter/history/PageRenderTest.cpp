@@ -81,6 +81,11 @@ TEST_F(PageFixture, RendersEmptyWeekSearchAndFailedRecordLightAndDark) {
     }
     for (bool dark : {false, true})
         render(QStringLiteral("failed-selected"), dark);
+    // Wider, still stacked: the detail built for the narrow column stretches with it.
+    resizeWindow(1200);
+    for (bool dark : {false, true})
+        render(QStringLiteral("failed-selected-stretched"), dark);
+    resizeWindow(980);
 
     page->searchInput()->setText(QStringLiteral("safari"));
     for (bool dark : {false, true})
@@ -88,8 +93,7 @@ TEST_F(PageFixture, RendersEmptyWeekSearchAndFailedRecordLightAndDark) {
 
     page->searchInput()->setText(QString());
     page->state().selectedIdentifier = failed;
-    page->layoutForPageSize(1180, 760);
-    window->resize(1180, 760);
+    resizeWindow(1404, 760);
     page->reloadHistoryPage();
     EXPECT_TRUE(page->detailUsesSideBySideLayout());
     for (bool dark : {false, true})

@@ -1,6 +1,7 @@
 #include "PageFixture.h"
 
 #include "../kit/KitTestSupport.h"
+#include "controlcenter/history/LXCCHistoryDetailViews.h"
 #include "controlcenter/history/LXCCHistoryListViews.h"
 #include "controlcenter/history/LXCCHistoryRecordText.h"
 #include "controlcenter/kit/LXCCActionView.h"
@@ -122,14 +123,52 @@ TEST_F(PageFixture, DetailTurnsSideBySideAt620AndOffersRetryForTheFailedStep) {
     EXPECT_TRUE(titles().contains(QStringLiteral("复制文本@")));
     EXPECT_TRUE(titles().contains(QStringLiteral("重试@重新执行转写与润色")));
 
-    // The detail column is the card less the list and the hairline.
-    const auto pageWidthForDetail = [](double detail) { return (detail + 1) * 696 / (696 - 254) + 60; };
-    page->layoutForPageSize(std::ceil(pageWidthForDetail(620)) + 2, 614);
+    // A Control Center window 1338 wide gives a card of 1054, a list of 433 and a detail of 620.
+    resizeWindow(1338);
     EXPECT_TRUE(page->detailUsesSideBySideLayout());
-    page->layoutForPageSize(756, 614);
+    resizeWindow(980);
     EXPECT_FALSE(page->detailUsesSideBySideLayout());
 
     recovery->removeTask(f.sessionIdentifier);
     page->recoveryTaskStoreDidChange();
     EXPECT_TRUE(titles().contains(QStringLiteral("复制原始@")));
+}
+
+// The window's layout places the page: the columns follow the card, and the selected record's
+// texts go side by side once the detail column is 620 wide. Between rebuilds the boxes stretch
+// with the column from the frames they were built with.
+TEST_F(PageFixture, WindowLayoutSplitsTheCardAndArrangesTheSelectedTexts) {
+    scope->add(make(fields(QStringLiteral("a"), local(2026, 6, 10, 9), QStringLiteral("整理后的文字"),
+                           QStringLiteral("整理前的文字"))));
+    build();
+    ASSERT_EQ(page->state().selectedIdentifier, QStringLiteral("a"));
+    const struct {
+        int window;
+        double list;
+        double detail;
+        bool sideBySide;
+        QRect finalBox;
+        QRect rawBox; // in the stacked arrangement: below the final text, as wide
+    } cases[] = {
+        {980, 254, 441, false, QRect(20, 45, 401, 63), QRect(20, 153, 401, 63)},
+        {1200, 364, 551, false, QRect(20, 45, 511, 63), QRect(20, 153, 511, 63)},
+        {1338, 433, 620, true, QRect(20, 45, 282, 63), QRect(318, 45, 282, 63)},
+        {1336, 432, 619, false, QRect(20, 45, 579, 63), QRect(20, 153, 579, 63)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.window);
+        resizeWindow(c.window);
+        EXPECT_EQ(views.list->width(), c.list);
+        EXPECT_EQ(views.detail->geometry(), QRect(c.list + 1, 0, c.detail, 474));
+        EXPECT_EQ(page->detailDocument()->width(), c.detail);
+        EXPECT_EQ(page->detailUsesSideBySideLayout(), c.sideBySide);
+        for (LXCCHistoryRowView *row : page->rows())
+            EXPECT_EQ(row->width(), c.list);
+        const QList<LXCCHistoryTextBlockView *> boxes =
+            page->detailDocument()->findChildren<LXCCHistoryTextBlockView *>(QString(),
+                                                                             Qt::FindDirectChildrenOnly);
+        ASSERT_GE(boxes.size(), 2);
+        EXPECT_EQ(boxes[0]->geometry(), c.finalBox);
+        EXPECT_EQ(boxes[1]->geometry(), c.rawBox);
+    }
 }
