@@ -4,6 +4,7 @@
 #include "controlcenter/account/LXCCAccountControlCenterPage.h"
 #include "controlcenter/dictionary/LXCCDictionaryControlCenterPage.h"
 #include "controlcenter/history/LXCCHistoryControlCenterPage.h"
+#include "controlcenter/models/LXCCModelsControlCenterPage.h"
 #include "controlcenter/overview/LXCCOverviewPage.h"
 #include "controlcenter/speedtest/LXCCSpeedtestControlCenterPage.h"
 #include "controlcenter/styles/LXCCPolishStylesPage.h"
@@ -25,7 +26,7 @@ struct PageEntry {
 const std::array<PageEntry, 8> kPages{{
     {LXCCPageOverview, "概览", LXMakeOverviewPage},
     {LXCCPageHistory, "历史记录", LXMakeHistoryPage},
-    {LXCCPageModels, "模型选择", nullptr},
+    {LXCCPageModels, "模型选择", LXMakeModelsPage},
     {LXCCPagePolishStyles, "润色风格", LXMakePolishStylesPage},
     {LXCCPageDictionary, "个人词典", LXMakeDictionaryPage},
     {LXCCPageFeatures, "功能设置", nullptr},

@@ -1,13 +1,26 @@
 #include "controlcenter/kit/LXCCCustomProviders.h"
 
+#include "controlcenter/kit/LXCCProviderSettings.h"
 #include "platform/Defaults.h"
 #include "platform/Text.h"
 #include "settings/LXProviderTable.h"
 
+#include <QHash>
 #include <QSet>
+#include <QUuid>
 #include <QVariantMap>
 
+#include <algorithm>
+
 namespace {
+
+void storeRecords(bool transcription, const QList<LXCCCustomProviderRecord> &records) {
+    QVariantList list;
+    for (const LXCCCustomProviderRecord &record : records)
+        list.append(
+            QVariantMap{{QStringLiteral("id"), record.identifier}, {QStringLiteral("name"), record.name}});
+    platform::Defaults::standard().set(LXCCCustomProviderDefaultsKey(transcription), list);
+}
 
 QString stringValue(const QVariantMap &record, const QString &key) {
     const QVariant value = record.value(key);
@@ -55,13 +68,8 @@ QList<LXCCCustomProviderRecord> LXCCStoredCustomProviderRecords(bool transcripti
         identifiers.insert(identifier);
         nameKeys.insert(nameKey);
     }
-    if (rewrite) {
-        QVariantList cleaned;
-        for (const LXCCCustomProviderRecord &record : kept)
-            cleaned.append(QVariantMap{{QStringLiteral("id"), record.identifier},
-                                       {QStringLiteral("name"), record.name}});
-        defaults.set(key, cleaned);
-    }
+    if (rewrite)
+        storeRecords(transcription, kept);
     return kept;
 }
 
@@ -72,4 +80,50 @@ QString LXCCCustomProviderNameForIdentifier(const QString &provider) {
             if (record.identifier == canonical)
                 return record.name;
     return QStringLiteral("");
+}
+
+QList<LXCCCustomProviderRecord> LXCCSaveCustomProviderTitles(bool transcription, const QStringList &titles) {
+    const QList<LXCCCustomProviderRecord> existing = LXCCStoredCustomProviderRecords(transcription);
+    QHash<QString, QString> identifierByName;
+    for (const LXCCCustomProviderRecord &record : existing)
+        identifierByName.insert(record.name.toLower(), record.identifier);
+    QList<LXCCCustomProviderRecord> records;
+    QSet<QString> taken;
+    for (const QString &title : titles) {
+        const QString name = platform::trimmed(title);
+        const QString nameKey = name.toLower();
+        if (LXCCCustomProviderNameIsInvalid(name) || taken.contains(nameKey))
+            continue;
+        QString identifier = identifierByName.value(nameKey);
+        if (identifier.isEmpty())
+            identifier =
+                QStringLiteral("custom-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
+        records.append({identifier, name});
+        taken.insert(nameKey);
+    }
+    storeRecords(transcription, records);
+    QList<LXCCCustomProviderRecord> removed;
+    for (const LXCCCustomProviderRecord &record : existing) {
+        const bool kept =
+            std::any_of(records.begin(), records.end(), [&](const LXCCCustomProviderRecord &now) {
+                return now.identifier == record.identifier;
+            });
+        if (!kept)
+            removed.append(record);
+    }
+    return removed;
+}
+
+QStringList LXCCCustomProviderTitles(bool transcription) {
+    QStringList titles;
+    for (const LXCCCustomProviderRecord &record : LXCCStoredCustomProviderRecords(transcription))
+        titles.append(record.name);
+    return titles;
+}
+
+void LXCCRemoveProviderSettings(bool transcription, const QString &provider) {
+    const LXCCProviderKind kind = transcription ? LXCCProviderKind::Transcription : LXCCProviderKind::Chat;
+    platform::Defaults &defaults = platform::Defaults::standard();
+    for (const char *field : {"baseURL", "model", "appID", "customModels"})
+        defaults.remove(LXCCProviderSettingKey(kind, provider, QLatin1String(field)));
 }

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // The providers the user added, one list for recognition and one for polishing, stored in the
 // settings under "customTranscribeProvidersV1" and "customChatProvidersV1" in the user's
@@ -25,3 +26,12 @@ QList<LXCCCustomProviderRecord> LXCCStoredCustomProviderRecords(bool transcripti
 // The stored name of a user-added provider: the recognition records first, then the
 // polishing ones; empty when no record has the canonical identifier.
 QString LXCCCustomProviderNameForIdentifier(const QString &provider);
+// Replaces the kind's records by one per acceptable title (trimmed, valid, the first of names
+// equal ignoring case), keeping the identifier of the record that had the name and giving a
+// new name "custom-" and a new lower-case UUID. Returns the records that are gone.
+QList<LXCCCustomProviderRecord> LXCCSaveCustomProviderTitles(bool transcription, const QStringList &titles);
+// The names of the kind's records, in the user's order.
+QStringList LXCCCustomProviderTitles(bool transcription);
+// Removes every per-provider setting the kind keeps for the provider ("baseURL", "model",
+// "appID", "customModels"): a deleted custom provider leaves nothing behind.
+void LXCCRemoveProviderSettings(bool transcription, const QString &provider);
