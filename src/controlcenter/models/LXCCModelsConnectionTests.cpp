@@ -1,4 +1,4 @@
-#include "classic/LXProviderConnectionTests.h"
+#include "controlcenter/LXControlCenterActionTarget.h"
 #include "controlcenter/LXControlCenterWindowController.h"
 #include "controlcenter/kit/LXCCActionView.h"
 #include "controlcenter/kit/LXCCFlippedView.h"
@@ -56,8 +56,8 @@ void LXCCModelsPage::finishConnectionButton(LXCCActionView *button, bool success
     });
 }
 
-LXProviderConnectionTests *LXCCModelsPage::connectionTests() const {
-    return LXControlCenterCapability<LXProviderConnectionTests>(controller_.appActionTarget());
+LXControlCenterConnectionTestActions *LXCCModelsPage::connectionTests() const {
+    return LXControlCenterCapability<LXControlCenterConnectionTestActions>(controller_.appActionTarget());
 }
 
 void LXCCModelsPage::testASRConnection(QObject *sender) {
@@ -111,7 +111,7 @@ void LXCCModelsPage::testChatConnection(QObject *sender) {
 void LXCCModelsPage::runConnectionTest(LXCCProviderKind kind, LXCCActionView *button,
                                        const QString &restoreTitle, const QString &provider,
                                        const QString &key, const QString &baseURL, const QString &model) {
-    LXProviderConnectionTests *tests = connectionTests();
+    LXControlCenterConnectionTestActions *tests = connectionTests();
     if (!tests)
         return finishConnectionButton(
             button, false, QStringLiteral("当前 AppDelegate 未提供控制中心测试接口。"), restoreTitle);
@@ -120,18 +120,19 @@ void LXCCModelsPage::runConnectionTest(LXCCProviderKind kind, LXCCActionView *bu
     const QPointer<LXCCModelsPage> self(this);
     const QPointer<LXCCActionView> guard(button);
     QThreadPool::globalInstance()->start([=] {
-        const LXConnectionTestOutcome outcome =
-            transcription ? tests->testTranscribeConnection(provider, key, baseURL, model)
-                          : tests->testChatConnection(provider, key, baseURL, model);
-        QString message = outcome.errorText;
-        if (outcome.succeeded)
+        platform::Error error;
+        const bool succeeded =
+            transcription ? tests->testTranscribeConnectionWithProvider(provider, key, baseURL, model, &error)
+                          : tests->testChatConnectionWithProvider(provider, key, baseURL, model, &error);
+        QString message = error.message;
+        if (succeeded)
             message =
                 transcription ? QStringLiteral("转写连接测试成功。") : QStringLiteral("润色连接测试成功。");
         else if (message.isEmpty())
             message = transcription ? QStringLiteral("转写连接失败。") : QStringLiteral("润色连接失败。");
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [self, guard, succeeded = outcome.succeeded, message, restoreTitle] {
+            [self, guard, succeeded, message, restoreTitle] {
                 if (self && guard)
                     self->finishConnectionButton(guard, succeeded, message, restoreTitle);
             },

@@ -20,7 +20,7 @@ class LXCCModelSelectView;
 class LXCCRoundedView;
 class LXCCTextLabel;
 class LXControlCenterWindowController;
-class LXProviderConnectionTests;
+class LXControlCenterConnectionTestActions;
 class QWidget;
 
 // The models page: a card for the speech recognition provider and one for the polishing
@@ -93,7 +93,7 @@ private:
     void customModelsChanged(LXCCProviderKind kind, const QStringList &models);
     void reloadFields(LXCCProviderKind kind, const QString &provider);
     QString cardProvider(LXCCProviderKind kind) const;
-    LXProviderConnectionTests *connectionTests() const;
+    LXControlCenterConnectionTestActions *connectionTests() const;
     void runConnectionTest(LXCCProviderKind kind, LXCCActionView *button, const QString &restoreTitle,
                            const QString &provider, const QString &key, const QString &baseURL,
                            const QString &model);

@@ -1,5 +1,9 @@
 #include "ModelsPageFixture.h"
 
+#include "fakes/FakeChatCompletions.h"
+#include "fakes/FakeTranscriptionService.h"
+#include "providers/LXConnectionTests.h"
+
 #include "controlcenter/kit/LXCCActionView.h"
 #include "controlcenter/kit/LXCCButtonFeedback.h"
 #include "controlcenter/kit/LXCCInputView.h"
@@ -130,29 +134,27 @@ TEST_F(ConnectionTestsFixture, RecognitionTestSavesTheTrimmedKeyAndSendsTheCards
 TEST_F(ConnectionTestsFixture, ResultsShowOnTheButtonAndOnlyAFailureKeepsItsReason) {
     const struct {
         LXCCProviderKind kind;
-        LXConnectionTestOutcome outcome;
+        bool succeeds;
+        const char *failure;
         const char *title;
         int accessory;
         const char *message;
         const char *idleTooltip;
     } cases[] = {
-        {T, {true, {}}, "连接成功", LXCCActionAccessoryCheck, "转写连接测试成功。", ""},
-        {T,
-         {false, u("HTTP 401：密钥无效")},
-         "连接失败",
-         LXCCActionAccessoryCross,
-         "HTTP 401：密钥无效",
+        {T, true, "", "连接成功", LXCCActionAccessoryCheck, "转写连接测试成功。", ""},
+        {T, false, "HTTP 401：密钥无效", "连接失败", LXCCActionAccessoryCross, "HTTP 401：密钥无效",
          "HTTP 401：密钥无效"},
-        {T, {false, {}}, "连接失败", LXCCActionAccessoryCross, "转写连接失败。", "转写连接失败。"},
-        {C, {true, {}}, "连接成功", LXCCActionAccessoryCheck, "润色连接测试成功。", ""},
-        {C, {false, {}}, "连接失败", LXCCActionAccessoryCross, "润色连接失败。", "润色连接失败。"},
+        {T, false, "", "连接失败", LXCCActionAccessoryCross, "转写连接失败。", "转写连接失败。"},
+        {C, true, "", "连接成功", LXCCActionAccessoryCheck, "润色连接测试成功。", ""},
+        {C, false, "", "连接失败", LXCCActionAccessoryCross, "润色连接失败。", "润色连接失败。"},
     };
     build({{u("transcribeProvider"), u("openai")}}, &target);
     storeKey(u("openai"), T, u("sk"));
     card(T).keyInput->setText(u("sk"));
     for (const auto &c : cases) {
         SCOPED_TRACE(c.message);
-        target.outcome = c.outcome;
+        target.succeeds = c.succeeds;
+        target.failure = u(c.failure);
         LXCCActionView *button = card(c.kind).testButton;
         target.hold();
         emit button->triggered();
@@ -226,6 +228,63 @@ TEST_F(ConnectionTestsFixture, AResultArrivingAfterThePageIsGoneIsDropped) {
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::processEvents();
     EXPECT_EQ(scheduler.pendingCount(), 0u);
+}
+
+// The application's real tests, reached through the page's buttons, against services on the
+// loopback interface.
+class ClientTarget : public LXControlCenterActionTarget, public LXControlCenterConnectionTestActions {
+public:
+    bool testTranscribeConnectionWithProvider(const QString &provider, const QString &key,
+                                              const QString &baseURL, const QString &model,
+                                              platform::Error *error) override {
+        return LXTestTranscribeConnection(provider, key, baseURL, model, error);
+    }
+    bool testChatConnectionWithProvider(const QString &provider, const QString &key, const QString &baseURL,
+                                        const QString &model, platform::Error *error) override {
+        return LXTestChatConnection(provider, key, baseURL, model, error);
+    }
+};
+
+TEST_F(ModelsPageFixture, TheRealTestsReachCustomProvidersAtTheTypedAddresses) {
+    fakes::FakeChatCompletions chat{"sk-c"};
+    chat.replyWithContent(u("OK"));
+    fakes::FakeTranscriptionService transcription{"/v1/audio/transcriptions", "Brindlecove-Test"};
+    transcription.setHandler(
+        [](const fakes::TranscriptionUpload &) { return fakes::respond(200, R"({"text":""})"); });
+    const QString relay = u("custom-aaaaaaaa-0000-0000-0000-000000000001");
+    const QVariantList records{QVariantMap{{u("id"), relay}, {u("name"), u("实验室")}}};
+    ClientTarget target;
+    build({{u("transcribeProvider"), relay},
+           {u("customTranscribeProvidersV1"), records},
+           {u("transcribeProvider.") + relay + u(".model"), u("whisper-1")},
+           {u("chatProvider"), relay},
+           {u("customChatProvidersV1"), records},
+           {u("chatProvider.") + relay + u(".model"), u("lab-model")}},
+          &target);
+    card(T).baseInput->setText(transcription.baseURL());
+    card(T).keyInput->setText(u("sk-t"));
+    card(C).baseInput->setText(chat.baseURL());
+    card(C).keyInput->setText(u("sk-c"));
+    for (const LXCCProviderKind kind : {T, C}) {
+        LXCCActionView *button = card(kind).testButton;
+        emit button->triggered();
+        ASSERT_TRUE(runUntil([&] { return button->title() != u("连接中"); }, 30000));
+        EXPECT_EQ(button->title(), u("连接成功")) << button->toolTip().toStdString();
+    }
+    EXPECT_TRUE(chat.problems().isEmpty()) << chat.problems().join(u("; ")).toStdString();
+    ASSERT_EQ(chat.requests().size(), 1);
+    EXPECT_EQ(chat.lastBody().value(u("model")).toString(), u("lab-model"));
+    EXPECT_TRUE(transcription.problems().isEmpty()) << transcription.problems().join(u("; ")).toStdString();
+    ASSERT_EQ(transcription.uploads().size(), 1);
+    EXPECT_EQ(transcription.uploads().front().authorization, "Bearer sk-t");
+
+    // A refusal comes back as the reason on the button.
+    chat.replyWith(fakes::respond(401, R"({"error":{"message":"invalid key"}})"));
+    scheduler.advance(1.25);
+    emit card(C).testButton->triggered();
+    ASSERT_TRUE(runUntil([&] { return card(C).testButton->title() != u("连接中"); }, 30000));
+    EXPECT_EQ(card(C).testButton->title(), u("连接失败"));
+    EXPECT_FALSE(card(C).testButton->toolTip().isEmpty());
 }
 
 TEST(TemporaryButtonFeedback, ShowsTheTitleAndPutsTheButtonsOwnBack) {

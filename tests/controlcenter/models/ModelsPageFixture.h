@@ -1,7 +1,7 @@
 #pragma once
 
-#include "classic/LXProviderConnectionTests.h"
 #include "controlcenter/ControlCenterTestSupport.h"
+#include "controlcenter/LXControlCenterActionTarget.h"
 #include "controlcenter/models/LXCCModelsPage.h"
 #include "settings/LXCredentialStore.h"
 #include "support/InMemoryKeychain.h"
@@ -25,20 +25,21 @@ inline QString u(const char *text) {
 
 // An application side that answers the connection tests with a chosen outcome, records each
 // request, and can hold a request until the test lets it go.
-class ConnectionTarget : public LXControlCenterActionTarget, public LXProviderConnectionTests {
+class ConnectionTarget : public LXControlCenterActionTarget, public LXControlCenterConnectionTestActions {
 public:
     struct Request {
         bool transcription;
         QString provider, key, baseURL, model;
     };
 
-    LXConnectionTestOutcome testTranscribeConnection(const QString &provider, const QString &key,
-                                                     const QString &baseURL, const QString &model) override {
-        return answer({true, provider, key, baseURL, model});
+    bool testTranscribeConnectionWithProvider(const QString &provider, const QString &key,
+                                              const QString &baseURL, const QString &model,
+                                              platform::Error *error) override {
+        return answer({true, provider, key, baseURL, model}, error);
     }
-    LXConnectionTestOutcome testChatConnection(const QString &provider, const QString &key,
-                                               const QString &baseURL, const QString &model) override {
-        return answer({false, provider, key, baseURL, model});
+    bool testChatConnectionWithProvider(const QString &provider, const QString &key, const QString &baseURL,
+                                        const QString &model, platform::Error *error) override {
+        return answer({false, provider, key, baseURL, model}, error);
     }
 
     void hold() {
@@ -61,14 +62,18 @@ public:
         return requests_;
     }
 
-    LXConnectionTestOutcome outcome{true, {}};
+    // Success, or the reason of the failure (possibly empty).
+    bool succeeds = true;
+    QString failure;
 
 private:
-    LXConnectionTestOutcome answer(const Request &request) {
+    bool answer(const Request &request, platform::Error *error) {
         std::unique_lock lock(mutex_);
         requests_.append(request);
         released_.wait(lock, [this] { return !held_; });
-        return outcome;
+        if (!succeeds)
+            *error = platform::Error(QStringLiteral("test"), 1, failure);
+        return succeeds;
     }
 
     mutable std::mutex mutex_;
