@@ -3,6 +3,7 @@
 #include "controlcenter/ControlCenterTestSupport.h"
 #include "controlcenter/LXControlCenterActionTarget.h"
 #include "controlcenter/models/LXCCModelsPage.h"
+#include "providers/LXProviderConnectionTests.h"
 #include "settings/LXCredentialStore.h"
 #include "support/InMemoryKeychain.h"
 #include "support/ManualScheduler.h"
