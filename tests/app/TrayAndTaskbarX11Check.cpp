@@ -67,13 +67,82 @@ QString windowClass(::Window window) {
     return name;
 }
 
-// Qt's own XEmbed icon window.
-QWidget *trayIconWindow() {
+// Qt's own XEmbed icon window now, 0 while there is none. Qt throws its icon widget away
+// and docks a new one whenever a tray host announces itself, which a host starting along
+// with us does after we may have docked already: the window is looked up each time, never
+// kept.
+::Window trayIconWindow() {
     const auto windows = QApplication::topLevelWidgets();
     for (QWidget *window : windows)
         if (window->objectName() == QLatin1String("QSystemTrayIconSys"))
-            return window;
-    return nullptr;
+            return static_cast<::Window>(window->internalWinId());
+    return 0;
+}
+
+// The classes of the window and its ancestors; the tray host took our icon in when one of
+// them is "trayer".
+QStringList ancestorClasses(::Window window) {
+    QStringList classes;
+    for (::Window ancestor : ancestors(window))
+        classes << windowClass(ancestor);
+    return classes;
+}
+
+// Our icon as the screen shows it inside the tray host's panel: where it is and how many of
+// its pixels are the glyph in the panel's tint over the panel's colour.
+struct ShownIcon {
+    QRect geometry;
+    int glyph = 0;
+
+    bool drawn() const { return glyph > 0 && glyph >= geometry.width() * geometry.height() / 12; }
+};
+
+// The host may still be moving its panel, so the place is asked of the X server each time
+// (Qt does not follow its window into the host's), and only of a window the host shows.
+ShownIcon shownIcon(bool darkPanel) {
+    ShownIcon shown;
+    const ::Window iconWindow = trayIconWindow();
+    XWindowAttributes attributes = {};
+    if (!ancestorClasses(iconWindow).contains(QStringLiteral("trayer")) ||
+        !XGetWindowAttributes(display(), iconWindow, &attributes) || attributes.map_state != IsViewable)
+        return shown;
+    int rootX = 0, rootY = 0;
+    ::Window child = 0;
+    if (!XTranslateCoordinates(display(), iconWindow, DefaultRootWindow(display()), 0, 0, &rootX, &rootY,
+                               &child))
+        return shown;
+    shown.geometry = QRect(rootX, rootY, attributes.width, attributes.height);
+    if (!QGuiApplication::primaryScreen()->geometry().contains(shown.geometry))
+        return shown;
+    const QImage shot = QGuiApplication::primaryScreen()
+                            ->grabWindow(0, rootX, rootY, attributes.width, attributes.height)
+                            .toImage()
+                            .convertToFormat(QImage::Format_RGB32);
+    const int panel = qGray(shot.pixel(0, 0));
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            const int luma = qGray(shot.pixel(x, y));
+            shown.glyph += darkPanel ? luma > panel + 120 : luma < panel - 120;
+        }
+    return shown;
+}
+
+// What a tray host broadcasts when it takes the tray over, as a restarted panel does.
+void announceTrayHost() {
+    Display *d = display();
+    const ::Window root = DefaultRootWindow(d);
+    const Atom selection = XInternAtom(
+        d, QByteArray("_NET_SYSTEM_TRAY_S" + QByteArray::number(DefaultScreen(d))).constData(), False);
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = root;
+    event.xclient.message_type = XInternAtom(d, "MANAGER", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = CurrentTime;
+    event.xclient.data.l[1] = static_cast<long>(selection);
+    event.xclient.data.l[2] = static_cast<long>(XGetSelectionOwner(d, selection));
+    XSendEvent(d, root, False, StructureNotifyMask, &event);
+    XFlush(d);
 }
 
 TEST(TrayX11, TheIconIsEmbeddedInTheTrayHostAndDrawnInThePanelTint) {
@@ -92,54 +161,35 @@ TEST(TrayX11, TheIconIsEmbeddedInTheTrayHostAndDrawnInThePanelTint) {
     EXPECT_GE(reported.height(), 16);
 
     // The host took our window in: one of its ancestors is the tray host's own window.
-    QWidget *icon = trayIconWindow();
     QStringList classes;
     ASSERT_TRUE(runUntil([&] {
-        classes.clear();
-        for (::Window window : ancestors(static_cast<::Window>(icon->winId())))
-            classes << windowClass(window);
+        classes = ancestorClasses(trayIconWindow());
         return classes.contains(QStringLiteral("trayer"));
     })) << classes.join(QLatin1Char('/')).toStdString();
 
-    // What the screen shows where the icon is: the glyph in the panel's tint over the
-    // panel's colour. The host may still be moving its panel, so the place is asked of the
-    // X server each time (Qt does not follow its window into the host's).
-    const auto iconWindow = static_cast<::Window>(icon->winId());
-    QRect geometry;
-    int glyph = 0;
-    const bool drawn = runUntil([&] {
-        int rootX = 0, rootY = 0;
-        ::Window child = 0;
-        if (!XTranslateCoordinates(display(), iconWindow, DefaultRootWindow(display()), 0, 0, &rootX, &rootY,
-                                   &child))
-            return false;
-        geometry = QRect(QPoint(rootX, rootY), reported.size());
-        if (!QGuiApplication::primaryScreen()->geometry().contains(geometry))
-            return false;
-        const QImage shot =
-            QGuiApplication::primaryScreen()
-                ->grabWindow(0, geometry.x(), geometry.y(), geometry.width(), geometry.height())
-                .toImage()
-                .convertToFormat(QImage::Format_RGB32);
-        const int panel = qGray(shot.pixel(0, 0));
-        glyph = 0;
-        for (int y = 0; y < shot.height(); ++y)
-            for (int x = 0; x < shot.width(); ++x) {
-                const int luma = qGray(shot.pixel(x, y));
-                glyph += darkPanel ? luma > panel + 120 : luma < panel - 120;
-            }
-        return glyph >= geometry.width() * geometry.height() / 12;
-    });
+    ShownIcon shown;
+    EXPECT_TRUE(runUntil([&] { return (shown = shownIcon(darkPanel)).drawn(); }))
+        << "glyph pixels " << shown.glyph << " in " << shown.geometry.width() << "x"
+        << shown.geometry.height() << " at " << shown.geometry.x() << "," << shown.geometry.y();
     if (const QString folder = qEnvironmentVariable("BRINDLECOVE_RENDER_DIR"); !folder.isEmpty()) {
         // The tray's end of the panel, four times enlarged.
-        const QRect around = geometry.adjusted(-60, -8, 8, 8);
+        const QRect around = shown.geometry.adjusted(-60, -8, 8, 8);
         QGuiApplication::primaryScreen()
             ->grabWindow(0, around.x(), around.y(), around.width(), around.height())
             .scaled(around.size() * 4)
             .save(QDir(folder).filePath(QStringLiteral("tray-%1.png").arg(darkPanel ? "dark" : "light")));
     }
-    EXPECT_TRUE(drawn) << "glyph pixels " << glyph << " in " << geometry.width() << "x" << geometry.height()
-                       << " at " << geometry.x() << "," << geometry.y();
+
+    // A host that announces itself again, as one starting along with us does after we may
+    // have docked: Qt docks a new icon window, and that one is shown and drawn as well.
+    const ::Window first = trayIconWindow();
+    announceTrayHost();
+    ASSERT_TRUE(runUntil([&] { return trayIconWindow() && trayIconWindow() != first; }))
+        << "the icon window was not replaced";
+    EXPECT_TRUE(runUntil([&] { return (shown = shownIcon(darkPanel)).drawn(); }))
+        << "after the host announced itself again: glyph pixels " << shown.glyph << " in "
+        << shown.geometry.width() << "x" << shown.geometry.height() << " at " << shown.geometry.x() << ","
+        << shown.geometry.y();
 }
 
 QList<QString> windowStates(QWidget &window) {
