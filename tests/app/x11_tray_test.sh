@@ -10,6 +10,17 @@ WATCHER=$2
 source "$(dirname "$0")/../support/x11-session.sh"
 x11_session_start
 
+# trayer takes the tray and announces itself before it shows its panel; a check started in
+# between docks into a host that is still starting. This trayer's panel (the stopped one's
+# may outlive it for a moment) being shown means it is done.
+panel_shown() { # panel_shown PID
+    local id
+    for id in $(xwininfo -root -tree | awk '/\("panel" "trayer"\)/ {print $1}'); do
+        [[ $(xprop -id "$id" _NET_WM_PID) == *" = $1" ]] && grep -q IsViewable <<<"$(xwininfo -id "$id")" && return 0
+    done
+    return 1
+}
+
 tray_with_panel() { # tray_with_panel light|dark
     local tint=0xf2f2f2
     [ "$1" = dark ] && tint=0x2b2b2f
@@ -17,6 +28,7 @@ tray_with_panel() { # tray_with_panel light|dark
         --transparent true --alpha 0 --tint "$tint" >"$W/trayer-$1.log" 2>&1 &
     TRAYER=$!
     PIDS+=($TRAYER)
+    wait_for 10000 panel_shown "$TRAYER"
 }
 
 for panel in light dark; do
