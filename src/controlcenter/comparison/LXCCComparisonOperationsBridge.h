@@ -7,7 +7,3 @@
 // is the target's comparison action, and all stay empty when the target (null in the
 // snapshot modes) offers none. The target must outlive the tools.
 LXCCComparisonOperations LXCCComparisonOperationsForActionTarget(LXControlCenterActionTarget *target);
-
-// A recognition comparison result as the tool reads it: "identifier", "title", "seconds",
-// "transcript", "error" and "scene".
-QVariantMap LXCCRecognitionComparisonRecord(const LXRecognitionComparisonResult &result);

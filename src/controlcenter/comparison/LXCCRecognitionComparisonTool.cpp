@@ -47,15 +47,6 @@ void addHintRow(QWidget *card, const QString &title, const QString &subtitle, co
 
 } // namespace
 
-const QList<LXCCRecognitionComparisonMode> &LXCCRecognitionComparisonModes() {
-    static const QList<LXCCRecognitionComparisonMode> modes{
-        {QStringLiteral("none"), QStringLiteral("无提示")},
-        {QStringLiteral("scene"), QStringLiteral("仅场景")},
-        {QStringLiteral("dictionary"), QStringLiteral("仅个人词典")},
-        {QStringLiteral("both"), QStringLiteral("场景 + 个人词典")}};
-    return modes;
-}
-
 LXCCRecognitionComparisonTool::LXCCRecognitionComparisonTool(LXCCComparisonAudio &audio,
                                                              LXCCComparisonOperations operations,
                                                              QObject *parent)
@@ -99,7 +90,7 @@ void LXCCRecognitionComparisonTool::populateComparisonCard(QWidget *card, const 
             self->primaryAction(send->representedObject().toString());
     });
     addSeparator(card, {18, 59.5, 660, 0.5});
-    const auto &modes = LXCCRecognitionComparisonModes();
+    const auto &modes = LXRecognitionComparisonVariants();
     for (int i = 0; i < modes.size(); ++i) {
         const double r = 60.0 * i + 60;
         addLabel(card, modes[i].title, {18, r + 12, 360, 17}, 13, QFont::Medium, LXCCPrimaryText());
@@ -118,10 +109,10 @@ void LXCCRecognitionComparisonTool::populateComparisonCard(QWidget *card, const 
     refreshControls();
 }
 
-std::optional<QVariantMap> LXCCRecognitionComparisonTool::resultFor(const QString &identifier,
-                                                                    const QString &provider) const {
-    for (const QVariantMap &result : results_.value(provider))
-        if (result.value(QStringLiteral("identifier")).toString() == identifier)
+std::optional<LXRecognitionComparisonResult>
+LXCCRecognitionComparisonTool::resultFor(const QString &identifier, const QString &provider) const {
+    for (const LXRecognitionComparisonResult &result : results_.value(provider))
+        if (result.identifier == identifier)
             return result;
     return std::nullopt;
 }
@@ -142,7 +133,7 @@ void LXCCRecognitionComparisonTool::updateLabels(const QString &provider, const 
         return;
     if (labels[0])
         labels[0]->setText(messageFor(provider));
-    const auto &modes = LXCCRecognitionComparisonModes();
+    const auto &modes = LXRecognitionComparisonVariants();
     for (int i = 0; i < modes.size(); ++i) {
         LXCCTextLabel *resultLabel = labels[1 + 2 * i];
         LXCCTextLabel *secondsLabel = labels[2 + 2 * i];
@@ -155,10 +146,9 @@ void LXCCRecognitionComparisonTool::updateLabels(const QString &provider, const 
             secondsLabel->setTextColor(LXCCAccent());
             continue;
         }
-        const std::optional<QVariantMap> result = resultFor(modes[i].identifier, provider);
-        const QString error = result ? result->value(QStringLiteral("error")).toString() : QString();
-        const QString transcript =
-            result ? result->value(QStringLiteral("transcript")).toString() : QString();
+        const std::optional<LXRecognitionComparisonResult> result = resultFor(modes[i].identifier, provider);
+        const QString error = result ? result->error : QString();
+        const QString transcript = result ? result->transcript : QString();
         QString text = !error.isEmpty()        ? error
                        : !transcript.isEmpty() ? transcript
                                                : QStringLiteral("尚未测试");
@@ -167,8 +157,7 @@ void LXCCRecognitionComparisonTool::updateLabels(const QString &provider, const 
         resultLabel->setText(text);
         resultLabel->setTextColor(error.isEmpty() ? LXCCSecondaryText() : LXCCRed());
         if (result) {
-            secondsLabel->setText(
-                QStringLiteral("%1 s").arg(result->value(QStringLiteral("seconds")).toDouble(), 0, 'f', 2));
+            secondsLabel->setText(QStringLiteral("%1 s").arg(result->seconds, 0, 'f', 2));
             secondsLabel->setTextColor(LXCCAccent());
         } else {
             secondsLabel->setText(QStringLiteral("—"));
@@ -286,7 +275,8 @@ void LXCCRecognitionComparisonTool::run(const QString &provider) {
                                    QStringLiteral("正在测试：%1（%2/%3）").arg(title).arg(index).arg(total));
             self->updateLabels(provider, identifier, index, total);
         },
-        [self, provider](const QList<QVariantMap> &results, const std::optional<platform::Error> &error) {
+        [self, provider](const QList<LXRecognitionComparisonResult> &results,
+                         const std::optional<platform::Error> &error) {
             if (!self || self->runningProvider_ != provider)
                 return;
             self->runningProvider_.clear();
@@ -295,8 +285,7 @@ void LXCCRecognitionComparisonTool::run(const QString &provider) {
                                                                           : error->message);
             } else {
                 self->results_.insert(provider, results);
-                const QString scene =
-                    results.isEmpty() ? QString() : results.first().value(QStringLiteral("scene")).toString();
+                const QString scene = results.isEmpty() ? QString() : results.first().scene;
                 self->messages_.insert(provider, scene.isEmpty()
                                                      ? QStringLiteral("测试完成 · 本轮没有可用的具体场景词")
                                                      : QStringLiteral("测试完成 · 本轮场景：%1").arg(scene));

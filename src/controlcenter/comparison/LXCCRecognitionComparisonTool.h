@@ -10,17 +10,8 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
-#include <QVariantMap>
 
 #include <optional>
-
-// One recognition hint mode of the comparison.
-struct LXCCRecognitionComparisonMode {
-    QString identifier;
-    QString title;
-};
-// "none", "scene", "dictionary", "both", in the order they run.
-const QList<LXCCRecognitionComparisonMode> &LXCCRecognitionComparisonModes();
 
 // The recognition comparison test bench: the shared test recording sent to one recognition
 // provider four times, once per hint mode, with the transcripts and durations side by side.
@@ -35,7 +26,9 @@ public:
     QString runningProvider() const { return runningProvider_; }
     bool running() const { return !runningProvider_.isEmpty(); }
     QString audioMessage() const { return audioMessage_; }
-    QList<QVariantMap> results(const QString &provider) const { return results_.value(provider); }
+    QList<LXRecognitionComparisonResult> results(const QString &provider) const {
+        return results_.value(provider);
+    }
 
     // The shared audio card (696 wide).
     void populateAudioCard(QWidget *card);
@@ -48,7 +41,8 @@ public:
     // Rewrites a provider's message and result rows; the active mode shows its progress.
     void updateLabels(const QString &provider, const QString &activeIdentifier = QString(), int index = 0,
                       int total = 0);
-    std::optional<QVariantMap> resultFor(const QString &identifier, const QString &provider) const;
+    std::optional<LXRecognitionComparisonResult> resultFor(const QString &identifier,
+                                                           const QString &provider) const;
     QString messageFor(const QString &provider) const;
 
     // The audio button: stops a running recording, else starts one.
@@ -73,7 +67,7 @@ private:
     LXCCComparisonAudio &audio_;
     LXCCComparisonOperations operations_;
     QString audioMessage_;
-    QMap<QString, QList<QVariantMap>> results_;
+    QMap<QString, QList<LXRecognitionComparisonResult>> results_;
     QMap<QString, QString> messages_;
     QMap<QString, QPointer<LXCCActionView>> primaryButtons_;
     QMap<QString, QList<QPointer<LXCCTextLabel>>> resultLabels_;

@@ -31,16 +31,16 @@ protected:
     struct PolishCall {
         QString transcript, provider, model, styleIdentifier;
         double temperature = 0;
-        LXCCComparisonOperations::PolishCompletion completion;
+        LXPolishComparisonCompletion completion;
     };
     struct TranscriptionCall {
         QString audioPath;
-        LXCCComparisonOperations::TranscriptCompletion completion;
+        LXPolishComparisonTranscriptCompletion completion;
     };
     struct RecognitionCall {
         QString provider, audioPath;
-        LXCCComparisonOperations::RecognitionProgress progress;
-        LXCCComparisonOperations::RecognitionCompletion completion;
+        LXRecognitionComparisonProgress progress;
+        LXRecognitionComparisonCompletion completion;
     };
 
     void TearDown() override {

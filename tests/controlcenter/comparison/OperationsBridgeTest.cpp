@@ -65,23 +65,17 @@ TEST(ComparisonOperationsBridge, EachOperationIsTheTargetsActionWithItsAnswer) {
     EXPECT_EQ(polishError->code, 401);
 
     QStringList progress;
-    QList<QVariantMap> records;
+    QList<LXRecognitionComparisonResult> records;
     operations.runRecognitionComparison(
         "aliyun-qwen", "test.wav",
         [&](const QString &identifier, const QString &, int index, int total) {
             progress << QString("%1 %2/%3").arg(identifier).arg(index).arg(total);
         },
-        [&](const QList<QVariantMap> &results, const auto &) { records = results; });
+        [&](const QList<LXRecognitionComparisonResult> &results, const auto &) { records = results; });
     EXPECT_EQ(progress, QStringList{"none 1/4"});
     ASSERT_EQ(records.size(), 2);
-    EXPECT_EQ(records[0], (QVariantMap{{"identifier", "none"},
-                                       {"title", "无提示"},
-                                       {"seconds", 0.5},
-                                       {"transcript", "你好"},
-                                       {"error", ""},
-                                       {"scene", "微信"}}));
-    EXPECT_EQ(records[1].value("error").toString(), "超时");
-    EXPECT_EQ(records[1].value("seconds").typeId(), QMetaType::Double);
+    EXPECT_EQ(records[0].transcript, "你好");
+    EXPECT_EQ(records[1].error, "超时");
 
     EXPECT_EQ(target.calls, (QStringList{"transcribe test.wav", "polish 你好 openai gpt-4o preset:2 0.5",
                                          "recognize aliyun-qwen test.wav"}));

@@ -9,10 +9,10 @@
 
 namespace {
 
-QVariantMap result(const char *identifier, const char *title, double seconds, const char *transcript,
-                   const char *error = "", const char *scene = "微信") {
-    return {{"identifier", u(identifier)}, {"title", u(title)}, {"seconds", seconds},
-            {"transcript", u(transcript)}, {"error", u(error)}, {"scene", u(scene)}};
+LXRecognitionComparisonResult result(const char *identifier, const char *title, double seconds,
+                                     const char *transcript, const char *error = "",
+                                     const char *scene = "微信") {
+    return {u(identifier), u(title), seconds, u(transcript), u(error), u(scene)};
 }
 
 class RecognitionComparisonTool : public ComparisonFixture {
