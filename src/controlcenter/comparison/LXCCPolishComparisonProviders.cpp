@@ -1,48 +1,29 @@
 #include "controlcenter/comparison/LXCCPolishComparisonProviders.h"
 
 #include "controlcenter/kit/LXCCCustomProviders.h"
+#include "controlcenter/kit/LXCCProviderModels.h"
 #include "controlcenter/kit/LXCCProviderNames.h"
-#include "platform/Defaults.h"
-#include "settings/LXProviderTable.h"
-
-namespace {
-
-const QStringList kChatProviders{"aliyun-qwen", "volcengine-ark", "deepseek", "mimo",
-                                 "siliconflow", "openai",         "groq",     "openrouter"};
-
-} // namespace
+#include "controlcenter/kit/LXCCProviderSettings.h"
 
 QString LXCCPolishComparisonDefaultProvider() {
-    const QString stored = platform::Defaults::standard().string(QStringLiteral("chatProvider"));
-    return stored.isEmpty() ? QStringLiteral("aliyun-qwen") : stored;
+    return LXCCDefault(QStringLiteral("chatProvider"), QStringLiteral("aliyun-qwen"));
 }
 
 QStringList LXCCPolishComparisonProviderTitles() {
-    QStringList titles;
-    for (const QString &provider : kChatProviders)
-        titles.append(LXCCProviderDisplayName(provider));
-    for (const LXCCCustomProviderRecord &record : LXCCStoredCustomProviderRecords(false))
-        titles.append(record.name);
-    return titles;
+    return LXCCChatProviderTitles() + LXCCCustomProviderTitles(false);
 }
 
 QString LXCCPolishComparisonProviderForTitle(const QString &title) {
-    for (const QString &provider : kChatProviders)
-        if (LXCCProviderDisplayName(provider) == title)
-            return provider;
-    for (const LXCCCustomProviderRecord &record : LXCCStoredCustomProviderRecords(false))
-        if (record.name == title)
-            return record.identifier;
-    return QStringLiteral("custom");
+    return LXCCProviderKeyForDisplayName(title, LXCCProviderKind::Chat);
 }
 
 QStringList LXCCPolishComparisonModelOptions(const QString &provider) {
-    const QString model = LXProviderChatModel(provider);
-    return model.isEmpty() ? QStringList() : QStringList{model};
+    const QStringList builtIn = LXCCChatModelOptions(provider);
+    return builtIn + LXCCStoredCustomModels(LXCCProviderKind::Chat, provider, builtIn);
 }
 
 QString LXCCConfiguredChatModel(const QString &provider) {
-    const QString stored =
-        platform::Defaults::standard().string(QStringLiteral("chatProvider.%1.model").arg(provider));
-    return stored.isEmpty() ? LXProviderChatModel(provider) : stored;
+    const QString stored = LXCCDefault(
+        LXCCProviderSettingKey(LXCCProviderKind::Chat, provider, QStringLiteral("model")), QString());
+    return stored.isEmpty() ? LXCCProviderDefaultModel(provider, LXCCProviderKind::Chat) : stored;
 }

@@ -407,6 +407,13 @@ TEST_F(PolishComparisonTool, ChangingAChoiceClearsTheResultAndSaysWhat) {
     EXPECT_EQ(module->provider, u("custom-0b0e7d2a-1c1d-4f4e-9a9a-0123456789ab"));
     EXPECT_TRUE(module->model.isEmpty());
     EXPECT_FALSE(module->runButton->isEnabled());
+    // Once it has models, the first one is taken.
+    platform::Defaults::standard().set(
+        u("chatProvider.custom-0b0e7d2a-1c1d-4f4e-9a9a-0123456789ab.customModels"),
+        QVariantList{u("gateway-large"), u("gateway-small")});
+    polish().chooseProvider(module, u("公司网关"));
+    EXPECT_EQ(module->model, u("gateway-large"));
+    EXPECT_TRUE(module->runButton->isEnabled());
 }
 
 TEST_F(PolishComparisonTool, AResultAfterTheToolIsGoneChangesNothing) {
