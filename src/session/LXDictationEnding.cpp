@@ -186,17 +186,21 @@ void LXDictationSessionController::tearDownForTermination() {
     restoreSystemVolumeAndMergeForSession(session);
     systemVolumeController_.reset();
     cleanupLocalBPCMRecording();
-    cleanupAppleSpeechWithCancel(true);
-    cleanupRealtimeRecordingWithCancel(true);
     if (audioCaptureProcessor_)
         audioCaptureProcessor_->cancel();
     audioCaptureProcessor_.reset();
+    cleanupAppleSpeechWithCancel(true);
     if (!audioPath_.isEmpty()) {
         QFile::remove(audioPath_);
         audioPath_.clear();
     }
-    persistRecordingDiagnosticsForSession(session, QStringLiteral("application_terminated"));
-    if (!session.isNull())
+    // The cancel writes no history or metrics, so the diagnostics entry is the session's
+    // last word; a hosted dictation then gives its task back to the account.
+    if (!session.isNull()) {
         deps_.coordinator->cancelSession(session);
+        persistRecordingDiagnosticsForSession(session, QStringLiteral("application_terminated"));
+    }
+    finishMembershipPipelineSession(session);
     clearPasteTargetAccessibilitySnapshot();
+    cleanupRealtimeRecordingWithCancel(true);
 }

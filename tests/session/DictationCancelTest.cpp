@@ -177,4 +177,27 @@ TEST_F(DictationCancelTest, TheProgramEndingMidDictationKeepsTheStagedRecordingF
     EXPECT_TRUE(QFileInfo(task->audioPath).isFile());
 }
 
+TEST_F(DictationCancelTest, TheProgramEndingCancelsTheSessionBeforeItsDiagnosticsAndEndsAHostedTask) {
+    auto account = std::make_shared<MemberAccount>();
+    membership = account;
+    makeController();
+    QStringList trace;
+    const auto note = [&trace](const QString &event) {
+        trace << event + (lastDiagnosticsOutcome().isEmpty() ? "" : " after diagnostics");
+    };
+    controller->coordinator()->setStateChangeHandler([&](const LXPipelineSession &, LXPipelineState state) {
+        if (state == LXPipelineState::Cancelled)
+            note("cancelled");
+    });
+    account->onFinish = [&] { note("hosted task finished"); };
+    controller->toggleRecording();
+    const QString identifier = controller->activeSession().identifierString();
+    ASSERT_EQ(capturesStarted, 1);
+
+    controller->tearDownForTermination();
+    EXPECT_EQ(trace, QStringList({"cancelled", "hosted task finished after diagnostics"}));
+    EXPECT_EQ(lastDiagnosticsOutcome(), "application_terminated");
+    EXPECT_EQ(account->finished, QStringList({identifier}));
+}
+
 } // namespace

@@ -182,12 +182,17 @@ public:
         }
         return text + "。";
     }
-    void finishPipelineIdentifier(const QString &identifier) override { finished << identifier; }
+    void finishPipelineIdentifier(const QString &identifier) override {
+        finished << identifier;
+        if (onFinish)
+            onFinish();
+    }
 
     std::mutex mutex;
     QStringList prepared, transcribed, polished, finished;
     bool audioExisted = false;
     std::optional<platform::Error> polishError;
+    std::function<void()> onFinish;
 };
 
 class DictationFixture : public testing::Test {
