@@ -452,6 +452,10 @@ void AppDelegate::openAccessibilitySettingsDirectly() {
     accessibilityGuide_.openSettingsDirectly();
 }
 
+void AppDelegate::openDeveloperLink() {
+    LXOpenDeveloperLink(parts_.openWebPage);
+}
+
 bool AppDelegate::isAccessibilityTrusted() {
     return accessibilityGuide_.isTrusted();
 }

@@ -37,7 +37,8 @@ class AppDelegate : public QObject,
                     public LXControlCenterPresenceActions,
                     public LXControlCenterPolishStyleActions,
                     public LXControlCenterConnectionTestActions,
-                    public LXControlCenterComparisonActions {
+                    public LXControlCenterComparisonActions,
+                    public LXControlCenterDeveloperLinkActions {
     Q_OBJECT
 public:
     using PartsFactory = std::function<LXAppParts(AppDelegate &)>;
@@ -118,6 +119,8 @@ public:
     void runRecognitionComparisonWithProvider(const QString &provider, const QString &audioPath,
                                               LXRecognitionComparisonProgress progress,
                                               LXRecognitionComparisonCompletion completion) override;
+    // The developer's web page in the default browser.
+    void openDeveloperLink() override;
     // The scene label of the last application the user worked in ("通用" when there is none).
     QString lastUserApplicationSceneLabel() const;
 

@@ -109,7 +109,8 @@ LXAppParts LXAppParts::standard(AppDelegate &delegate) {
                                       [shell] { return shell->isAccessibilityTrusted(); },
                                       [shell](bool force) { shell->presentAccessibilityGuideForce(force); },
                                       [shell] { shell->quit(); },
-                                      {}});
+                                      {},
+                                      [shell] { return shell->parts().classicWindows->settingsWindow(); }});
     parts.shortcuts = std::make_unique<LXGlobalShortcuts>(
         platform::GlobalHotKeys::shared(),
         LXGlobalShortcuts::Actions{[shell] { shell->parts().session->toggleRecording(); },

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "controlcenter/LXControlCenterActionTarget.h"
+#include "controlcenter/kit/LXDeveloperLink.h"
 #include "pipeline/LXMetricsRecord.h"
 #include "pipeline/LXPipelineSession.h"
+#include "platform/Browser.h"
 #include "platform/Error.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Workspace.h"
@@ -194,6 +196,8 @@ public:
     virtual void showPersonalDictionary() {}
     // A metrics row was stored: an existing speed-record window shows it.
     virtual void metricsRecordStored() {}
+    // The classic settings window; null, as nothing in the running application opens it.
+    virtual QWidget *settingsWindow() { return nullptr; }
 };
 
 struct LXAppParts {
@@ -206,6 +210,8 @@ struct LXAppParts {
     std::unique_ptr<LXLocalEngines> localEngines;
     std::unique_ptr<LXReleaseStatusCheck> releaseStatus;
     std::unique_ptr<LXClassicWindows> classicWindows = std::make_unique<LXClassicWindows>();
+    // The desktop's default browser.
+    LXWebPageOpener openWebPage = platform::openInBrowser;
 
     // The parts of the running application. They may keep the delegate to reach its
     // services once the launch has made them.

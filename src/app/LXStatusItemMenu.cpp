@@ -233,6 +233,8 @@ void LXStatusItemMenu::presentCredentialStoreErrorIfNeeded() {
     LXControlCenterWindows *controlCenter =
         environment_.controlCenter ? environment_.controlCenter() : nullptr;
     QWidget *parent = controlCenter ? controlCenter->window() : nullptr;
+    if (!parent && environment_.classicSettingsWindow)
+        parent = environment_.classicSettingsWindow();
     // Never on its own: without a visible window it is not shown in this run at all.
     if (!parent || !parent->isVisible())
         return;

@@ -38,6 +38,8 @@ public:
         std::function<void(QWidget *parent, const QString &message, const QString &informativeText,
                            const QString &buttonTitle)>
             presentAlert;
+        // The classic settings window, where the keyring alert goes without a Control Center.
+        std::function<QWidget *()> classicSettingsWindow;
     };
 
     explicit LXStatusItemMenu(Environment environment);
@@ -59,7 +61,7 @@ public:
 
     void addCustomPolishStyleFromMenu();
     // The alert about API keys left outside the keyring, once per run, and only on a
-    // visible Control Center.
+    // visible Control Center (or, before there is one, a visible classic settings window).
     void presentCredentialStoreErrorIfNeeded();
     // What a chosen menu item does.
     void perform(const LXStatusMenuEntry &entry);

@@ -3,11 +3,10 @@
 #include "classic/LXClassicControls.h"
 #include "classic/LXClassicGeometry.h"
 #include "classic/LXClassicLook.h"
+#include "controlcenter/kit/LXDeveloperLink.h"
 #include "platform/UiFont.h"
 
-#include <QDesktopServices>
 #include <QLabel>
-#include <QUrl>
 
 namespace {
 
@@ -26,8 +25,8 @@ LXDeveloperLinkView::LXDeveloperLinkView(QWidget *parent) : QWidget(parent) {
     resize(220, 42);
     button_ = new LXClassicButton(QStringLiteral("↗ 开发者：岑远"), pillLook(false), this);
     LXClassicPlace(button_, {0, 6, 112, 30});
-    QObject::connect(button_, &LXClassicButton::triggered, this, [this] { openDeveloperLink(); });
-    urlLabel_ = new QLabel(developerAddress(), parent);
+    QObject::connect(button_, &LXClassicButton::triggered, this, [] { LXOpenDeveloperLink(); });
+    urlLabel_ = new QLabel(LXDeveloperLinkAddress(), parent);
     urlLabel_->setFont(platform::uiFont(10));
     QPalette palette = urlLabel_->palette();
     palette.setColor(QPalette::WindowText, LXClassicSecondaryLabelColor());
@@ -38,14 +37,6 @@ LXDeveloperLinkView::LXDeveloperLinkView(QWidget *parent) : QWidget(parent) {
 
 LXDeveloperLinkView::~LXDeveloperLinkView() {
     delete urlLabel_.data();
-}
-
-QString LXDeveloperLinkView::developerAddress() {
-    return QStringLiteral("https://brindlecove.example/developer");
-}
-
-void LXDeveloperLinkView::openDeveloperLink() {
-    QDesktopServices::openUrl(QUrl(developerAddress()));
 }
 
 // The label's frame is (4, -10, width, 18) in the view's upward-growing coordinates: it

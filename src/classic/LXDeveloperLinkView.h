@@ -16,12 +16,8 @@ public:
     explicit LXDeveloperLinkView(QWidget *parent);
     ~LXDeveloperLinkView() override;
 
-    static QString developerAddress();
-
     LXClassicButton *button() const { return button_; }
     QLabel *urlLabel() const { return urlLabel_; }
-
-    void openDeveloperLink();
 
 protected:
     void enterEvent(QEnterEvent *event) override;

@@ -11,6 +11,7 @@
 #include "controlcenter/kit/LXCCPalette.h"
 #include "controlcenter/kit/LXCCRoundedView.h"
 #include "controlcenter/kit/LXCCSidebarModeSegmentedControl.h"
+#include "controlcenter/kit/LXDeveloperLink.h"
 
 #include <QPointer>
 
@@ -143,7 +144,7 @@ void LXControlCenterWindowController::openDeveloperLinkFromSidebar() {
         links->openDeveloperLink();
         return;
     }
-    options_.openUrl(QStringLiteral(BRINDLECOVE_DEVELOPER_LINK));
+    options_.openUrl(LXDeveloperLinkAddress());
 }
 
 QVariantMap LXControlCenterWindowController::membershipState() const {

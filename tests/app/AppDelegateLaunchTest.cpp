@@ -188,6 +188,10 @@ protected:
                 engines = static_cast<Engines *>(parts.localEngines.get());
                 parts.releaseStatus = std::make_unique<Release>(journal);
                 release = static_cast<Release *>(parts.releaseStatus.get());
+                parts.openWebPage = [this](const QUrl &url) {
+                    openedPages << url;
+                    return true;
+                };
                 return parts;
             },
             bus, std::make_unique<Later>(journal), [this](int status) { terminationRequests << status; });
@@ -211,6 +215,7 @@ protected:
     // Null: the journalling session.
     std::function<std::unique_ptr<LXSessionControl>(AppDelegate &)> makeSession;
     QList<int> terminationRequests;
+    QList<QUrl> openedPages;
     SwitchOff bus;
     Account *account = nullptr;
     Engines *engines = nullptr;
@@ -449,7 +454,7 @@ TEST_F(Launch, HandlersReachTheirPartsAndAFailedHistoryWriteIsLoggedWithTheRecor
     EXPECT_EQ(journal.entries, QStringList());
 }
 
-TEST_F(Launch, TheControlCenterReachesShortcutsPresenceAndStylesThroughTheDelegate) {
+TEST_F(Launch, TheControlCenterReachesShortcutsPresenceStylesAndTheDeveloperPageThroughTheDelegate) {
     auto delegate = makeDelegate();
     delegate->applicationDidFinishLaunching();
     journal.entries.clear();
@@ -457,7 +462,8 @@ TEST_F(Launch, TheControlCenterReachesShortcutsPresenceAndStylesThroughTheDelega
     auto *shortcuts = LXControlCenterCapability<LXControlCenterShortcutActions>(target);
     auto *presence = LXControlCenterCapability<LXControlCenterPresenceActions>(target);
     auto *styles = LXControlCenterCapability<LXControlCenterPolishStyleActions>(target);
-    ASSERT_TRUE(shortcuts && presence && styles);
+    auto *links = LXControlCenterCapability<LXControlCenterDeveloperLinkActions>(target);
+    ASSERT_TRUE(shortcuts && presence && styles && links);
     shortcuts->beginShortcutCapture();
     EXPECT_TRUE(shortcuts->canRegisterShortcut(40, 4096));
     // The new shortcut's name reaches the menu once capture ends.
@@ -470,6 +476,9 @@ TEST_F(Launch, TheControlCenterReachesShortcutsPresenceAndStylesThroughTheDelega
               QStringList({"shortcuts.beginCapture", "shortcuts.probe 40 4096", "shortcuts.endCapture",
                            "menu.retitle", "presence.showInTaskbar 0", "presence.setLoginItem 0",
                            "menu.selectLevel 2", "menu.selectCustom s1"}));
+    // The page the classic windows' footer link opens.
+    links->openDeveloperLink();
+    EXPECT_EQ(openedPages, QList<QUrl>{QUrl(LXDeveloperLinkAddress())});
 }
 
 // A silent cue player: the cue timing is the scheduler's, no sound needs to play.

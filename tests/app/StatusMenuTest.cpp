@@ -160,6 +160,7 @@ struct Neighbours {
         QStringList calls;
         QWidget *windowShown = nullptr;
     } controlCenter;
+    QWidget *classicSettingsWindow = nullptr;
     QStringList messages;
     QStringList alerts;
     int toggles = 0;
@@ -180,10 +181,12 @@ struct Neighbours {
                 [this](bool force) { guides += force ? 1 : 100; },
                 [this] { ++quits; },
                 [this](QWidget *parent, const QString &message, const QString &text, const QString &button) {
-                    alerts << QStringLiteral("%1|%2|%3|%4")
-                                  .arg(parent == controlCenter.windowShown)
-                                  .arg(message, text, button);
-                }};
+                    const QString on = parent == controlCenter.windowShown ? QStringLiteral("control center")
+                                       : parent == classicSettingsWindow   ? QStringLiteral("classic")
+                                                                           : QStringLiteral("elsewhere");
+                    alerts << QStringLiteral("%1|%2|%3|%4").arg(on, message, text, button);
+                },
+                [this] { return classicSettingsWindow; }};
     }
 };
 
@@ -275,36 +278,56 @@ TEST(StatusMenuActions, OutputModesStayExclusive) {
     }
 }
 
-TEST(StatusMenuActions, TheKeyringAlertComesOnceAndOnlyOnAVisibleControlCenter) {
-    QWidget window;
+TEST(StatusMenuActions, TheKeyringAlertComesOnceAndOnlyOnAVisibleControlCenterOrClassicSettingsWindow) {
+    QWidget controlCenterWindow, classicWindow;
+    const platform::Error denied(QStringLiteral("d"), 1, QStringLiteral("拒绝访问"));
+    const QString deniedAlert = QStringLiteral("API Key 暂未迁移到钥匙串|拒绝访问|知道了");
     const struct {
         const char *name;
         std::optional<platform::Error> error;
+        QWidget *controlCenter;
+        QWidget *classic;
         bool visible;
         QStringList alerts;
     } cases[] = {
-        {"no error", std::nullopt, true, {}},
-        {"no visible window", platform::Error(QStringLiteral("d"), 1, QStringLiteral("拒绝访问")), false, {}},
-        {"the error's text",
-         platform::Error(QStringLiteral("d"), 1, QStringLiteral("拒绝访问")),
-         true,
-         {"1|API Key 暂未迁移到钥匙串|拒绝访问|知道了"}},
+        {"no error", std::nullopt, &controlCenterWindow, nullptr, true, {}},
+        {"no visible window", denied, &controlCenterWindow, nullptr, false, {}},
+        {"the error's text", denied, &controlCenterWindow, nullptr, true, {"control center|" + deniedAlert}},
         {"an error without text",
          platform::Error(QStringLiteral("d"), 1, QString()),
+         &controlCenterWindow,
+         nullptr,
          true,
-         {"1|API Key 暂未迁移到钥匙串|旧 API Key 已安全保留。请允许 Brindlecove "
+         {"control center|API Key 暂未迁移到钥匙串|旧 API Key 已安全保留。请允许 Brindlecove "
           "访问登录钥匙串后重新打开应用。|知道了"}},
+        {"the Control Center before the classic window",
+         denied,
+         &controlCenterWindow,
+         &classicWindow,
+         true,
+         {"control center|" + deniedAlert}},
+        {"no Control Center: the classic window",
+         denied,
+         nullptr,
+         &classicWindow,
+         true,
+         {"classic|" + deniedAlert}},
+        {"no Control Center, hidden classic window", denied, nullptr, &classicWindow, false, {}},
+        {"no window at all", denied, nullptr, nullptr, true, {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         Neighbours n;
         n.keyringError = c.error;
-        n.controlCenter.windowShown = &window;
-        window.setVisible(c.visible);
+        n.controlCenter.windowShown = c.controlCenter;
+        n.classicSettingsWindow = c.classic;
+        controlCenterWindow.setVisible(c.visible);
+        classicWindow.setVisible(c.visible);
         LXStatusItemMenu menu(n.environment());
         menu.showControlCenterModels();
         // Once per run, also when the first try found no window to show it on.
-        window.show();
+        controlCenterWindow.show();
+        classicWindow.show();
         menu.showControlCenterModels();
         EXPECT_EQ(n.alerts, c.alerts);
         EXPECT_EQ(n.controlCenter.calls, QStringList({"page models", "page models"}));

@@ -6,6 +6,7 @@
 #include "classic/LXConnectionTestButton.h"
 #include "classic/LXDeveloperLinkView.h"
 #include "classic/LXEyeButton.h"
+#include "controlcenter/kit/LXDeveloperLink.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -200,7 +201,7 @@ TEST(ClassicFormWidgets, DeveloperLinkShowsItsAddressWhileHovered) {
     const QColor idleFill = link->button()->look().fill;
     classictest::enter(link);
     EXPECT_TRUE(link->urlLabel()->isVisible());
-    EXPECT_EQ(link->urlLabel()->text(), LXDeveloperLinkView::developerAddress());
+    EXPECT_EQ(link->urlLabel()->text(), LXDeveloperLinkAddress());
     EXPECT_TRUE(link->urlLabel()->text().startsWith(QStringLiteral("https://")));
     // Below the pill, overlapping the view's bottom edge.
     EXPECT_EQ(link->urlLabel()->geometry(), QRect(40, 74, 220, 18));

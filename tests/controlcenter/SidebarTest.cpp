@@ -3,6 +3,7 @@
 #include "controlcenter/kit/LXCCLabel.h"
 #include "controlcenter/kit/LXCCNavItemView.h"
 #include "controlcenter/kit/LXCCSidebarModeSegmentedControl.h"
+#include "controlcenter/kit/LXDeveloperLink.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -114,7 +115,8 @@ TEST(Sidebar, DeveloperItemOpensTheLinkWithoutChangingThePage) {
         Harness h;
         h.controller->showPage(QStringLiteral("history"));
         emit h.controller->navItems().value(QStringLiteral("developer"))->triggered();
-        EXPECT_EQ(h.openedUrls.size(), 1);
+        // The classic windows' footer link opens the same page.
+        EXPECT_EQ(h.openedUrls, QStringList{LXDeveloperLinkAddress()});
         EXPECT_TRUE(h.openedUrls.value(0).startsWith(QStringLiteral("https://")));
         EXPECT_EQ(h.controller->currentPageIdentifier(), QStringLiteral("history"));
         EXPECT_TRUE(h.controller->navItems().value(QStringLiteral("history"))->active());
