@@ -9,9 +9,12 @@
 #include "pipeline/LXPipelineHistoryContext.h"
 #include "pipeline/LXRecoveryTaskStore.h"
 #include "platform/Defaults.h"
+#include "platform/Json.h"
 #include "platform/Log.h"
 #include "platform/Queues.h"
+#include "providers/LXVolcengineRealtimeTranscriber.h"
 #include "session/LXDictationStart.h"
+#include "session/LXStreamingDictation.h"
 #include "settings/LXProviderTable.h"
 #include "settings/LXSettingsAccess.h"
 #include "settings/LXSettingsKeys.h"
@@ -121,6 +124,27 @@ void LXDictationSessionController::archiveRecordingIfEnabledAtURL(const QString 
     });
 }
 
+namespace {
+
+// The Volcengine recognizer's own account of how the audio travelled replaces the plan's; a
+// value of another kind than expected is left out.
+void mergeVolcengineTransportMetrics(const QVariantMap &snapshot, QVariantMap &metrics) {
+    const QVariant format = snapshot.value(QStringLiteral("audioTransportFormat"));
+    if (format.typeId() == QMetaType::QString)
+        metrics.insert(QStringLiteral("audioTransportFormat"), format);
+    const QVariant sentSeconds = snapshot.value(QStringLiteral("actualSentAudioSeconds"));
+    if (platform::json::isNumber(sentSeconds))
+        metrics.insert(QStringLiteral("sentAudioDurationMs"), sentSeconds.toDouble() * 1000);
+    const QVariant fallbackUsed = snapshot.value(QStringLiteral("transportFallbackUsed"));
+    if (fallbackUsed.typeId() == QMetaType::Bool || platform::json::isNumber(fallbackUsed))
+        metrics.insert(QStringLiteral("fallbackUsed"), fallbackUsed.toBool());
+    const QVariant fallbackReason = snapshot.value(QStringLiteral("transportFallbackReason"));
+    if (fallbackReason.typeId() == QMetaType::QString && !fallbackReason.toString().isEmpty())
+        metrics.insert(QStringLiteral("fallbackReason"), fallbackReason);
+}
+
+} // namespace
+
 void LXDictationSessionController::updateAudioMetricsForSession(const LXPipelineSession &session) {
     const auto context = historyContextForSession(session);
     if (!LXDeveloperDiagnosticsEnabled() || !context)
@@ -139,6 +163,8 @@ void LXDictationSessionController::updateAudioMetricsForSession(const LXPipeline
         LXAudioStrategy::plan(provider, model, realtime, LXOpusEncoder::isAvailable());
     metrics.insert(QStringLiteral("audioTransportFormat"),
                    plan.actualTransport.isEmpty() ? QStringLiteral("pcm") : plan.actualTransport);
+    if (streaming_ && streaming_->volcengine)
+        mergeVolcengineTransportMetrics(streaming_->volcengine->diagnosticSnapshot(), metrics);
     if (!metrics.contains(QStringLiteral("archiveFormat")))
         metrics.insert(QStringLiteral("archiveFormat"),
                        plan.archiveFormat.isEmpty() ? LXAudioArchiveOggOpus : plan.archiveFormat);

@@ -84,6 +84,11 @@ TEST_F(StreamingDictationTest, VolcengineStreamDeliversTheStreamedText) {
     EXPECT_TRUE(controller->lastTimingText().contains("转写模型：seed-asr-streaming-2.0\n润色模型："));
     ASSERT_EQ(history->records().size(), 1);
     EXPECT_EQ(history->records().front().rawTranscript(), "你好世界");
+    // How the audio travelled, in the recognizer's own words.
+    const QVariantMap metrics = history->records().front().developerDiagnostics();
+    EXPECT_NEAR(metrics.value("sentAudioDurationMs").toDouble(), 1500, 150);
+    EXPECT_EQ(metrics.value("audioTransportFormat").toString(), "pcm_wav");
+    EXPECT_EQ(metrics.value("fallbackUsed"), QVariant(false));
 }
 
 // A stream that breaks off mid-way keeps the recording going; after the stop the whole
