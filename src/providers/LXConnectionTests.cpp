@@ -25,7 +25,6 @@
 
 namespace {
 
-constexpr double kRequestTimeoutSeconds = 20;
 constexpr double kLocalAHealthTimeoutSeconds = 8;
 constexpr qint64 kUnsupportedMediaType = 415;
 const QString kRejectedReason = QStringLiteral("provider_rejected_opus");
@@ -163,7 +162,8 @@ bool uploadPassed(const LXTranscriptionUploadForm &form, platform::Error *error)
 } // namespace
 
 bool LXTestTranscribeConnection(const QString &provider, const QString &apiKey, const QString &baseURL,
-                                const QString &model, platform::Error *error) {
+                                const QString &model, platform::Error *error,
+                                const LXConnectionTestLimits &limits) {
     const QString canonical = LXCanonicalTranscribeProviderIdentifier(provider);
     const QString base = platform::trimmed(platform::orEmpty(baseURL));
     const QString trimmedModel = platform::trimmed(platform::orEmpty(model));
@@ -202,12 +202,13 @@ bool LXTestTranscribeConnection(const QString &provider, const QString &apiKey, 
     form.model = trimmedModel;
     form.language = QStringLiteral("zh");
     form.prompt = QStringLiteral("Brindlecove connection test.");
-    form.timeoutSeconds = kRequestTimeoutSeconds;
+    form.timeoutSeconds = limits.replyTimeoutSeconds;
     return uploadPassed(form, error);
 }
 
 bool LXTestChatConnection(const QString &provider, const QString &apiKey, const QString &baseURL,
-                          const QString &model, platform::Error *error) {
+                          const QString &model, platform::Error *error,
+                          const LXConnectionTestLimits &limits) {
     const QString lowered = platform::orEmpty(provider).toLower();
     // A built-in provider's key only ever goes to its own address.
     const QString base =
@@ -225,7 +226,7 @@ bool LXTestChatConnection(const QString &provider, const QString &apiKey, const 
     platform::http::Request request;
     request.method = "POST";
     request.url = LXEndpointURL(base, LXChatCompletionsPathForProvider(lowered));
-    request.timeoutSeconds = kRequestTimeoutSeconds;
+    request.timeoutSeconds = limits.replyTimeoutSeconds;
     if (!LXSetBearerAuthorization(request, key, error))
         return false;
     request.setHeader("Content-Type", "application/json");

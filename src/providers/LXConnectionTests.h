@@ -12,12 +12,20 @@
 // is the one of the operation called. Both block the calling thread (tens of seconds at
 // worst) and must not run on the main thread. A false answer may come without an error.
 
+// How long an upload or chat test waits for the service's reply, in seconds. The program
+// always uses this value.
+struct LXConnectionTestLimits {
+    double replyTimeoutSeconds = 20;
+};
+
 // The upload test of an OpenAI-compatible service tries Ogg Opus first and falls back to
 // the WAV on a 415, teaching the provider's Opus capability record either way.
 bool LXTestTranscribeConnection(const QString &provider, const QString &apiKey, const QString &baseURL,
-                                const QString &model, platform::Error *error);
+                                const QString &model, platform::Error *error,
+                                const LXConnectionTestLimits &limits = {});
 
 // A built-in provider is tested at its own chat address whatever base URL is passed; only
 // a user-defined provider uses the one given.
 bool LXTestChatConnection(const QString &provider, const QString &apiKey, const QString &baseURL,
-                          const QString &model, platform::Error *error);
+                          const QString &model, platform::Error *error,
+                          const LXConnectionTestLimits &limits = {});

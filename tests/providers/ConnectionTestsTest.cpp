@@ -57,16 +57,22 @@ template <typename Function> Answer offMainThread(Function function) {
 }
 
 Answer testTranscribe(const QString &provider, const QString &key, const QString &baseURL,
-                      const QString &model) {
+                      const QString &model, const LXConnectionTestLimits &limits = {}) {
     return offMainThread([=](platform::Error *error) {
-        return LXTestTranscribeConnection(provider, key, baseURL, model, error);
+        return LXTestTranscribeConnection(provider, key, baseURL, model, error, limits);
     });
 }
 
-Answer testChat(const QString &provider, const QString &key, const QString &baseURL, const QString &model) {
-    return offMainThread(
-        [=](platform::Error *error) { return LXTestChatConnection(provider, key, baseURL, model, error); });
+Answer testChat(const QString &provider, const QString &key, const QString &baseURL, const QString &model,
+                const LXConnectionTestLimits &limits = {}) {
+    return offMainThread([=](platform::Error *error) {
+        return LXTestChatConnection(provider, key, baseURL, model, error, limits);
+    });
 }
+
+// A reply wait of a quarter second, and a service that answers long after it.
+const LXConnectionTestLimits kShortWait{0.25};
+constexpr int kLateReplyMilliseconds = 20000;
 
 // The temporary audio folders left behind.
 QStringList leftoverFolders() {
@@ -87,8 +93,8 @@ protected:
 
 class UploadConnectionTest : public ConnectionTests {
 protected:
-    Answer test(const QString &key = "sk-t") {
-        return testTranscribe("OpenAI", key, service.baseURL(), " whisper-1\n");
+    Answer test(const QString &key = "sk-t", const LXConnectionTestLimits &limits = {}) {
+        return testTranscribe("OpenAI", key, service.baseURL(), " whisper-1\n", limits);
     }
     QString opusState() const {
         return LXAudioStrategy::capability("openai", "whisper-1").value("state").toString();
@@ -190,20 +196,20 @@ TEST_F(UploadConnectionTest, RepliesAreJudgedAsARealTranscriptionJudgesThem) {
     }
 }
 
-TEST_F(UploadConnectionTest, AServiceThatNeverAnswersFailsAfterTwentySeconds) {
+TEST_F(UploadConnectionTest, AServiceThatNeverAnswersFailsWhenTheReplyWaitRunsOut) {
     FakeResponse late = fakes::respond(200, R"({"text":""})");
-    late.delayMilliseconds = 26000;
+    late.delayMilliseconds = kLateReplyMilliseconds;
     service.setHandler([late](const TranscriptionUpload &) { return late; });
     QElapsedTimer clock;
     clock.start();
 
-    const Answer answer = test();
+    const Answer answer = test("sk-t", kShortWait);
 
     EXPECT_FALSE(answer.passed);
     EXPECT_EQ(answer.error.domain, platform::http::transportErrorDomain());
     EXPECT_EQ(answer.error.code, platform::http::kTimedOut);
-    EXPECT_GE(clock.elapsed(), 19500);
-    EXPECT_LT(clock.elapsed(), 25000);
+    EXPECT_GE(clock.elapsed(), 250);
+    EXPECT_LT(clock.elapsed(), kLateReplyMilliseconds);
     EXPECT_EQ(service.uploads().size(), 1);
     EXPECT_TRUE(leftoverFolders().isEmpty());
 }
@@ -450,19 +456,19 @@ TEST_F(ChatConnectionTest, UnusableInputFailsBeforeAnythingIsSent) {
     EXPECT_TRUE(chat.requests().isEmpty());
 }
 
-TEST_F(ChatConnectionTest, AServiceThatNeverAnswersFailsAfterTwentySeconds) {
+TEST_F(ChatConnectionTest, AServiceThatNeverAnswersFailsWhenTheReplyWaitRunsOut) {
     FakeResponse late = fakes::respond(200, FakeChatCompletions::completionBody("OK"));
-    late.delayMilliseconds = 26000;
+    late.delayMilliseconds = kLateReplyMilliseconds;
     chat.replyWith(late);
     QElapsedTimer clock;
     clock.start();
 
-    const Answer answer = testChat("custom", "sk-c", chat.baseURL(), "m");
+    const Answer answer = testChat("custom", "sk-c", chat.baseURL(), "m", kShortWait);
 
     EXPECT_FALSE(answer.passed);
     EXPECT_EQ(answer.error.code, platform::http::kTimedOut);
-    EXPECT_GE(clock.elapsed(), 19500);
-    EXPECT_LT(clock.elapsed(), 25000);
+    EXPECT_GE(clock.elapsed(), 250);
+    EXPECT_LT(clock.elapsed(), kLateReplyMilliseconds);
 }
 
 // --- What a window shows ---
