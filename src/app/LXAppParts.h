@@ -50,7 +50,8 @@ public:
     virtual bool dictationInProgress() { return false; }
     // Termination up to the helper processes: diagnostics merged, the recording guard
     // stopped, the volume restored, capture torn down, the temporary recording deleted,
-    // the session cancelled, the paste target dropped, a live recognizer cancelled.
+    // the session cancelled and its diagnostics written, a hosted task finished, the paste
+    // target dropped, a live recognizer cancelled.
     virtual void tearDownForTermination() {}
 };
 
