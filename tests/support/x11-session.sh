@@ -75,9 +75,12 @@ x11_session_start() {
         wait_for 5000 has_owner "$a11y" org.a11y.atspi.Registry
     fi
 
-    openbox --sm-disable >"$W/wm.log" 2>&1 &
+    # Openbox names itself on the root window long before it is done starting, and a window
+    # mapped in between (a panel started at once) may stay unmapped until some other event
+    # reaches the manager. Its startup command runs once it manages windows.
+    openbox --sm-disable --startup "touch $W/wm-started" >"$W/wm.log" 2>&1 &
     PIDS+=($!)
-    wait_for 5000 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
+    wait_for 10000 test -e "$W/wm-started"
 }
 
 has_owner() {
