@@ -92,8 +92,7 @@ QWidget *LXCCModelsPage::modelsPage() {
     }
     reloadModelsASRFieldsForProvider(asr_.currentProvider);
     reloadModelsChatFieldsForProvider(chat_.currentProvider);
-    controller_.modelsLayoutViews() = {scrollView, document,
-                                       chat_.testButton ? chat_.testButton->parentWidget() : nullptr};
+    controller_.modelsLayoutViews() = {scrollView, document, chat_.view.data()};
     return page;
 }
 
@@ -101,6 +100,7 @@ void LXCCModelsPage::buildCard(QWidget *document, LXCCProviderKind kind, double 
     const bool transcription = kind == LXCCProviderKind::Transcription;
     Card &card = mutableCard(kind);
     LXCCRoundedView *view = controller_.card(QRectF(30, y, 696, 294));
+    card.view = view;
     view->setObjectName(QStringLiteral("adaptive-model-card-rows"));
     view->setParent(document);
     LXCCTextLabel *title =

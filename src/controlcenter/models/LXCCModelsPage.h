@@ -41,6 +41,7 @@ public:
 
     // The controls of one card.
     struct Card {
+        QPointer<LXCCRoundedView> view;
         QPointer<LXCCModelSelectView> providerSelect;
         QPointer<LXCCInputView> baseInput;
         QPointer<LXCCInputView> keyInput;

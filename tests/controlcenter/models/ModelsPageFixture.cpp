@@ -55,7 +55,7 @@ void ModelsPageFixture::build(const QVariantMap &settings, LXControlCenterAction
     framePage->hide();
     view->show();
     controller.captureAdaptiveBaseline(view, true);
-    controller.layoutControlCenterForCurrentSize();
+    layOut();
     controller.window()->show();
 
     settingsNotices = 0;
@@ -68,6 +68,14 @@ void ModelsPageFixture::build(const QVariantMap &settings, LXControlCenterAction
                        [this](const platform::Notification &notification) {
                            writtenKeys << notification.userInfo.value(QStringLiteral("key")).toString();
                        });
+}
+
+void ModelsPageFixture::layOut() {
+    LXControlCenterWindowController &controller = *harness->controller;
+    controller.layoutControlCenterForCurrentSize();
+    view->setGeometry(controller.page(LXCCPageModels)->geometry());
+    controller.layoutAdaptiveDescendants(view);
+    controller.layoutControlCenterForCurrentSize();
 }
 
 void ModelsPageFixture::storeKey(const QString &provider, LXCCProviderKind kind, const QString &key) {

@@ -94,6 +94,8 @@ protected:
     void restart();
     // Stores the values (settings of the standard domain) and builds the page.
     void build(const QVariantMap &settings = {}, LXControlCenterActionTarget *target = nullptr);
+    // Lays the window out for its size, the page in place of the frame's own.
+    void layOut();
     void storeKey(const QString &provider, LXCCProviderKind kind, const QString &key);
     QString storedKey(const QString &provider, LXCCProviderKind kind);
     const LXCCModelsPage::Card &card(LXCCProviderKind kind) const { return page->card(kind); }

@@ -357,8 +357,10 @@ TEST_F(ModelsPageFixture, RendersCloudCustomAndOnDeviceProvidersLightAndDark) {
     const struct {
         const char *name;
         QVariantMap settings;
+        QSize size = {980, 620};
     } states[] = {
         {"cloud", {{u("transcribeProvider"), u("volcengine-doubao")}, {u("chatProvider"), u("deepseek")}}},
+        {"wide", {{u("transcribeProvider"), u("openai")}, {u("chatProvider"), u("deepseek")}}, {1440, 900}},
         {"custom",
          {{u("transcribeProvider"), kRelay},
           {u("customTranscribeProvidersV1"), relayRecord()},
@@ -371,6 +373,8 @@ TEST_F(ModelsPageFixture, RendersCloudCustomAndOnDeviceProvidersLightAndDark) {
     for (const auto &state : states) {
         restart();
         build(state.settings);
+        harness->controller->window()->resize(state.size);
+        layOut();
         if (LXCCTranscribeProviderNeedsAPIKey(card(T).currentProvider)) {
             storeKey(card(T).currentProvider, T, u("sk-0123456789"));
             page->reloadModelsASRFieldsForProvider(card(T).currentProvider);
