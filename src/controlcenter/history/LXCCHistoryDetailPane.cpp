@@ -8,6 +8,7 @@
 #include "controlcenter/kit/LXCCGeometry.h"
 #include "controlcenter/kit/LXCCIconView.h"
 #include "controlcenter/kit/LXCCLabel.h"
+#include "controlcenter/kit/LXCCPageParts.h"
 #include "controlcenter/kit/LXCCPalette.h"
 #include "controlcenter/kit/LXCCRoundedView.h"
 #include "controlcenter/kit/LXCCScrollView.h"
@@ -241,16 +242,9 @@ double LXCCHistoryPage::buildFollowUpActions(double width, double y) {
     connect(download, &LXCCActionView::triggered, this,
             [this, download] { actions_->downloadSelectedRecording(download); });
 
-    auto *remove =
-        place(new LXCCActionView, detailDocument_, QRectF(20 + half + 12, top, inner - half - 12, 30));
-    remove->setTitle(QStringLiteral("删除本条"));
-    remove->setRadius(9);
-    remove->setFontSize(13);
-    remove->setFillColor(LXCCColor::fixed(Qt::transparent));
-    remove->setBorderColor(LXCCColor::fixed(Qt::transparent));
-    remove->setTextColor(LXCCRed().withAlpha(0.82));
-    remove->setInteractionColor(LXCCRed());
-    remove->setAllowsPrimaryShadow(false);
+    LXCCActionView *remove = LXCCMakeLightweightDestructiveButton(
+        detailDocument_, QStringLiteral("删除本条"), QRectF(20 + half + 12, top, inner - half - 12, 30));
+    remove->show();
     remove->setObjectName(QStringLiteral("history-processing-followup-delete"));
     remove->setAccessibleName(QStringLiteral("删除本条历史记录，需要确认"));
     connect(remove, &LXCCActionView::triggered, this,

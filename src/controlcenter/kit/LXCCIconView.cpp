@@ -163,6 +163,17 @@ void LXCCDrawIcon(QPainter &painter, int kind, const QSizeF &size, const QColor 
         icon.line({{8.1, 9}, {14, 3.1}});
         icon.line({{9.7, 3.1}, {14, 3.1}, {14, 7.4}});
         break;
+    case LXCCIconBell:
+        icon.working.moveTo(4.2, 12.2);
+        icon.working.cubicTo(5, 11, 4.6, 9.4, 4.7, 7.6);
+        icon.working.cubicTo(4.8, 4.6, 6.4, 3, 8.5, 3);
+        icon.working.cubicTo(10.6, 3, 12.2, 4.6, 12.3, 7.6);
+        icon.working.cubicTo(12.4, 9.4, 12, 11, 12.8, 12.2);
+        icon.working.closeSubpath();
+        icon.line({{8.5, 1.6}, {8.5, 3}});
+        icon.working.moveTo(7, 14.2);
+        icon.working.cubicTo(7.4, 15.4, 9.6, 15.4, 10, 14.2);
+        break;
     case LXCCIconHeart:
     case LXCCIconHeartFill: {
         const double side = std::min(w, h);

@@ -24,6 +24,7 @@ enum LXCCIconKind {
     LXCCIconHeartFill = 15,
     LXCCIconExclamationCircle = 16,
     LXCCIconClearCircle = 17,
+    LXCCIconBell = 18,
 };
 
 // Draws one icon in one colour (the secondary text colour when none is set). The setters

@@ -23,6 +23,11 @@ void LXCCTextLabel::setTextColor(const LXCCColor &color) {
     update();
 }
 
+void LXCCTextLabel::setElideMode(Qt::TextElideMode mode) {
+    m_elideMode = mode;
+    update();
+}
+
 void LXCCTextLabel::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setFont(font());
@@ -32,7 +37,7 @@ void LXCCTextLabel::paintEvent(QPaintEvent *) {
         painter.drawText(area, int(alignment()) | Qt::TextWordWrap, text());
         return;
     }
-    const QString shown = QFontMetricsF(font()).elidedText(text(), Qt::ElideRight, area.width());
+    const QString shown = QFontMetricsF(font()).elidedText(text(), m_elideMode, area.width());
     painter.drawText(area, int(alignment()) | Qt::TextSingleLine, shown);
 }
 

@@ -14,12 +14,16 @@ public:
 
     LXCCColor textColor() const { return m_textColor; }
     void setTextColor(const LXCCColor &color);
+    // Where a one-line text that does not fit is cut; at the end unless set.
+    Qt::TextElideMode elideMode() const { return m_elideMode; }
+    void setElideMode(Qt::TextElideMode mode);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     LXCCColor m_textColor;
+    Qt::TextElideMode m_elideMode = Qt::ElideRight;
 };
 
 // The label factory of every page: the text (a null text shows empty), the frame, the UI font

@@ -31,6 +31,17 @@ LXCCActionView *LXCCMakeButton(QWidget *parent, const QString &title, const QRec
     return button;
 }
 
+LXCCActionView *LXCCMakeLightweightDestructiveButton(QWidget *parent, const QString &title,
+                                                     const QRectF &frame) {
+    LXCCActionView *button = LXCCMakeButton(parent, title, frame, false);
+    button->setFillColor(LXCCColor::fixed(Qt::transparent));
+    button->setBorderColor(LXCCColor::fixed(Qt::transparent));
+    button->setTextColor(LXCCRed().withAlpha(0.82));
+    button->setInteractionColor(LXCCRed());
+    button->setAllowsPrimaryShadow(false);
+    return button;
+}
+
 LXCCInputView *LXCCMakeInput(QWidget *parent, const QString &text, const QString &placeholder,
                              const QRectF &frame, bool secure) {
     auto *input = new LXCCInputView(parent);

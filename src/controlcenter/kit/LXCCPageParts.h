@@ -21,6 +21,10 @@ LXCCRoundedView *LXCCMakeCard(QWidget *parent, const QRectF &frame);
 // A button with radius 9 and a 13-point title: primary in the accent with a white title,
 // else on the card fill with the strong border.
 LXCCActionView *LXCCMakeButton(QWidget *parent, const QString &title, const QRectF &frame, bool primary);
+// The borderless red button of destructive actions: a secondary button with a clear fill and
+// border, its title in red at 82 % and its interaction colour red.
+LXCCActionView *LXCCMakeLightweightDestructiveButton(QWidget *parent, const QString &title,
+                                                     const QRectF &frame);
 // An input with its text and placeholder (null ones show empty), masked when `secure`.
 LXCCInputView *LXCCMakeInput(QWidget *parent, const QString &text, const QString &placeholder,
                              const QRectF &frame, bool secure = false);

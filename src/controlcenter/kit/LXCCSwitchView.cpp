@@ -43,6 +43,11 @@ void LXCCSwitchView::setInteractive(bool interactive) {
     setFocusPolicy(interactive ? Qt::TabFocus : Qt::NoFocus);
 }
 
+void LXCCSwitchView::setAlphaValue(double alpha) {
+    m_alphaValue = alpha;
+    update();
+}
+
 void LXCCSwitchView::toggleFromUser() {
     if (!isEnabled() || !m_interactive || !hasAction())
         return;
@@ -56,6 +61,7 @@ void LXCCSwitchView::activateFromKeyboard() {
 
 void LXCCSwitchView::paintEvent(QPaintEvent *) {
     QPainter painter(this);
+    painter.setOpacity(m_alphaValue);
     LXCCDrawToggleSwitch(painter, m_on, rect());
     drawKeyboardFocus(painter, rect(), height() / 2.0);
 }

@@ -23,6 +23,9 @@ public:
     void setOn(bool on);
     bool interactive() const { return m_interactive; }
     void setInteractive(bool interactive);
+    // The opacity the whole switch is drawn with, 1 unless set.
+    double alphaValue() const { return m_alphaValue; }
+    void setAlphaValue(double alpha);
     QVariant representedObject() const { return m_representedObject; }
     void setRepresentedObject(const QVariant &object) { m_representedObject = object; }
 
@@ -38,5 +41,6 @@ private:
 
     bool m_on = false;
     bool m_interactive = false;
+    double m_alphaValue = 1;
     QVariant m_representedObject;
 };

@@ -216,7 +216,7 @@ TEST(NavItem, ActiveFillWinsOverHover) {
 }
 
 TEST(IconView, KnownKindsDrawAndOthersLeaveTheViewEmpty) {
-    for (int kind = -1; kind <= 18; ++kind) {
+    for (int kind = -1; kind <= 19; ++kind) {
         LXCCIconView icon;
         icon.resize(18, 18);
         icon.setKind(kind);
@@ -225,7 +225,7 @@ TEST(IconView, KnownKindsDrawAndOthersLeaveTheViewEmpty) {
         for (int y = 0; y < 18 && !ink; ++y)
             for (int x = 0; x < 18 && !ink; ++x)
                 ink = image.pixelColor(x, y).alpha() > 0;
-        EXPECT_EQ(ink, kind >= 0 && kind <= 17 && kind != 6) << kind;
+        EXPECT_EQ(ink, kind >= 0 && kind <= LXCCIconBell && kind != 6) << kind;
     }
 }
 
