@@ -1,11 +1,17 @@
 #include "controlcenter/LXControlCenterPageIdentifier.h"
 #include "controlcenter/LXControlCenterWindowController.h"
+#include "controlcenter/layout/LXCCAdaptiveLayout.h"
 #include "controlcenter/styles/LXCCPolishStylesPage.h"
 #include "platform/Defaults.h"
 #include "platform/NotificationCenter.h"
 #include "settings/LXCustomPolishStyles.h"
 #include "settings/LXSettingsKeys.h"
 #include "settings/LXSettingsNotifications.h"
+
+#include <QScrollBar>
+#include <QTimer>
+
+#include <algorithm>
 
 void LXControlCenterWindowController::openFunctionalAccessibility() {
     performAppAction<LXControlCenterAccessibilityActions>(
@@ -50,4 +56,19 @@ void LXControlCenterWindowController::featureRawModeChanged() {
 void LXControlCenterWindowController::refreshFeaturesOutputModeUI() {
     refreshDynamicPage(LXCCPageFeatures);
     reveal(LXCCPageFeatures);
+}
+
+void LXControlCenterWindowController::showHistorySettings() {
+    showPage(LXCCPageFeatures);
+    // On the next turn, once the page shown has been laid out for the window.
+    QTimer::singleShot(0, this, [this] {
+        QScrollArea *scrollView = featuresScrollView_;
+        QWidget *document = scrollView ? scrollView->widget() : nullptr;
+        QWidget *card = LXCCSubviewWithIdentifier(document, QStringLiteral("feature-history-settings-card"));
+        if (!card)
+            return;
+        layoutAdaptiveDescendants(document);
+        const int bottomMost = std::max(document->height() - scrollView->maximumViewportSize().height(), 0);
+        scrollView->verticalScrollBar()->setValue(std::clamp(card->y() - 26, 0, bottomMost));
+    });
 }

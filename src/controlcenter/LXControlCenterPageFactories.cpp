@@ -3,6 +3,7 @@
 #include "controlcenter/LXControlCenterWindowController.h"
 #include "controlcenter/account/LXCCAccountControlCenterPage.h"
 #include "controlcenter/dictionary/LXCCDictionaryControlCenterPage.h"
+#include "controlcenter/features/LXCCFeaturesPage.h"
 #include "controlcenter/history/LXCCHistoryControlCenterPage.h"
 #include "controlcenter/models/LXCCModelsControlCenterPage.h"
 #include "controlcenter/overview/LXCCOverviewPage.h"
@@ -29,7 +30,7 @@ const std::array<PageEntry, 8> kPages{{
     {LXCCPageModels, "模型选择", LXMakeModelsPage},
     {LXCCPagePolishStyles, "润色风格", LXMakePolishStylesPage},
     {LXCCPageDictionary, "个人词典", LXMakeDictionaryPage},
-    {LXCCPageFeatures, "功能设置", nullptr},
+    {LXCCPageFeatures, "功能设置", LXMakeFeaturesPage},
     {LXCCPageSpeedtest, "测速记录", LXMakeSpeedtestPage},
     {LXCCPageAccount, "账号与会员", LXMakeAccountPage},
 }};

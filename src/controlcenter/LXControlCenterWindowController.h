@@ -171,6 +171,9 @@ public:
     void featurePasteModeChanged();
     void featureRawModeChanged();
     void refreshFeaturesOutputModeUI();
+    // The history page's jump: the settings page, scrolled so that its history card stands 26
+    // points below the top.
+    void showHistorySettings();
     void beep() const;
 
     // Layout.
@@ -188,6 +191,7 @@ public:
 
     // The page's scroll view whose position survives a rebuild of the settings page.
     void setFeaturesScrollView(QScrollArea *scrollView) { featuresScrollView_ = scrollView; }
+    QScrollArea *featuresScrollView() const { return featuresScrollView_; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

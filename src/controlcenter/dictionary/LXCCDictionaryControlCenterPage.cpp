@@ -1,6 +1,7 @@
 #include "controlcenter/dictionary/LXCCDictionaryControlCenterPage.h"
 
 #include "controlcenter/LXControlCenterPage.h"
+#include "controlcenter/LXControlCenterPageIdentifier.h"
 #include "controlcenter/LXControlCenterWindowController.h"
 #include "controlcenter/dictionary/LXCCDictionaryPage.h"
 
@@ -23,6 +24,7 @@ public:
     void layoutForMetrics(const LXCCLayoutMetrics &metrics) override {
         page_.layoutForPageSize(metrics.pageWidth, metrics.contentHeight);
     }
+    LXCCDictionaryPage &page() { return page_; }
 
 private:
     LXCCDictionaryPage page_;
@@ -32,4 +34,9 @@ private:
 
 std::unique_ptr<LXControlCenterPage> LXMakeDictionaryPage(LXControlCenterWindowController &controller) {
     return std::make_unique<DictionaryControlCenterPage>(controller);
+}
+
+LXCCDictionaryPage *LXControlCenterDictionaryPage(const LXControlCenterWindowController &controller) {
+    auto *object = dynamic_cast<DictionaryControlCenterPage *>(controller.pageObject(LXCCPageDictionary));
+    return object ? &object->page() : nullptr;
 }

@@ -28,6 +28,7 @@ public:
     void pageWillShow() override { page_.reloadHistoryPage(); }
     void historyStoreDidChange() override { page_.historyStoreDidChange(); }
     void recoveryTaskStoreDidChange() override { page_.recoveryTaskStoreDidChange(); }
+    LXCCHistoryPage &page() { return page_; }
 
 private:
     static LXCCHistoryPage::Environment environment(LXControlCenterWindowController &controller) {
@@ -39,7 +40,7 @@ private:
         // the history file alone.
         environment.preview = LXCCIsControlCenterPreview();
         environment.window = [&controller] { return static_cast<QWidget *>(controller.window()); };
-        environment.openHistorySettings = [&controller] { controller.showPage(LXCCPageFeatures); };
+        environment.openHistorySettings = [&controller] { controller.showHistorySettings(); };
         environment.layoutViews = &controller.historyLayoutViews();
         environment.layoutWindow = [&controller](QWidget *view) {
             controller.captureAdaptiveBaseline(view, true);
@@ -55,4 +56,9 @@ private:
 
 std::unique_ptr<LXControlCenterPage> LXMakeHistoryPage(LXControlCenterWindowController &controller) {
     return std::make_unique<HistoryControlCenterPage>(controller);
+}
+
+LXCCHistoryPage *LXControlCenterHistoryPage(const LXControlCenterWindowController &controller) {
+    auto *object = dynamic_cast<HistoryControlCenterPage *>(controller.pageObject(LXCCPageHistory));
+    return object ? &object->page() : nullptr;
 }

@@ -187,6 +187,7 @@ void LXCCHistoryPage::applyStoreState() {
     if (!store.isHistoryEnabled() &&
         environment_.defaults->boolean(LXHistorySaveAudioDefaultsKey).value_or(false))
         environment_.defaults->set(LXHistorySaveAudioDefaultsKey, false);
+    emit storeStateApplied();
 }
 
 void LXCCHistoryPage::reloadHistoryPage() {

@@ -94,6 +94,11 @@ public:
     void sectionToggled(const QString &sectionIdentifier);
     void favoriteToggled(const QString &recordIdentifier);
 
+signals:
+    // A reload or a store change was applied: the history settings controls elsewhere show
+    // the store's state again.
+    void storeStateApplied();
+
 private:
     void rebuildListAndDetail();
     void refresh();

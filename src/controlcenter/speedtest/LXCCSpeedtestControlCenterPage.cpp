@@ -19,6 +19,7 @@ public:
     void layoutForMetrics(const LXCCLayoutMetrics &metrics) override {
         page_.layoutForPageSize(metrics.pageWidth, metrics.contentHeight);
     }
+    LXCCSpeedtestPage &page() { return page_; }
 
 private:
     static LXCCSpeedtestPage::Environment environment(LXControlCenterWindowController &controller) {
@@ -37,4 +38,9 @@ private:
 
 std::unique_ptr<LXControlCenterPage> LXMakeSpeedtestPage(LXControlCenterWindowController &controller) {
     return std::make_unique<SpeedtestControlCenterPage>(controller);
+}
+
+LXCCSpeedtestPage *LXControlCenterSpeedtestPage(const LXControlCenterWindowController &controller) {
+    auto *object = dynamic_cast<SpeedtestControlCenterPage *>(controller.pageObject(LXCCPageSpeedtest));
+    return object ? &object->page() : nullptr;
 }
