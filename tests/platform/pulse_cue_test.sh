@@ -23,13 +23,21 @@ PA
 )"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
+recorder_connected() { [[ $(pactl list source-outputs) == *"application.process.id = \"$RECORDER_PID\""* ]]; }
 # capture NAME ARGS...: what the sink played while the player ran with ARGS.
 capture() {
     local name=$1
     shift
-    parecord -d speaker.monitor --rate=48000 --channels=2 --format=s16le --file-format=wav "$W/$name.wav" &
+    parecord -d speaker.monitor --rate=48000 --channels=2 --format=s16le --latency-msec=20 \
+        --file-format=wav "$W/$name.wav" &
     RECORDER_PID=$!
-    sleep 0.3
+    # On a loaded machine the recorder can take longer than any fixed pause to connect, and
+    # a short cue played before its stream exists is lost: wait for the stream itself.
+    for _ in $(seq 100); do # bounded: 10 s
+        recorder_connected && break
+        sleep 0.1
+    done
+    recorder_connected || fail "the recorder never connected"
     timeout 30 "$PLAYER" "$@" >"$W/$name.out"
     sleep 0.2
     stop_pid "$RECORDER_PID"
