@@ -87,7 +87,8 @@ void LXCCTickSlider::paintEvent(QPaintEvent *) {
         painter.drawLine(QPointF(tickX(step), tickTop), QPointF(tickX(step), tickTop + kTickHeight));
 
     const QRectF knob(knobX - kKnobDiameter / 2, 0, kKnobDiameter, kKnobDiameter);
-    painter.setPen(QPen(LXCCBorderStrong().resolved(), 0.5));
+    // A white knob on a white card needs a visible rim.
+    painter.setPen(QPen(LXCCTertiaryText().resolved(), 1));
     painter.setBrush(QColor(Qt::white));
     painter.drawEllipse(knob.adjusted(0.5, 0.5, -0.5, -0.5));
     drawKeyboardFocus(painter, knob, kKnobDiameter / 2);

@@ -1,7 +1,9 @@
 #include "controlcenter/features/LXCCFeaturesPageSection.h"
+#include "controlcenter/features/LXCCPolishComparisonSection.h"
 
 std::vector<std::unique_ptr<LXCCFeaturesPageSection>>
 LXCCMakeFeaturesPageSections(LXControlCenterWindowController &controller) {
-    (void)controller;
-    return {};
+    std::vector<std::unique_ptr<LXCCFeaturesPageSection>> sections;
+    sections.push_back(LXCCMakePolishComparisonSection(controller));
+    return sections;
 }

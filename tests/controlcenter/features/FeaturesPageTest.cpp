@@ -83,21 +83,23 @@ TEST_F(FeaturesPage, CardsStandWhereTheLayoutPutsThemAndSectionsFollowTheDataCar
 
     make();
     EXPECT_EQ(frameOf(page().historySettingsCard()), QRectF(30, 1058, 696, 300));
-    EXPECT_EQ(page().documentView()->height(), 2060) << "16 points below the data card";
+    // The polish comparison is the first section (its own test places its cards): with one
+    // module its add button stands at 2820 and the document ends 16 points below it.
+    EXPECT_EQ(page().documentView()->height(), 2892);
 
-    // The comparison tool's place: one module puts its add button at 2820 and makes the
-    // document 2892 high; each further module adds 428.
+    // A further section follows 26 points below the last one; the document ends 16 below it.
     for (const int modules : {1, 2}) {
         make();
         auto section = std::make_unique<ComparisonLikeSection>(modules);
         ComparisonLikeSection *comparison = section.get();
         page().addSection(std::move(section));
         rebuild();
-        EXPECT_EQ(comparison->topSeen, 2070);
+        EXPECT_EQ(comparison->topSeen, 2902);
         EXPECT_EQ(comparison->builds, 1);
         ASSERT_TRUE(comparison->addButton);
-        EXPECT_EQ(comparison->addButton->y(), 2392 + 428 * modules);
-        EXPECT_EQ(page().documentView()->height(), 2392 + 428 * modules + 72);
+        const int first = 2902 + 26 + 272 + 24;
+        EXPECT_EQ(comparison->addButton->y(), first + 428 * modules);
+        EXPECT_EQ(page().documentView()->height(), first + 428 * modules + 72);
 
         EXPECT_FALSE(page().interruptsActivationRefresh());
         comparison->busy = true;
@@ -241,8 +243,11 @@ TEST_F(FeaturesPage, PermissionRowsShowTheTrustOfTheBuildAndTheButtonAsksTheAppl
         EXPECT_TRUE(page().microphoneSwitch()->on());
         EXPECT_FALSE(page().microphoneSwitch()->interactive());
     }
-    QList<LXCCActionView *> buttons =
-        page().documentView()->findChildren<LXCCActionView *>(QString(), Qt::FindDirectChildrenOnly);
+    QList<LXCCActionView *> buttons;
+    for (LXCCActionView *button :
+         page().documentView()->findChildren<LXCCActionView *>(QString(), Qt::FindDirectChildrenOnly))
+        if (button->title() == QStringLiteral("打开辅助功能设置"))
+            buttons << button;
     ASSERT_EQ(buttons.size(), 1);
     EXPECT_EQ(buttons.first()->title(), QStringLiteral("打开辅助功能设置"));
     kittest::click(buttons.first(), QPointF(10, 10));
