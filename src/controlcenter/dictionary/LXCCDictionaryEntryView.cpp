@@ -2,16 +2,14 @@
 
 #include "controlcenter/dictionary/LXCCDictionaryEntries.h"
 #include "controlcenter/dictionary/LXCCDictionaryIconButton.h"
+#include "controlcenter/kit/LXCCActionButtonsFade.h"
 #include "controlcenter/kit/LXCCGeometry.h"
 #include "controlcenter/kit/LXCCPalette.h"
-#include "platform/MotionPreference.h"
 #include "platform/UiFont.h"
 
 #include <QFontMetricsF>
-#include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QVariantAnimation>
 
 #include <algorithm>
 #include <cmath>
@@ -36,13 +34,6 @@ LXCCDictionaryIconButton *makeButton(LXCCDictionaryIconButton::Glyph glyph, cons
     return button;
 }
 
-QGraphicsOpacityEffect *transparentEffect(QWidget *button) {
-    auto *effect = new QGraphicsOpacityEffect(button);
-    effect->setOpacity(0);
-    button->setGraphicsEffect(effect);
-    return effect;
-}
-
 void drawText(QPainter &painter, const QString &text, const QRectF &box, const QColor &color) {
     painter.setPen(color);
     const QString shown = QFontMetricsF(painter.font()).elidedText(text, Qt::ElideRight, box.width());
@@ -57,8 +48,8 @@ LXCCDictionaryEntryView::LXCCDictionaryEntryView(QWidget *parent) : LXCCFlippedV
     m_deleteButton = makeButton(LXCCDictionaryIconButton::Glyph::Bin, QStringLiteral("删除词条"),
                                 QStringLiteral("删除这个词条"), this);
     m_deleteButton->setDestructive(true);
-    m_editOpacity = transparentEffect(m_editButton);
-    m_deleteOpacity = transparentEffect(m_deleteButton);
+    m_actionFade = new LXCCActionButtonsFade(this, m_editButton, m_deleteButton,
+                                             [this] { return m_hovered || m_keyboardFocused; });
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleDescription(QStringLiteral("按回车键编辑，按删除键删除"));
     layoutActionButtons();
@@ -83,12 +74,7 @@ void LXCCDictionaryEntryView::setFrame(const QRectF &frame) {
 }
 
 double LXCCDictionaryEntryView::actionOpacity() const {
-    return m_editOpacity->opacity();
-}
-
-void LXCCDictionaryEntryView::setActionOpacity(double opacity) {
-    m_editOpacity->setOpacity(opacity);
-    m_deleteOpacity->setOpacity(opacity);
+    return m_actionFade->opacity();
 }
 
 void LXCCDictionaryEntryView::enterEvent(QEnterEvent *event) {
@@ -175,36 +161,7 @@ void LXCCDictionaryEntryView::layoutActionButtons() {
 }
 
 void LXCCDictionaryEntryView::updateActionVisibility(bool animated) {
-    const bool visible = m_hovered || m_keyboardFocused;
-    const quint64 generation = ++m_actionVisibilityGeneration;
-    if (m_fade)
-        m_fade->stop();
-    if (visible) {
-        m_editButton->show();
-        m_deleteButton->show();
-    }
-    if (!animated || platform::desktopPrefersReducedMotion() || !window() || !window()->isVisible()) {
-        setActionOpacity(visible ? 1 : 0);
-        m_editButton->setVisible(visible);
-        m_deleteButton->setVisible(visible);
-        return;
-    }
-    auto *fade = new QVariantAnimation(this);
-    fade->setStartValue(actionOpacity());
-    fade->setEndValue(visible ? 1.0 : 0.0);
-    fade->setDuration(visible ? 140 : 100);
-    fade->setEasingCurve(QEasingCurve::OutCubic);
-    connect(fade, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant &value) { setActionOpacity(value.toDouble()); });
-    connect(fade, &QVariantAnimation::finished, this, [this, generation, visible] {
-        // A newer update owns the buttons; only the latest fade-out hides them.
-        if (generation != m_actionVisibilityGeneration || visible || m_hovered || m_keyboardFocused)
-            return;
-        m_editButton->hide();
-        m_deleteButton->hide();
-    });
-    m_fade = fade;
-    fade->start(QAbstractAnimation::DeleteWhenStopped);
+    m_actionFade->update(animated);
 }
 
 void LXCCDictionaryEntryView::paintEvent(QPaintEvent *event) {

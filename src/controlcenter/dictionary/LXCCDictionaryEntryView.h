@@ -2,11 +2,8 @@
 
 #include "controlcenter/kit/LXCCFlippedView.h"
 
-#include <QPointer>
-
+class LXCCActionButtonsFade;
 class LXCCDictionaryIconButton;
-class QGraphicsOpacityEffect;
-class QVariantAnimation;
 
 // One row of the dictionary list: a rounded cell showing a term, or a rule as wrong form,
 // arrow and right form. Its edit and delete buttons fade in while the pointer is over the
@@ -51,17 +48,13 @@ protected:
 private:
     void clearSiblingInteractionState();
     void layoutActionButtons();
-    void setActionOpacity(double opacity);
 
     QString m_canonicalEntry;
     QString m_displayTitle;
     bool m_correction = false;
     bool m_hovered = false;
     bool m_keyboardFocused = false;
-    quint64 m_actionVisibilityGeneration = 0;
     LXCCDictionaryIconButton *m_editButton = nullptr;
     LXCCDictionaryIconButton *m_deleteButton = nullptr;
-    QGraphicsOpacityEffect *m_editOpacity = nullptr;
-    QGraphicsOpacityEffect *m_deleteOpacity = nullptr;
-    QPointer<QVariantAnimation> m_fade;
+    LXCCActionButtonsFade *m_actionFade = nullptr;
 };

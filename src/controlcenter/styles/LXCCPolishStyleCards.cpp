@@ -1,20 +1,18 @@
 #include "controlcenter/styles/LXCCPolishStyleCards.h"
 
 #include "controlcenter/dictionary/LXCCDictionaryIconButton.h"
+#include "controlcenter/kit/LXCCActionButtonsFade.h"
 #include "controlcenter/kit/LXCCAppearance.h"
 #include "controlcenter/kit/LXCCGeometry.h"
 #include "controlcenter/kit/LXCCPalette.h"
-#include "platform/MotionPreference.h"
 #include "platform/UiFont.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
-#include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
-#include <QVariantAnimation>
 
 #include <algorithm>
 
@@ -75,13 +73,6 @@ LXCCDictionaryIconButton *makeActionButton(LXCCDictionaryIconButton::Glyph glyph
     button->setAccessibleName(name);
     button->hide();
     return button;
-}
-
-QGraphicsOpacityEffect *transparentEffect(QWidget *button) {
-    auto *effect = new QGraphicsOpacityEffect(button);
-    effect->setOpacity(0);
-    button->setGraphicsEffect(effect);
-    return effect;
 }
 
 } // namespace
@@ -264,8 +255,8 @@ LXCCPolishStyleCustomRow::LXCCPolishStyleCustomRow(QWidget *parent)
         makeActionButton(LXCCDictionaryIconButton::Glyph::Pencil, QStringLiteral("编辑风格"), this);
     m_deleteButton = makeActionButton(LXCCDictionaryIconButton::Glyph::Bin, QStringLiteral("删除风格"), this);
     m_deleteButton->setDestructive(true);
-    m_editOpacity = transparentEffect(m_editButton);
-    m_deleteOpacity = transparentEffect(m_deleteButton);
+    m_actionFade = new LXCCActionButtonsFade(this, m_editButton, m_deleteButton,
+                                             [this] { return hovered() || m_keyboardFocused; });
     // Tab reaches the buttons; while one holds the focus the card still counts as focused.
     m_editButton->installEventFilter(this);
     m_deleteButton->installEventFilter(this);
@@ -284,12 +275,11 @@ void LXCCPolishStyleCustomRow::setSubtitleText(const QString &text) {
 }
 
 double LXCCPolishStyleCustomRow::actionOpacity() const {
-    return m_editOpacity->opacity();
+    return m_actionFade->opacity();
 }
 
-void LXCCPolishStyleCustomRow::setActionOpacity(double opacity) {
-    m_editOpacity->setOpacity(opacity);
-    m_deleteOpacity->setOpacity(opacity);
+quint64 LXCCPolishStyleCustomRow::actionVisibilityGeneration() const {
+    return m_actionFade->generation();
 }
 
 void LXCCPolishStyleCustomRow::layoutActionButtons() {
@@ -371,36 +361,7 @@ void LXCCPolishStyleCustomRow::updateKeyboardFocus() {
 }
 
 void LXCCPolishStyleCustomRow::updateActionVisibility(bool animated) {
-    const bool visible = hovered() || m_keyboardFocused;
-    const quint64 generation = ++m_actionVisibilityGeneration;
-    if (m_fade)
-        m_fade->stop();
-    if (visible) {
-        m_editButton->show();
-        m_deleteButton->show();
-    }
-    if (!animated || platform::desktopPrefersReducedMotion() || !window() || !window()->isVisible()) {
-        setActionOpacity(visible ? 1 : 0);
-        m_editButton->setVisible(visible);
-        m_deleteButton->setVisible(visible);
-        return;
-    }
-    auto *fade = new QVariantAnimation(this);
-    fade->setStartValue(actionOpacity());
-    fade->setEndValue(visible ? 1.0 : 0.0);
-    fade->setDuration(visible ? 140 : 100);
-    fade->setEasingCurve(QEasingCurve::OutCubic);
-    connect(fade, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant &value) { setActionOpacity(value.toDouble()); });
-    connect(fade, &QVariantAnimation::finished, this, [this, generation, visible] {
-        // A newer update owns the buttons; only the latest fade-out hides them.
-        if (visible || generation != m_actionVisibilityGeneration || hovered() || m_keyboardFocused)
-            return;
-        m_editButton->hide();
-        m_deleteButton->hide();
-    });
-    m_fade = fade;
-    fade->start(QAbstractAnimation::DeleteWhenStopped);
+    m_actionFade->update(animated);
 }
 
 // --- add tile ---

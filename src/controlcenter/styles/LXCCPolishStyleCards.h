@@ -4,12 +4,10 @@
 #include "controlcenter/kit/LXCCHoverControl.h"
 #include "controlcenter/kit/LXCCShadow.h"
 
-#include <QPointer>
 #include <QVariant>
 
+class LXCCActionButtonsFade;
 class LXCCDictionaryIconButton;
-class QGraphicsOpacityEffect;
-class QVariantAnimation;
 
 // The soft shadow shared by the style cards and the add tile: stronger in the dark appearance.
 LXCCShadowSpec LXCCPolishStyleCardShadow(const QSizeF &size);
@@ -107,7 +105,7 @@ public:
     // Also the tool tip.
     void setSubtitleText(const QString &text);
     bool keyboardFocused() const { return m_keyboardFocused; }
-    quint64 actionVisibilityGeneration() const { return m_actionVisibilityGeneration; }
+    quint64 actionVisibilityGeneration() const;
     LXCCDictionaryIconButton *editButton() const { return m_editButton; }
     LXCCDictionaryIconButton *deleteButton() const { return m_deleteButton; }
     // The buttons' current opacity, 0 to 1.
@@ -136,16 +134,12 @@ private:
     void layoutActionButtons();
     void clearSiblingInteractionState();
     void updateKeyboardFocus();
-    void setActionOpacity(double opacity);
 
     QString m_nameText;
     bool m_keyboardFocused = false;
-    quint64 m_actionVisibilityGeneration = 0;
     LXCCDictionaryIconButton *m_editButton = nullptr;
     LXCCDictionaryIconButton *m_deleteButton = nullptr;
-    QGraphicsOpacityEffect *m_editOpacity = nullptr;
-    QGraphicsOpacityEffect *m_deleteOpacity = nullptr;
-    QPointer<QVariantAnimation> m_fade;
+    LXCCActionButtonsFade *m_actionFade = nullptr;
 };
 
 // The tile that ends the custom grid and adds a style; a button with the cards' shadow.
