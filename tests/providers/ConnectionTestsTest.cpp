@@ -70,6 +70,21 @@ Answer testChat(const QString &provider, const QString &key, const QString &base
     });
 }
 
+// Settings a connection test turns down before it sends anything, with the error it gives.
+struct RefusedInput {
+    const char *name;
+    QString provider, key, baseURL, model;
+    qint64 code;
+    QString message;
+};
+
+void expectRefused(const Answer &answer, const RefusedInput &c) {
+    EXPECT_FALSE(answer.passed) << c.name;
+    EXPECT_EQ(answer.error.domain, "BrindlecoveSettingsTest") << c.name;
+    EXPECT_EQ(answer.error.code, c.code) << c.name;
+    EXPECT_EQ(answer.error.message, c.message) << c.name;
+}
+
 // A reply wait of a quarter second, and a service that answers long after it.
 const LXConnectionTestLimits kShortWait{0.25};
 constexpr int kLateReplyMilliseconds = 20000;
@@ -221,12 +236,7 @@ TEST_F(ConnectionTests, UnusableTranscriptionInputFailsBeforeAnythingIsSent) {
         [](const fakes::FakeRequest &) { return fakes::respond(200, R"({"text":""})"); });
     const QString url = server.baseURL();
     defaults().set("transcribeProvider.volcengine-doubao.appID", "");
-    const struct {
-        const char *name;
-        QString provider, key, baseURL, model;
-        qint64 code;
-        QString message;
-    } cases[] = {
+    const RefusedInput cases[] = {
         {"no key", "openai", " \n", url, "whisper-1", 401, "请先填写有效的转写 Key。"},
         {"Volcengine key with a space", "volcengine-doubao", "123e4567-e89b 42d3", url, "m", 401,
          "请先填写豆包新版 API Key，或旧版语音应用的 Access Token。"},
@@ -235,13 +245,8 @@ TEST_F(ConnectionTests, UnusableTranscriptionInputFailsBeforeAnythingIsSent) {
         {"legacy token without a saved App ID", "volcengine-doubao", "legacy-token", url, "m", 401,
          "使用旧版 Access Token 时还需要填写同一语音应用的 APP ID。"},
     };
-    for (const auto &c : cases) {
-        const Answer answer = testTranscribe(c.provider, c.key, c.baseURL, c.model);
-        EXPECT_FALSE(answer.passed) << c.name;
-        EXPECT_EQ(answer.error.domain, "BrindlecoveSettingsTest") << c.name;
-        EXPECT_EQ(answer.error.code, c.code) << c.name;
-        EXPECT_EQ(answer.error.message, c.message) << c.name;
-    }
+    for (const auto &c : cases)
+        expectRefused(testTranscribe(c.provider, c.key, c.baseURL, c.model), c);
     EXPECT_TRUE(server.requests().isEmpty());
 }
 
@@ -436,23 +441,13 @@ TEST_F(ChatConnectionTest, OnlyAChatCompletionWithAMessagePasses) {
 }
 
 TEST_F(ChatConnectionTest, UnusableInputFailsBeforeAnythingIsSent) {
-    const struct {
-        const char *name;
-        QString provider, key, baseURL, model;
-        qint64 code;
-        QString message;
-    } cases[] = {
+    const RefusedInput cases[] = {
         {"no key", "custom", "\n", chat.baseURL(), "m", 401, "请先填写润色 Key。"},
         {"user-defined without base URL", "custom-lab", "sk-c", "  ", "m", 400, "请先填写润色 Base URL。"},
         {"no model", "openai", "sk-c", "", " ", 400, "请先填写润色模型。"},
     };
-    for (const auto &c : cases) {
-        const Answer answer = testChat(c.provider, c.key, c.baseURL, c.model);
-        EXPECT_FALSE(answer.passed) << c.name;
-        EXPECT_EQ(answer.error.domain, "BrindlecoveSettingsTest") << c.name;
-        EXPECT_EQ(answer.error.code, c.code) << c.name;
-        EXPECT_EQ(answer.error.message, c.message) << c.name;
-    }
+    for (const auto &c : cases)
+        expectRefused(testChat(c.provider, c.key, c.baseURL, c.model), c);
     EXPECT_TRUE(chat.requests().isEmpty());
 }
 

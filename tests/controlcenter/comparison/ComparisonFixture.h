@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../kit/KitTestSupport.h"
 #include "controlcenter/comparison/LXCCComparisonTools.h"
 #include "controlcenter/kit/LXCCActionView.h"
 #include "controlcenter/kit/LXCCAppearance.h"
@@ -114,19 +115,7 @@ protected:
     }
 
     QImage render(const QString &name, bool dark) {
-        LXCCSetAppearanceMode(dark ? platform::AppearanceMode::Dark : platform::AppearanceMode::Light);
-        QCoreApplication::processEvents();
-        QImage image(window->size() * 2, QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(2);
-        image.fill(Qt::transparent);
-        window->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
-        const QString folder = qEnvironmentVariable("BRINDLECOVE_RENDER_DIR");
-        if (!folder.isEmpty()) {
-            QDir().mkpath(folder);
-            image.save(
-                QDir(folder).filePath(u("comparison-%1-%2.png").arg(name, dark ? u("dark") : u("light"))));
-        }
-        return image;
+        return kittest::renderWindow(window.get(), u("comparison"), name, dark);
     }
 
     std::vector<float> microphone;

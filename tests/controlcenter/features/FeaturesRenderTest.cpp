@@ -19,12 +19,7 @@ using namespace featurestest;
 // The page at its top, at its sound cards, in the middle and at its bottom with a recorded shortcut and
 // history on, light and dark; written to $BRINDLECOVE_RENDER_DIR when it is set, to be looked at.
 TEST_F(FeaturesFixture, RendersTopMiddleAndBottomLightAndDark) {
-    LXShortcutSaveCustomRecords(
-        QVariantList{QVariantMap{{QStringLiteral("identifier"), QStringLiteral("custom-40-6144")},
-                                 {QStringLiteral("title"), QStringLiteral("⌃⌥K")},
-                                 {QStringLiteral("keyCode"), 40},
-                                 {QStringLiteral("modifiers"), 6144}}});
-    platform::Defaults::standard().set(LXShortcutPreferenceKey, QStringLiteral("custom-40-6144"));
+    useRecordedShortcut();
     LXHistoryStore::sharedStore().setHistoryEnabled(true);
     LXHistoryStore::sharedStore().setRetentionDays(7);
     LXHistoryStore::sharedStore().setMaxEntries(200);

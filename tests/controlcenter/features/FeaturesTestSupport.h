@@ -4,7 +4,10 @@
 
 #include "controlcenter/LXControlCenterPageIdentifier.h"
 #include "controlcenter/features/LXCCFeaturesPage.h"
+#include "platform/Defaults.h"
 #include "platform/NotificationCenter.h"
+#include "settings/LXRecordingShortcuts.h"
+#include "settings/LXSettingsKeys.h"
 #include "settings/LXSettingsNotifications.h"
 
 #include <QSet>
@@ -16,6 +19,16 @@
 #include <optional>
 
 namespace featurestest {
+
+// Stores ⌃⌥K as the one recorded combination and makes it the recording shortcut.
+inline void useRecordedShortcut() {
+    LXShortcutSaveCustomRecords(
+        QVariantList{QVariantMap{{QStringLiteral("identifier"), QStringLiteral("custom-40-6144")},
+                                 {QStringLiteral("title"), QStringLiteral("⌃⌥K")},
+                                 {QStringLiteral("keyCode"), 40},
+                                 {QStringLiteral("modifiers"), 6144}}});
+    platform::Defaults::standard().set(LXShortcutPreferenceKey, QStringLiteral("custom-40-6144"));
+}
 
 // The application side of the settings page: the shortcut recorder's suspend, probe and
 // re-arm, the taskbar and login switches and the accessibility button, each call recorded.

@@ -89,12 +89,7 @@ TEST_F(ShortcutCapture, KeysWithoutAUsableCombinationAskAgainAndKeepCapturing) {
 }
 
 TEST_F(ShortcutCapture, EscapeWithAnyModifiersAndTheButtonCancelAndRearmTheShortcut) {
-    LXShortcutSaveCustomRecords(
-        QVariantList{QVariantMap{{QStringLiteral("identifier"), QStringLiteral("custom-40-6144")},
-                                 {QStringLiteral("title"), QStringLiteral("⌃⌥K")},
-                                 {QStringLiteral("keyCode"), 40},
-                                 {QStringLiteral("modifiers"), 6144}}});
-    platform::Defaults::standard().set(LXShortcutPreferenceKey, QStringLiteral("custom-40-6144"));
+    useRecordedShortcut();
     make();
     const std::function<void()> escapes[] = {
         [this] { capture().handleKeyPress(press(kEscape)); },

@@ -175,14 +175,7 @@ TEST(HistoryRetention, ConfirmationCountsWhatGoesAndNamesTheExport) {
 }
 
 TEST_F(DataActionsTest, RetentionChangeAsksWithTheCountsAndDeletesOnlyOnConfirmation) {
-    // Ten recent records and five from two weeks ago, two of those with a recording.
-    for (int i = 0; i < 10; ++i)
-        scope->add(record(QStringLiteral("new-%1").arg(i), now().addSecs(-i * 60)));
-    for (int i = 0; i < 5; ++i) {
-        scope->add(record(QStringLiteral("old-%1").arg(i), now().addDays(-14)));
-        if (i < 2)
-            StoreScope::addRecording(QStringLiteral("session-old-%1").arg(i));
-    }
+    addRecentAndOld();
     ASSERT_EQ(scope->store->records().size(), 15);
     int resets = 0;
     QObject::connect(actions.get(), &LXCCHistoryDataActions::retentionControlsNeedReset, [&] { ++resets; });

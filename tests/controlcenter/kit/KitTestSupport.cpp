@@ -3,6 +3,7 @@
 #include "controlcenter/kit/LXCCAppearance.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEnterEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -60,11 +61,25 @@ void key(QWidget *widget, int key, Qt::KeyboardModifiers modifiers) {
     QCoreApplication::sendEvent(widget, &event);
 }
 
-QImage render(QWidget *widget, double scale) {
+QImage render(QWidget *widget, double scale, QWidget::RenderFlags flags) {
     QImage image(widget->size() * scale, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(scale);
     image.fill(Qt::transparent);
-    widget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    widget->render(&image, QPoint(), QRegion(), flags);
+    return image;
+}
+
+QImage renderWindow(QWidget *window, const QString &prefix, const QString &name, bool dark) {
+    LXCCSetAppearanceMode(dark ? platform::AppearanceMode::Dark : platform::AppearanceMode::Light);
+    QCoreApplication::processEvents();
+    const QImage image = render(window, 2, QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    const QString folder = qEnvironmentVariable("BRINDLECOVE_RENDER_DIR");
+    if (!folder.isEmpty()) {
+        QDir().mkpath(folder);
+        image.save(QDir(folder).filePath(
+            QStringLiteral("%1-%2-%3.png")
+                .arg(prefix, name, dark ? QStringLiteral("dark") : QStringLiteral("light"))));
+    }
     return image;
 }
 

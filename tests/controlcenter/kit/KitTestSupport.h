@@ -4,8 +4,7 @@
 
 #include <QImage>
 #include <QPointF>
-
-class QWidget;
+#include <QWidget>
 
 namespace kittest {
 
@@ -31,6 +30,11 @@ void leave(QWidget *widget);
 void key(QWidget *widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
 // The widget painted into a transparent image at the given device scale.
-QImage render(QWidget *widget, double scale = 1);
+QImage render(QWidget *widget, double scale = 1, QWidget::RenderFlags flags = QWidget::DrawChildren);
+
+// The window with its background at twice its size in the light or dark appearance; also
+// written to $BRINDLECOVE_RENDER_DIR as "<prefix>-<name>-<light|dark>.png" when that is set,
+// to be looked at.
+QImage renderWindow(QWidget *window, const QString &prefix, const QString &name, bool dark);
 
 } // namespace kittest

@@ -1,3 +1,4 @@
+#include "../kit/KitTestSupport.h"
 #include "audio/FileSizeLimit.h"
 #include "controlcenter/kit/LXCCActionView.h"
 #include "controlcenter/kit/LXCCAppearance.h"
@@ -104,19 +105,7 @@ protected:
     }
 
     QImage render(const QString &name, bool dark) {
-        LXCCSetAppearanceMode(dark ? platform::AppearanceMode::Dark : platform::AppearanceMode::Light);
-        QCoreApplication::processEvents();
-        QImage image(window->size() * 2, QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(2);
-        image.fill(Qt::transparent);
-        window->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
-        const QString folder = qEnvironmentVariable("BRINDLECOVE_RENDER_DIR");
-        if (!folder.isEmpty()) {
-            QDir().mkpath(folder);
-            image.save(
-                QDir(folder).filePath(u("speedtest-%1-%2.png").arg(name, dark ? u("dark") : u("light"))));
-        }
-        return image;
+        return kittest::renderWindow(window.get(), u("speedtest"), name, dark);
     }
 
     std::unique_ptr<LXCCWindow> window;
