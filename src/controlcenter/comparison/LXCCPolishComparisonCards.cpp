@@ -37,13 +37,6 @@ LXCCActionView *addButton(QWidget *card, const QString &title, const QRectF &fra
     return button;
 }
 
-LXCCTextLabel *addLabel(QWidget *card, const QString &text, const QRectF &frame, double size,
-                        QFont::Weight weight, const LXCCColor &colour) {
-    LXCCTextLabel *label = LXCCLabel(text, frame, size, weight, colour);
-    label->setParent(card);
-    return label;
-}
-
 LXCCSelectView *addSelect(QWidget *card, const QRectF &frame, const QStringList &options,
                           const QString &text) {
     auto *select = new LXCCSelectView(card);
@@ -73,17 +66,18 @@ void setTitleAndState(LXCCActionView *button, const QString &title, bool enabled
 
 void LXCCPolishComparisonTool::populateRecordingCard(QWidget *card) {
     QPointer<LXCCPolishComparisonTool> self(this);
-    addLabel(card, QStringLiteral("统一录音与原始转写"), {18, 14, 300, 18}, 13.5, QFont::DemiBold,
-             LXCCPrimaryText());
+    LXCCAddLabel(card, QStringLiteral("统一录音与原始转写"), {18, 14, 300, 18}, 13.5, QFont::DemiBold,
+                 LXCCPrimaryText());
     QString modelName = LXTranscribeModelDisplayName(QStringLiteral("lx-local-b"), LXLocalBModelID1);
     if (modelName.isEmpty())
         modelName = QStringLiteral("本地转写模型 B");
-    addLabel(card,
-             QStringLiteral("测试转写：%1 · %2；所有润色模块共用同一份文字")
-                 .arg(LXCCProviderDisplayName(QStringLiteral("lx-local-b")), modelName),
-             {18, 37, 400, 16}, 11.5, QFont::Normal, LXCCSecondaryText());
-    messageLabel_ = addLabel(card, message_.isEmpty() ? kDefaultMessage : message_, {18, 59, 400, 16}, 11.5,
-                             QFont::Normal, message_.isEmpty() ? LXCCTertiaryText() : LXCCSecondaryText());
+    LXCCAddLabel(card,
+                 QStringLiteral("测试转写：%1 · %2；所有润色模块共用同一份文字")
+                     .arg(LXCCProviderDisplayName(QStringLiteral("lx-local-b")), modelName),
+                 {18, 37, 400, 16}, 11.5, QFont::Normal, LXCCSecondaryText());
+    messageLabel_ =
+        LXCCAddLabel(card, message_.isEmpty() ? kDefaultMessage : message_, {18, 59, 400, 16}, 11.5,
+                     QFont::Normal, message_.isEmpty() ? LXCCTertiaryText() : LXCCSecondaryText());
 
     recordButton_ = addButton(card, QStringLiteral("录制"), {426, 18, 120, 30}, true, [self] {
         if (self)
@@ -103,9 +97,9 @@ void LXCCPolishComparisonTool::populateRecordingCard(QWidget *card) {
     });
     addSeparator(card, {18, 91.5, 660, 0.5});
 
-    addLabel(card, QStringLiteral("整体温度"), {18, 106, 110, 18}, 13, QFont::Medium, LXCCPrimaryText());
-    addLabel(card, QStringLiteral("仅影响本页全部润色模块（0～1）"), {116, 107, 220, 16}, 11.5, QFont::Normal,
-             LXCCSecondaryText());
+    LXCCAddLabel(card, QStringLiteral("整体温度"), {18, 106, 110, 18}, 13, QFont::Medium, LXCCPrimaryText());
+    LXCCAddLabel(card, QStringLiteral("仅影响本页全部润色模块（0～1）"), {116, 107, 220, 16}, 11.5,
+                 QFont::Normal, LXCCSecondaryText());
     temperatureSlider_ = new LXCCTickSlider(card);
     LXCCSetFrame(temperatureSlider_, {348, 104, 216, 20});
     temperatureSlider_->setRange(0, 1, 11);
@@ -150,9 +144,9 @@ void LXCCPolishComparisonTool::populateModuleCard(QWidget *card,
                                                   const LXCCPolishComparisonModulePointer &module,
                                                   int index) {
     QPointer<LXCCPolishComparisonTool> self(this);
-    addLabel(card, QStringLiteral("润色模块 %1").arg(index + 1), {18, 14, 250, 18}, 13.5, QFont::DemiBold,
-             LXCCPrimaryText());
-    module->statusLabel = addLabel(
+    LXCCAddLabel(card, QStringLiteral("润色模块 %1").arg(index + 1), {18, 14, 250, 18}, 13.5, QFont::DemiBold,
+                 LXCCPrimaryText());
+    module->statusLabel = LXCCAddLabel(
         card, module->statusText.isEmpty() ? QStringLiteral("等待润色") : module->statusText,
         {358, 15, 260, 17}, 11.5, QFont::Normal, module->running ? LXCCAccent() : LXCCSecondaryText());
     module->statusLabel->setAlignment(Qt::AlignRight | Qt::AlignTop);
@@ -173,12 +167,12 @@ void LXCCPolishComparisonTool::populateModuleCard(QWidget *card,
     }
     addSeparator(card, {18, 47.5, 660, 0.5});
 
-    addLabel(card, QStringLiteral("润色渠道"), {18, 64, 180, 18}, 13, QFont::Medium, LXCCPrimaryText());
+    LXCCAddLabel(card, QStringLiteral("润色渠道"), {18, 64, 180, 18}, 13, QFont::Medium, LXCCPrimaryText());
     LXCCSelectView *providerSelect = addSelect(card, {250, 57, 428, 31}, LXCCPolishComparisonProviderTitles(),
                                                LXCCProviderDisplayName(module->provider));
     addSeparator(card, {18, 97.5, 660, 0.5});
 
-    addLabel(card, QStringLiteral("润色模型"), {18, 114, 180, 18}, 13, QFont::Medium, LXCCPrimaryText());
+    LXCCAddLabel(card, QStringLiteral("润色模型"), {18, 114, 180, 18}, 13, QFont::Medium, LXCCPrimaryText());
     const QStringList models = modelOptions(module->provider);
     QPointer<LXCCSelectView> modelSelect = addSelect(card, {250, 107, 428, 31}, models, module->model);
     modelSelect->setSelectionHandler([self, module](const QString &title) {
@@ -196,7 +190,7 @@ void LXCCPolishComparisonTool::populateModuleCard(QWidget *card,
     });
     addSeparator(card, {18, 147.5, 660, 0.5});
 
-    addLabel(card, QStringLiteral("润色风格"), {18, 164, 180, 18}, 13, QFont::Medium, LXCCPrimaryText());
+    LXCCAddLabel(card, QStringLiteral("润色风格"), {18, 164, 180, 18}, 13, QFont::Medium, LXCCPrimaryText());
     LXCCSelectView *styleSelect = addSelect(card, {250, 157, 428, 31}, LXCCPolishComparisonStyleTitles(),
                                             LXCCPolishComparisonStyleTitle(module->styleIdentifier));
     styleSelect->setSelectionHandler([self, module](const QString &title) {
@@ -209,7 +203,8 @@ void LXCCPolishComparisonTool::populateModuleCard(QWidget *card,
         if (self)
             self->runModule(module);
     });
-    addLabel(card, QStringLiteral("润色结果"), {18, 214, 180, 18}, 12, QFont::Medium, LXCCSecondaryText());
+    LXCCAddLabel(card, QStringLiteral("润色结果"), {18, 214, 180, 18}, 12, QFont::Medium,
+                 LXCCSecondaryText());
     module->outputView = new LXCCResizableTextAreaView(card);
     LXCCSetFrame(module->outputView, {18, 248, 660, 150});
     module->outputView->setPlaceholder(QStringLiteral("点击“润色”后，结果会显示在这里"));

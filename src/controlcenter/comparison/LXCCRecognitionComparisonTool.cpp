@@ -16,13 +16,6 @@ namespace {
 const QString kRecordingPrefix = QStringLiteral("brindlecove-comparison-shared-");
 constexpr int kLabelsPerProvider = 9;
 
-LXCCTextLabel *addLabel(QWidget *parent, const QString &text, const QRectF &frame, double size,
-                        QFont::Weight weight, const LXCCColor &colour) {
-    LXCCTextLabel *label = LXCCLabel(text, frame, size, weight, colour);
-    label->setParent(parent);
-    return label;
-}
-
 void addSeparator(QWidget *parent, const QRectF &frame) {
     auto *line = new LXCCSeparatorView(parent);
     LXCCSetFrame(line, frame);
@@ -53,9 +46,10 @@ LXCCRecognitionComparisonTool::LXCCRecognitionComparisonTool(LXCCComparisonAudio
     : QObject(parent), audio_(audio), operations_(std::move(operations)) {}
 
 void LXCCRecognitionComparisonTool::populateAudioCard(QWidget *card) {
-    addLabel(card, QStringLiteral("共享测试音频"), {18, 20, 360, 17}, 13, QFont::Medium, LXCCPrimaryText());
+    LXCCAddLabel(card, QStringLiteral("共享测试音频"), {18, 20, 360, 17}, 13, QFont::Medium,
+                 LXCCPrimaryText());
     audioMessageLabel_ =
-        addLabel(card, QString(), {18, 43, 500, 15}, 11.5, QFont::Normal, LXCCSecondaryText());
+        LXCCAddLabel(card, QString(), {18, 43, 500, 15}, 11.5, QFont::Normal, LXCCSecondaryText());
     audioButton_ = LXCCMakeButton(card, QString(), {548, 32, 130, 30}, true);
     QPointer<LXCCRecognitionComparisonTool> self(this);
     connect(audioButton_, &LXCCControl::triggered, this, [self] {
@@ -68,7 +62,7 @@ void LXCCRecognitionComparisonTool::populateAudioCard(QWidget *card) {
 void LXCCRecognitionComparisonTool::addProviderSection(QWidget *document, const QString &title,
                                                        const QString &provider, const QString &sceneKey,
                                                        const QString &dictionaryKey, double y) {
-    addLabel(document, title, {32, y, 240, 16}, 11.5, QFont::Medium, LXCCSecondaryText());
+    LXCCAddLabel(document, title, {32, y, 240, 16}, 11.5, QFont::Medium, LXCCSecondaryText());
     QWidget *hints = LXCCMakeCard(document, {30, y + 26, 696, 120});
     addHintRow(hints, QStringLiteral("发送当前场景"),
                QStringLiteral("只提供具体工具或应用名称，不读取页面正文"), sceneKey, 0, true);
@@ -78,10 +72,10 @@ void LXCCRecognitionComparisonTool::addProviderSection(QWidget *document, const 
 }
 
 void LXCCRecognitionComparisonTool::populateComparisonCard(QWidget *card, const QString &provider) {
-    addLabel(card, QStringLiteral("同音频四模式对比（临时）"), {18, 12, 360, 17}, 13, QFont::Medium,
-             LXCCPrimaryText());
+    LXCCAddLabel(card, QStringLiteral("同音频四模式对比（临时）"), {18, 12, 360, 17}, 13, QFont::Medium,
+                 LXCCPrimaryText());
     QList<QPointer<LXCCTextLabel>> labels{
-        addLabel(card, QString(), {18, 33, 430, 15}, 11.5, QFont::Normal, LXCCSecondaryText())};
+        LXCCAddLabel(card, QString(), {18, 33, 430, 15}, 11.5, QFont::Normal, LXCCSecondaryText())};
     LXCCActionView *send = LXCCMakeButton(card, QString(), {568, 15, 110, 30}, true);
     send->setRepresentedObject(provider);
     QPointer<LXCCRecognitionComparisonTool> self(this);
@@ -93,11 +87,11 @@ void LXCCRecognitionComparisonTool::populateComparisonCard(QWidget *card, const 
     const auto &modes = LXRecognitionComparisonVariants();
     for (int i = 0; i < modes.size(); ++i) {
         const double r = 60.0 * i + 60;
-        addLabel(card, modes[i].title, {18, r + 12, 360, 17}, 13, QFont::Medium, LXCCPrimaryText());
+        LXCCAddLabel(card, modes[i].title, {18, r + 12, 360, 17}, 13, QFont::Medium, LXCCPrimaryText());
         labels.append(
-            addLabel(card, QString(), {18, r + 33, 545, 15}, 11.5, QFont::Normal, LXCCSecondaryText()));
+            LXCCAddLabel(card, QString(), {18, r + 33, 545, 15}, 11.5, QFont::Normal, LXCCSecondaryText()));
         LXCCTextLabel *seconds =
-            addLabel(card, QString(), {570, r + 12, 108, 17}, 12, QFont::Medium, LXCCAccent());
+            LXCCAddLabel(card, QString(), {570, r + 12, 108, 17}, 12, QFont::Medium, LXCCAccent());
         seconds->setAlignment(Qt::AlignRight | Qt::AlignTop);
         labels.append(seconds);
         if (i + 1 < modes.size())

@@ -35,8 +35,7 @@ constexpr double baseCardWidth = 696;
 
 LXCCTextLabel *addLabel(QWidget *parent, const QString &text, const QRectF &frame, double size,
                         QFont::Weight weight, const LXCCColor &color) {
-    LXCCTextLabel *label = LXCCLabel(text, frame, size, weight, color);
-    label->setParent(parent);
+    LXCCTextLabel *label = LXCCAddLabel(parent, text, frame, size, weight, color);
     label->show();
     return label;
 }

@@ -49,3 +49,10 @@ LXCCTextLabel *LXCCLabel(const QString &text, const QRectF &frame, double fontSi
     label->setTextColor(textColor);
     return label;
 }
+
+LXCCTextLabel *LXCCAddLabel(QWidget *parent, const QString &text, const QRectF &frame, double fontSize,
+                            QFont::Weight fontWeight, const LXCCColor &textColor) {
+    LXCCTextLabel *label = LXCCLabel(text, frame, fontSize, fontWeight, textColor);
+    label->setParent(parent);
+    return label;
+}

@@ -30,3 +30,6 @@ private:
 // of that size and weight and the colour; the caller adds it to a view.
 LXCCTextLabel *LXCCLabel(const QString &text, const QRectF &frame, double fontSize, QFont::Weight fontWeight,
                          const LXCCColor &textColor);
+// The same label made as a child of `parent`, for pages that place their labels directly.
+LXCCTextLabel *LXCCAddLabel(QWidget *parent, const QString &text, const QRectF &frame, double fontSize,
+                            QFont::Weight fontWeight, const LXCCColor &textColor);

@@ -47,13 +47,6 @@ template <typename View> View *named(View *view, const QString &identifier) {
     return view;
 }
 
-LXCCTextLabel *addLabel(QWidget *parent, const QString &text, const QRectF &frame, double size,
-                        QFont::Weight weight, const LXCCColor &color) {
-    LXCCTextLabel *label = LXCCLabel(text, frame, size, weight, color);
-    label->setParent(parent);
-    return label;
-}
-
 LXCCFlippedView *clearView(QWidget *parent, const QRectF &frame, const QString &identifier) {
     auto *view = named(new LXCCFlippedView(parent), identifier);
     LXCCSetFrame(view, frame);
@@ -107,16 +100,16 @@ void addHero(LXControlCenterWindowController &controller, QWidget *document, con
     LXCCSetFrame(background, bounds);
 
     const bool counted = summary.count > 0;
-    addLabel(hero, QStringLiteral("%1，Brindlecove 大约为你节省").arg(periodName), QRectF(24, 25, 360, 18),
-             12.5, QFont::Medium, LXCCAccent());
-    addLabel(hero, counted ? LXCCOverviewDurationDisplay(summary.savedCentral) : QStringLiteral("—"),
-             QRectF(24, 51, 350, 42), 30, QFont::DemiBold, LXCCCardTitleText());
-    addLabel(hero,
-             counted ? QStringLiteral("合理范围约 %1 – %2")
-                           .arg(LXCCOverviewDurationDisplay(summary.savedLower),
-                                LXCCOverviewDurationDisplay(summary.savedUpper))
-                     : QStringLiteral("完成一次语音输入后开始统计"),
-             QRectF(24, 98, 350, 17), 11.5, QFont::Normal, LXCCSecondaryText());
+    LXCCAddLabel(hero, QStringLiteral("%1，Brindlecove 大约为你节省").arg(periodName),
+                 QRectF(24, 25, 360, 18), 12.5, QFont::Medium, LXCCAccent());
+    LXCCAddLabel(hero, counted ? LXCCOverviewDurationDisplay(summary.savedCentral) : QStringLiteral("—"),
+                 QRectF(24, 51, 350, 42), 30, QFont::DemiBold, LXCCCardTitleText());
+    LXCCAddLabel(hero,
+                 counted ? QStringLiteral("合理范围约 %1 – %2")
+                               .arg(LXCCOverviewDurationDisplay(summary.savedLower),
+                                    LXCCOverviewDurationDisplay(summary.savedUpper))
+                         : QStringLiteral("完成一次语音输入后开始统计"),
+                 QRectF(24, 98, 350, 17), 11.5, QFont::Normal, LXCCSecondaryText());
 
     auto *wave = named(new LXCCOverviewWaveformView(hero), QStringLiteral("overview-hero-wave"));
     LXCCSetFrame(wave, LXCCOverviewHeroHaloRect(bounds, 2));
@@ -139,11 +132,11 @@ void addHero(LXControlCenterWindowController &controller, QWidget *document, con
         LXCCFlippedView *column =
             clearView(band, LXCCOverviewMetricColumnFrame(i, bandFrame.width(), bandFrame.height()),
                       QStringLiteral("overview-hero-metric-column"));
-        named(addLabel(column, metrics[i].value, QRectF(0, 7.5, 1, 18), 12.5, QFont::DemiBold,
-                       LXCCCardTitleText()),
+        named(LXCCAddLabel(column, metrics[i].value, QRectF(0, 7.5, 1, 18), 12.5, QFont::DemiBold,
+                           LXCCCardTitleText()),
               QStringLiteral("overview-hero-metric-value"));
-        named(addLabel(column, metrics[i].title, QRectF(0, 9.5, 1, 16), 10.5, QFont::Normal,
-                       LXCCSecondaryText()),
+        named(LXCCAddLabel(column, metrics[i].title, QRectF(0, 9.5, 1, 16), 10.5, QFont::Normal,
+                           LXCCSecondaryText()),
               QStringLiteral("overview-hero-metric-title"));
         LXCCLayoutOverviewMetricColumn(column);
     }
@@ -153,14 +146,14 @@ void addRhythmCard(LXControlCenterWindowController &controller, QWidget *row, co
                    const LXCCOverviewTrend &trend) {
     LXCCRoundedView *card = controller.card(QRectF(0, 0, 430, 210));
     named(card, QStringLiteral("overview-rhythm-card"))->setParent(row);
-    addLabel(card, QStringLiteral("%1表达节奏").arg(periodName), QRectF(20, 17, 230, 18), 13.5, QFont::Medium,
-             LXCCCardTitleText());
+    LXCCAddLabel(card, QStringLiteral("%1表达节奏").arg(periodName), QRectF(20, 17, 230, 18), 13.5,
+                 QFont::Medium, LXCCCardTitleText());
     double total = 0;
     for (const quint64 value : trend.values)
         total += double(value);
     LXCCTextLabel *totalLabel =
-        addLabel(card, QStringLiteral("%1字").arg(LXCCOverviewCompactIntegerDisplay(total)),
-                 QRectF(278, 17, 132, 18), 11.5, QFont::Medium, LXCCSecondaryText());
+        LXCCAddLabel(card, QStringLiteral("%1字").arg(LXCCOverviewCompactIntegerDisplay(total)),
+                     QRectF(278, 17, 132, 18), 11.5, QFont::Medium, LXCCSecondaryText());
     totalLabel->setAlignment(Qt::AlignRight | Qt::AlignTop);
     named(totalLabel, QStringLiteral("overview-rhythm-total"));
 
@@ -175,8 +168,8 @@ void addHighlightsCard(LXControlCenterWindowController &controller, QWidget *row
                        const QStringList &highlights) {
     LXCCRoundedView *card = controller.card(QRectF(446, 0, 250, 210));
     named(card, QStringLiteral("overview-highlights-card"))->setParent(row);
-    addLabel(card, QStringLiteral("%1亮点").arg(periodName), QRectF(18, 17, 180, 18), 13.5, QFont::Medium,
-             LXCCCardTitleText());
+    LXCCAddLabel(card, QStringLiteral("%1亮点").arg(periodName), QRectF(18, 17, 180, 18), 13.5, QFont::Medium,
+                 LXCCCardTitleText());
     for (int i = 0; i < highlights.size(); ++i) {
         const double y = 52 + 49 * i;
         controller

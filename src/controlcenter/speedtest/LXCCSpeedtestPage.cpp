@@ -30,13 +30,6 @@ const QString metricsIdentifier = QStringLiteral("speedtest-metrics");
 const QString tableIdentifier = QStringLiteral("speedtest-table");
 constexpr double figureWidth = 232;
 
-LXCCTextLabel *addLabel(QWidget *parent, const QString &text, const QRectF &frame, double size,
-                        QFont::Weight weight, const LXCCColor &color) {
-    LXCCTextLabel *label = LXCCLabel(text, frame, size, weight, color);
-    label->setParent(parent);
-    return label;
-}
-
 void addFigures(QWidget *card, const LXCCSpeedtestSummary &summary) {
     const struct {
         const char *title;
@@ -51,11 +44,11 @@ void addFigures(QWidget *card, const LXCCSpeedtestSummary &summary) {
             auto *line = new LXCCSeparatorView(card);
             LXCCSetFrame(line, {x, 10, 0.5, 40});
         }
-        addLabel(card, QString::fromUtf8(figures[i].title), {x, 10, figureWidth, 14}, 11, QFont::Normal,
-                 LXCCSecondaryText())
+        LXCCAddLabel(card, QString::fromUtf8(figures[i].title), {x, 10, figureWidth, 14}, 11, QFont::Normal,
+                     LXCCSecondaryText())
             ->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-        LXCCTextLabel *value = addLabel(card, figures[i].value, {x, 28, figureWidth, 24}, 18, QFont::DemiBold,
-                                        figures[i].colour);
+        LXCCTextLabel *value = LXCCAddLabel(card, figures[i].value, {x, 28, figureWidth, 24}, 18,
+                                            QFont::DemiBold, figures[i].colour);
         value->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         value->setObjectName(QStringLiteral("speedtest-figure-%1").arg(i));
     }
@@ -71,7 +64,7 @@ LXCCFlippedView *LXCCSpeedtestPage::buildPage() {
     page->setObjectName(QStringLiteral("speedtest"));
     LXCCSetFrame(page, {0, 0, 756, 614});
     LXCCLayer(page, LXCCColor::fixed(Qt::transparent), 0, LXCCColor(), 0);
-    addLabel(page, QStringLiteral("测速记录"), {30, 30, 560, 29}, 24, QFont::DemiBold, LXCCPrimaryText());
+    LXCCAddLabel(page, QStringLiteral("测速记录"), {30, 30, 560, 29}, 24, QFont::DemiBold, LXCCPrimaryText());
 
     LXCCRoundedView *metrics = LXCCMakeCard(page, {30, 83, 696, 60});
     metrics->setObjectName(metricsIdentifier);
