@@ -504,6 +504,25 @@ bool LXMembershipAuthWindowController::primaryActionAvailable() const {
     return controls_.primaryButton->isVisible() && controls_.primaryButton->isEnabled();
 }
 
+bool LXMembershipAuthWindowController::acceptEmail(const QString &email) {
+    if (LXMAIsValidEmail(email))
+        return true;
+    showMessage(QStringLiteral("请输入有效的邮箱地址"), true);
+    focus(controls_.emailField);
+    return false;
+}
+
+bool LXMembershipAuthWindowController::beginRequest(const QString &progressText) {
+    if (!membershipManager_) {
+        showMessage(QStringLiteral("会员服务暂不可用"), true);
+        return false;
+    }
+    requestInFlight_ = true;
+    showMessage(progressText, false);
+    updateControlEnabledState();
+    return true;
+}
+
 void LXMembershipAuthWindowController::performPrimaryAction() {
     // The controls are disabled while a request runs; a second press that still gets
     // here (Return pressed twice before the first repaint) must not send it again.
@@ -514,11 +533,8 @@ void LXMembershipAuthWindowController::performPrimaryAction() {
     const bool recovery = flow_ == LXMAAuthFlowRecovery;
     const bool recoveryHasSecret = recovery && (resetAwaitingCode_ || recoveryDeviceApproved_);
 
-    if (!LXMAIsValidEmail(email)) {
-        showMessage(QStringLiteral("请输入有效的邮箱地址"), true);
-        focus(controls_.emailField);
+    if (!acceptEmail(email))
         return;
-    }
     if (recovery && !recoveryStarted_) {
         beginPasswordRecoveryUsingEmail(false);
         return;
@@ -559,16 +575,10 @@ void LXMembershipAuthWindowController::performPrimaryAction() {
         focus(controls_.codeField);
         return;
     }
-    if (!membershipManager_) {
-        showMessage(QStringLiteral("会员服务暂不可用"), true);
+    if (!beginRequest(flow_ == LXMAAuthFlowRegistration ? QStringLiteral("正在创建账号…")
+                      : recovery                        ? QStringLiteral("正在重置密码…")
+                                                        : QStringLiteral("正在登录…")))
         return;
-    }
-    requestInFlight_ = true;
-    showMessage(flow_ == LXMAAuthFlowRegistration ? QStringLiteral("正在创建账号…")
-                : recovery                        ? QStringLiteral("正在重置密码…")
-                                                  : QStringLiteral("正在登录…"),
-                false);
-    updateControlEnabledState();
     QPointer<LXMembershipAuthWindowController> self(this);
     const auto finished = [self](const Reply &, const Failure &error) {
         if (self)
@@ -614,18 +624,10 @@ void LXMembershipAuthWindowController::sendCode() {
     if (requestInFlight_)
         return;
     const QString email = normalizedEmail();
-    if (!LXMAIsValidEmail(email)) {
-        showMessage(QStringLiteral("请输入有效的邮箱地址"), true);
-        focus(controls_.emailField);
+    if (!acceptEmail(email))
         return;
-    }
-    if (!membershipManager_) {
-        showMessage(QStringLiteral("会员服务暂不可用"), true);
+    if (!beginRequest(QStringLiteral("正在发送验证码…")))
         return;
-    }
-    requestInFlight_ = true;
-    showMessage(QStringLiteral("正在发送验证码…"), false);
-    updateControlEnabledState();
     QPointer<LXMembershipAuthWindowController> self(this);
     if (flow_ == LXMAAuthFlowRecovery) {
         if (recoveryToken_.isEmpty()) {
@@ -707,19 +709,11 @@ void LXMembershipAuthWindowController::beginPasswordRecoveryUsingEmail(bool useE
     if (requestInFlight_)
         return;
     const QString email = normalizedEmail();
-    if (!LXMAIsValidEmail(email)) {
-        showMessage(QStringLiteral("请输入有效的邮箱地址"), true);
-        focus(controls_.emailField);
+    if (!acceptEmail(email))
         return;
-    }
-    if (!membershipManager_) {
-        showMessage(QStringLiteral("会员服务暂不可用"), true);
+    if (!beginRequest(useEmail ? QStringLiteral("正在准备邮箱验证…")
+                               : QStringLiteral("正在发送设备批准请求…")))
         return;
-    }
-    requestInFlight_ = true;
-    showMessage(useEmail ? QStringLiteral("正在准备邮箱验证…") : QStringLiteral("正在发送设备批准请求…"),
-                false);
-    updateControlEnabledState();
     QPointer<LXMembershipAuthWindowController> self(this);
     membershipManager_->startPasswordRecoveryForEmail(
         email, [self, useEmail](const Reply &reply, const Failure &error) {
@@ -754,9 +748,7 @@ void LXMembershipAuthWindowController::recoveryStartFinished(bool useEmail, cons
 void LXMembershipAuthWindowController::requestRecoveryEmailCode() {
     if (recoveryToken_.isEmpty() || !membershipManager_ || requestInFlight_)
         return;
-    requestInFlight_ = true;
-    showMessage(QStringLiteral("正在发送验证码…"), false);
-    updateControlEnabledState();
+    beginRequest(QStringLiteral("正在发送验证码…"));
     QPointer<LXMembershipAuthWindowController> self(this);
     membershipManager_->requestPasswordRecoveryEmailCode(recoveryToken_,
                                                          [self](const Reply &reply, const Failure &error) {

@@ -165,6 +165,11 @@ private:
     QWidget *shownPasswordField() const;
     QWidget *shownConfirmationField() const;
     void focus(QWidget *field);
+    // False, with the reason shown and the address field focused, when `email` cannot be one.
+    bool acceptEmail(const QString &email);
+    // Marks a request as running with its progress text; false, saying so, without the
+    // account service.
+    bool beginRequest(const QString &progressText);
 
     std::shared_ptr<LXMembershipManager> membershipManager_;
     platform::MainLoopScheduler &scheduler_;

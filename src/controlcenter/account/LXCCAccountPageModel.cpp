@@ -1,5 +1,7 @@
 #include "controlcenter/account/LXCCAccountPageModel.h"
 
+#include "platform/Json.h"
+
 #include <QMetaType>
 #include <QVariantList>
 
@@ -12,20 +14,6 @@ QString stringOr(const QVariant &value, const QString &fallback) {
     return value.typeId() == QMetaType::QString ? value.toString() : fallback;
 }
 
-bool isNumber(const QVariant &value) {
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
-
 QString numberText(const QVariant &value) {
     const double number = value.toDouble();
     if (std::isfinite(number) && number == std::trunc(number) && std::abs(number) < 1e15)
@@ -36,7 +24,7 @@ QString numberText(const QVariant &value) {
 QString anyText(const QVariant &value) {
     if (!value.isValid() || value.isNull())
         return QStringLiteral("—");
-    return isNumber(value) ? numberText(value) : value.toString();
+    return platform::json::isNumber(value) ? numberText(value) : value.toString();
 }
 
 // The service names the quota keys with or without "_seconds"; the plain pair wins when the
@@ -49,7 +37,7 @@ std::optional<QString> quotaText(const QVariantMap &usage) {
         monthlyKey += QStringLiteral("_seconds");
     }
     const QVariant remaining = usage.value(remainingKey);
-    if (!isNumber(remaining))
+    if (!platform::json::isNumber(remaining))
         return std::nullopt;
     return QStringLiteral("本期剩余额度 %1 / %2")
         .arg(numberText(remaining), anyText(usage.value(monthlyKey)));
@@ -68,8 +56,9 @@ double LXCCAccountPageModel::documentHeight() const {
 LXCCAccountPageModel LXCCReadAccountPageModel(const QVariantMap &state) {
     LXCCAccountPageModel model;
     const QVariant loggedIn = state.value(QStringLiteral("loggedIn"));
-    model.loggedIn = loggedIn.typeId() == QMetaType::Bool ? loggedIn.toBool()
-                                                          : isNumber(loggedIn) && loggedIn.toDouble() != 0;
+    model.loggedIn = loggedIn.typeId() == QMetaType::Bool
+                         ? loggedIn.toBool()
+                         : platform::json::isNumber(loggedIn) && loggedIn.toDouble() != 0;
     model.email = stringOr(state.value(QStringLiteral("email")), QString());
     model.memberMode =
         stringOr(state.value(QStringLiteral("activeMode")), QString()) == QLatin1String("member");
