@@ -20,7 +20,6 @@
 #include "support/EventLoop.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QImage>
 #include <QJsonArray>
 
@@ -135,19 +134,7 @@ protected:
 
     // The page drawn as a person would see it; written to BRINDLECOVE_RENDER_DIR when set.
     QImage render(const QString &name, bool dark) {
-        LXCCSetAppearanceMode(dark ? platform::AppearanceMode::Dark : platform::AppearanceMode::Light);
-        QCoreApplication::processEvents();
-        QImage image(window->size(), QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        window->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
-        const QString folder = qEnvironmentVariable("BRINDLECOVE_RENDER_DIR");
-        if (!folder.isEmpty()) {
-            QDir().mkpath(folder);
-            image.save(QDir(folder).filePath(
-                QStringLiteral("account-%1-%2.png")
-                    .arg(name, dark ? QStringLiteral("dark") : QStringLiteral("light"))));
-        }
-        return image;
+        return kittest::renderWindow(window.get(), QStringLiteral("account"), name, dark, 1);
     }
 
     fakes::FakeAccountService service;

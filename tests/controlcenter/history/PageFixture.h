@@ -3,6 +3,7 @@
 #include "HistoryStoreScope.h"
 
 #include "controlcenter/history/LXCCHistoryPage.h"
+#include "controlcenter/kit/KitTestSupport.h"
 #include "controlcenter/kit/LXCCAppearance.h"
 #include "controlcenter/kit/LXCCFlippedView.h"
 #include "controlcenter/kit/LXCCGeometry.h"
@@ -15,7 +16,6 @@
 #include "pipeline/LXRecoveryTaskStore.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -82,19 +82,7 @@ protected:
 
     // The page drawn as a person would see it; written to BRINDLECOVE_RENDER_DIR when set.
     QImage render(const QString &name, bool dark = false) {
-        LXCCSetAppearanceMode(dark ? platform::AppearanceMode::Dark : platform::AppearanceMode::Light);
-        QCoreApplication::processEvents();
-        QImage image(window->size(), QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        window->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
-        const QString folder = qEnvironmentVariable("BRINDLECOVE_RENDER_DIR");
-        if (!folder.isEmpty()) {
-            QDir().mkpath(folder);
-            image.save(QDir(folder).filePath(
-                QStringLiteral("history-%1-%2.png")
-                    .arg(name, dark ? QStringLiteral("dark") : QStringLiteral("light"))));
-        }
-        return image;
+        return kittest::renderWindow(window.get(), QStringLiteral("history"), name, dark, 1);
     }
 
     std::unique_ptr<StoreScope> scope;

@@ -69,10 +69,10 @@ QImage render(QWidget *widget, double scale, QWidget::RenderFlags flags) {
     return image;
 }
 
-QImage renderWindow(QWidget *window, const QString &prefix, const QString &name, bool dark) {
+QImage renderWindow(QWidget *window, const QString &prefix, const QString &name, bool dark, double scale) {
     LXCCSetAppearanceMode(dark ? platform::AppearanceMode::Dark : platform::AppearanceMode::Light);
     QCoreApplication::processEvents();
-    const QImage image = render(window, 2, QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    const QImage image = render(window, scale, QWidget::DrawWindowBackground | QWidget::DrawChildren);
     const QString folder = qEnvironmentVariable("BRINDLECOVE_RENDER_DIR");
     if (!folder.isEmpty()) {
         QDir().mkpath(folder);

@@ -35,6 +35,6 @@ QImage render(QWidget *widget, double scale = 1, QWidget::RenderFlags flags = QW
 // The window with its background at twice its size in the light or dark appearance; also
 // written to $BRINDLECOVE_RENDER_DIR as "<prefix>-<name>-<light|dark>.png" when that is set,
 // to be looked at.
-QImage renderWindow(QWidget *window, const QString &prefix, const QString &name, bool dark);
+QImage renderWindow(QWidget *window, const QString &prefix, const QString &name, bool dark, double scale = 2);
 
 } // namespace kittest
