@@ -2,7 +2,6 @@
 
 #include "account/LXMembershipManager.h"
 #include "account/LXMembershipServiceURL.h"
-#include "account/signin/LXMembershipAuthWindowController.h"
 #include "app/AppDelegate.h"
 #include "app/LXApplicationIcon.h"
 #include "app/LXRecoveryApprovalAlert.h"
@@ -11,6 +10,7 @@
 #include "platform/Keychain.h"
 #include "platform/NotificationCenter.h"
 #include "settings/LXSettingsKeys.h"
+#include "signin/LXMembershipAuthWindowController.h"
 
 #include <QGuiApplication>
 #include <QMessageBox>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "controlcenter/LXControlCenterActionTarget.h"
-#include "controlcenter/kit/LXDeveloperLink.h"
+#include "kit/LXDeveloperLink.h"
 #include "pipeline/LXMetricsRecord.h"
 #include "pipeline/LXPipelineSession.h"
 #include "platform/Browser.h"

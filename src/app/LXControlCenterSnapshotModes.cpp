@@ -5,10 +5,10 @@
 #include "app/LXSnapshotImage.h"
 #include "controlcenter/LXControlCenterPageIdentifier.h"
 #include "controlcenter/LXControlCenterWindowController.h"
-#include "controlcenter/kit/LXCCAppearance.h"
-#include "controlcenter/kit/LXCCWindow.h"
 #include "controlcenter/styles/LXCCPolishStyleEditorPanel.h"
 #include "controlcenter/styles/LXCCPolishStylesPage.h"
+#include "kit/LXCCAppearance.h"
+#include "kit/LXCCWindow.h"
 #include "platform/Defaults.h"
 #include "platform/Keychain.h"
 

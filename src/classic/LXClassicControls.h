@@ -1,7 +1,7 @@
 #pragma once
 
-#include "controlcenter/kit/LXCCControl.h"
-#include "controlcenter/kit/LXCCShadow.h"
+#include "kit/LXCCControl.h"
+#include "kit/LXCCShadow.h"
 
 #include <QColor>
 #include <QComboBox>

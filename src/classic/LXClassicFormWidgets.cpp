@@ -1,6 +1,6 @@
 #include "classic/LXClassicFormWidgets.h"
 
-#include "controlcenter/kit/LXCCShadow.h"
+#include "kit/LXCCShadow.h"
 #include "platform/UiFont.h"
 
 #include <QKeyEvent>

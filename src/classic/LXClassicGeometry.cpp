@@ -1,6 +1,6 @@
 #include "classic/LXClassicGeometry.h"
 
-#include "controlcenter/kit/LXCCGeometry.h"
+#include "kit/LXCCGeometry.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controlcenter/kit/LXCCControl.h"
+#include "kit/LXCCControl.h"
 
 #include <QPointer>
 #include <QTimer>

@@ -3,7 +3,7 @@
 #include "classic/LXClassicControls.h"
 #include "classic/LXClassicGeometry.h"
 #include "classic/LXClassicLook.h"
-#include "controlcenter/kit/LXDeveloperLink.h"
+#include "kit/LXDeveloperLink.h"
 #include "platform/UiFont.h"
 
 #include <QLabel>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controlcenter/kit/LXCCControl.h"
+#include "kit/LXCCControl.h"
 
 // The button beside an API key that shows or hides it: an open eye with a pupil in the
 // accent colour while the key is shown, a struck-through eye in a faint grey while it is

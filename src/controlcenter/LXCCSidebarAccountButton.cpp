@@ -1,7 +1,7 @@
 #include "controlcenter/LXCCSidebarAccountButton.h"
 
-#include "controlcenter/kit/LXCCControl.h"
-#include "controlcenter/kit/LXCCPalette.h"
+#include "kit/LXCCControl.h"
+#include "kit/LXCCPalette.h"
 
 #include <QKeyEvent>
 #include <QPainter>

@@ -6,7 +6,7 @@
 #include "classic/LXConnectionTestButton.h"
 #include "classic/LXDeveloperLinkView.h"
 #include "classic/LXEyeButton.h"
-#include "controlcenter/kit/LXDeveloperLink.h"
+#include "kit/LXDeveloperLink.h"
 
 #include <QApplication>
 #include <QLabel>

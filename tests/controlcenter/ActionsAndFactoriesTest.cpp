@@ -1,9 +1,9 @@
 #include "ControlCenterTestSupport.h"
 
-#include "controlcenter/kit/LXCCActionView.h"
-#include "controlcenter/kit/LXCCInputView.h"
-#include "controlcenter/kit/LXCCPalette.h"
-#include "controlcenter/kit/LXCCSelectView.h"
+#include "kit/LXCCActionView.h"
+#include "kit/LXCCInputView.h"
+#include "kit/LXCCPalette.h"
+#include "kit/LXCCSelectView.h"
 #include "platform/Defaults.h"
 #include "platform/NotificationCenter.h"
 #include "settings/LXSettingsKeys.h"

@@ -1,9 +1,9 @@
-#include "controlcenter/kit/LXCCFlippedView.h"
-#include "controlcenter/kit/LXCCGeometry.h"
-#include "controlcenter/kit/LXCCRoundedView.h"
-#include "controlcenter/kit/LXCCWindow.h"
 #include "controlcenter/layout/LXCCAdaptiveLayout.h"
 #include "controlcenter/layout/LXCCLayoutMetrics.h"
+#include "kit/LXCCFlippedView.h"
+#include "kit/LXCCGeometry.h"
+#include "kit/LXCCRoundedView.h"
+#include "kit/LXCCWindow.h"
 
 #include <QLabel>
 #include <QScrollArea>

@@ -1,9 +1,9 @@
 #include "ControlCenterTestSupport.h"
 
-#include "controlcenter/kit/LXCCFlippedView.h"
-#include "controlcenter/kit/LXCCGeometry.h"
 #include "controlcenter/layout/LXCCAdaptiveLayout.h"
 #include "controlcenter/layout/LXCCPageLayouts.h"
+#include "kit/LXCCFlippedView.h"
+#include "kit/LXCCGeometry.h"
 
 #include <QLabel>
 #include <QScrollArea>

@@ -1,8 +1,8 @@
 #include "ControlCenterTestSupport.h"
 
 #include "controlcenter/LXControlCenterPageIdentifier.h"
-#include "controlcenter/kit/LXCCAppearance.h"
-#include "controlcenter/kit/LXCCWindow.h"
+#include "kit/LXCCAppearance.h"
+#include "kit/LXCCWindow.h"
 #include "platform/Appearance.h"
 
 #include <QDir>

@@ -1,9 +1,9 @@
 #include "ControlCenterTestSupport.h"
 
-#include "controlcenter/kit/LXCCLabel.h"
-#include "controlcenter/kit/LXCCNavItemView.h"
-#include "controlcenter/kit/LXCCSidebarModeSegmentedControl.h"
-#include "controlcenter/kit/LXDeveloperLink.h"
+#include "kit/LXCCLabel.h"
+#include "kit/LXCCNavItemView.h"
+#include "kit/LXCCSidebarModeSegmentedControl.h"
+#include "kit/LXDeveloperLink.h"
 
 #include <QApplication>
 #include <QDialog>

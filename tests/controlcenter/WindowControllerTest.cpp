@@ -1,9 +1,9 @@
 #include "ControlCenterTestSupport.h"
 
 #include "controlcenter/LXControlCenterPageIdentifier.h"
-#include "controlcenter/kit/LXCCIconView.h"
-#include "controlcenter/kit/LXCCNavItemView.h"
-#include "controlcenter/kit/LXCCPalette.h"
+#include "kit/LXCCIconView.h"
+#include "kit/LXCCNavItemView.h"
+#include "kit/LXCCPalette.h"
 #include "pipeline/LXHistoryStore.h"
 #include "platform/Defaults.h"
 #include "platform/NotificationCenter.h"

@@ -1,14 +1,14 @@
 #include "controlcenter/account/LXCCAccountPage.h"
 
-#include "account/signin/LXMAColors.h"
-#include "controlcenter/kit/LXCCActionView.h"
-#include "controlcenter/kit/LXCCFlippedView.h"
-#include "controlcenter/kit/LXCCGeometry.h"
-#include "controlcenter/kit/LXCCLabel.h"
-#include "controlcenter/kit/LXCCLayer.h"
-#include "controlcenter/kit/LXCCPalette.h"
-#include "controlcenter/kit/LXCCRoundedView.h"
-#include "controlcenter/kit/LXCCScrollView.h"
+#include "kit/LXCCActionView.h"
+#include "kit/LXCCFlippedView.h"
+#include "kit/LXCCGeometry.h"
+#include "kit/LXCCLabel.h"
+#include "kit/LXCCLayer.h"
+#include "kit/LXCCPalette.h"
+#include "kit/LXCCRoundedView.h"
+#include "kit/LXCCScrollView.h"
+#include "signin/LXMAColors.h"
 
 #include <utility>
 

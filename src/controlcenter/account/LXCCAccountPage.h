@@ -2,8 +2,8 @@
 
 #include "controlcenter/LXControlCenterActionTarget.h"
 #include "controlcenter/account/LXCCAccountPageModel.h"
-#include "controlcenter/kit/LXCCFlippedView.h"
-#include "controlcenter/kit/LXCCScrollView.h"
+#include "kit/LXCCFlippedView.h"
+#include "kit/LXCCScrollView.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "controlcenter/kit/LXCCActionView.h"
-#include "controlcenter/kit/LXCCLabel.h"
-#include "controlcenter/kit/LXCCResizableTextAreaView.h"
+#include "kit/LXCCActionView.h"
+#include "kit/LXCCLabel.h"
+#include "kit/LXCCResizableTextAreaView.h"
 
 #include <QPointer>
 #include <QString>

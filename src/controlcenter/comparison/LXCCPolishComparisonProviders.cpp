@@ -1,9 +1,9 @@
 #include "controlcenter/comparison/LXCCPolishComparisonProviders.h"
 
-#include "controlcenter/kit/LXCCCustomProviders.h"
-#include "controlcenter/kit/LXCCProviderModels.h"
-#include "controlcenter/kit/LXCCProviderNames.h"
-#include "controlcenter/kit/LXCCProviderSettings.h"
+#include "kit/LXCCCustomProviders.h"
+#include "kit/LXCCProviderModels.h"
+#include "kit/LXCCProviderNames.h"
+#include "kit/LXCCProviderSettings.h"
 
 QString LXCCPolishComparisonDefaultProvider() {
     return LXCCDefault(QStringLiteral("chatProvider"), QStringLiteral("aliyun-qwen"));

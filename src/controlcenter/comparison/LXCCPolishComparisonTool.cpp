@@ -3,7 +3,7 @@
 #include "controlcenter/comparison/LXCCComparisonValues.h"
 #include "controlcenter/comparison/LXCCPolishComparisonProviders.h"
 #include "controlcenter/comparison/LXCCPolishComparisonStyles.h"
-#include "controlcenter/kit/LXCCResizableTextAreaView.h"
+#include "kit/LXCCResizableTextAreaView.h"
 #include "platform/FileCopy.h"
 #include "platform/Uuid.h"
 

@@ -4,7 +4,7 @@
 #include "controlcenter/comparison/LXCCComparisonOperations.h"
 #include "controlcenter/comparison/LXCCPolishComparisonModule.h"
 #include "controlcenter/comparison/LXCCTemperatureControls.h"
-#include "controlcenter/kit/LXCCIntegerStepperView.h"
+#include "kit/LXCCIntegerStepperView.h"
 
 #include <QList>
 #include <QObject>

@@ -1,14 +1,14 @@
 #include "controlcenter/comparison/LXCCRecognitionComparisonTool.h"
 
 #include "controlcenter/comparison/LXCCComparisonValues.h"
-#include "controlcenter/kit/LXCCActionView.h"
-#include "controlcenter/kit/LXCCGeometry.h"
-#include "controlcenter/kit/LXCCLabel.h"
-#include "controlcenter/kit/LXCCPageParts.h"
-#include "controlcenter/kit/LXCCPalette.h"
-#include "controlcenter/kit/LXCCRoundedView.h"
-#include "controlcenter/kit/LXCCSeparatorView.h"
-#include "controlcenter/kit/LXCCSoundOptionView.h"
+#include "kit/LXCCActionView.h"
+#include "kit/LXCCGeometry.h"
+#include "kit/LXCCLabel.h"
+#include "kit/LXCCPageParts.h"
+#include "kit/LXCCPalette.h"
+#include "kit/LXCCRoundedView.h"
+#include "kit/LXCCSeparatorView.h"
+#include "kit/LXCCSoundOptionView.h"
 #include "platform/Defaults.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include "controlcenter/comparison/LXCCComparisonAudio.h"
 #include "controlcenter/comparison/LXCCComparisonOperations.h"
-#include "controlcenter/kit/LXCCActionView.h"
-#include "controlcenter/kit/LXCCLabel.h"
+#include "kit/LXCCActionView.h"
+#include "kit/LXCCLabel.h"
 
 #include <QList>
 #include <QMap>

@@ -1,9 +1,9 @@
 #include "controlcenter/comparison/LXCCTemperatureControls.h"
 
-#include "controlcenter/kit/LXCCFormBox.h"
-#include "controlcenter/kit/LXCCGeometry.h"
-#include "controlcenter/kit/LXCCPalette.h"
-#include "controlcenter/kit/LXCCTextFields.h"
+#include "kit/LXCCFormBox.h"
+#include "kit/LXCCGeometry.h"
+#include "kit/LXCCPalette.h"
+#include "kit/LXCCTextFields.h"
 #include "platform/UiFont.h"
 
 #include <QKeyEvent>

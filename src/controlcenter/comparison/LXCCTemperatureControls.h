@@ -1,7 +1,7 @@
 #pragma once
 
-#include "controlcenter/kit/LXCCControl.h"
-#include "controlcenter/kit/LXCCFlippedView.h"
+#include "kit/LXCCControl.h"
+#include "kit/LXCCFlippedView.h"
 
 #include <functional>
 

@@ -1,6 +1,6 @@
 #include "controlcenter/dictionary/LXCCDictionaryCountLabel.h"
 
-#include "controlcenter/kit/LXCCPalette.h"
+#include "kit/LXCCPalette.h"
 #include "platform/UiFont.h"
 
 #include <QFontMetricsF>

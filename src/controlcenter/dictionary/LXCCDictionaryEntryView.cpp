@@ -2,9 +2,9 @@
 
 #include "controlcenter/dictionary/LXCCDictionaryEntries.h"
 #include "controlcenter/dictionary/LXCCDictionaryIconButton.h"
-#include "controlcenter/kit/LXCCActionButtonsFade.h"
-#include "controlcenter/kit/LXCCGeometry.h"
-#include "controlcenter/kit/LXCCPalette.h"
+#include "kit/LXCCActionButtonsFade.h"
+#include "kit/LXCCGeometry.h"
+#include "kit/LXCCPalette.h"
 #include "platform/UiFont.h"
 
 #include <QFontMetricsF>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controlcenter/kit/LXCCFlippedView.h"
+#include "kit/LXCCFlippedView.h"
 
 class LXCCActionButtonsFade;
 class LXCCDictionaryIconButton;

@@ -1,6 +1,6 @@
 #include "controlcenter/dictionary/LXCCDictionaryIconButton.h"
 
-#include "controlcenter/kit/LXCCPalette.h"
+#include "kit/LXCCPalette.h"
 
 #include <QKeyEvent>
 #include <QPainter>

@@ -3,12 +3,12 @@
 #include "controlcenter/dictionary/LXCCDictionaryEntryView.h"
 #include "controlcenter/dictionary/LXCCDictionaryIconButton.h"
 #include "controlcenter/dictionary/LXCCDictionaryPopover.h"
-#include "controlcenter/kit/LXCCActionView.h"
-#include "controlcenter/kit/LXCCFlippedView.h"
-#include "controlcenter/kit/LXCCInputView.h"
-#include "controlcenter/kit/LXCCLabel.h"
-#include "controlcenter/kit/LXCCRoundedView.h"
-#include "controlcenter/kit/LXCCScrollView.h"
+#include "kit/LXCCActionView.h"
+#include "kit/LXCCFlippedView.h"
+#include "kit/LXCCInputView.h"
+#include "kit/LXCCLabel.h"
+#include "kit/LXCCRoundedView.h"
+#include "kit/LXCCScrollView.h"
 
 #include <QObject>
 #include <QPointer>

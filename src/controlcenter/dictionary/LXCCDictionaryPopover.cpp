@@ -1,10 +1,10 @@
 #include "controlcenter/dictionary/LXCCDictionaryPopover.h"
 
-#include "controlcenter/kit/LXCCAppearance.h"
-#include "controlcenter/kit/LXCCFlippedView.h"
-#include "controlcenter/kit/LXCCGeometry.h"
-#include "controlcenter/kit/LXCCPalette.h"
-#include "controlcenter/kit/LXCCWindow.h"
+#include "kit/LXCCAppearance.h"
+#include "kit/LXCCFlippedView.h"
+#include "kit/LXCCGeometry.h"
+#include "kit/LXCCPalette.h"
+#include "kit/LXCCWindow.h"
 
 #include <QPainter>
 #include <QScreen>

@@ -4,10 +4,10 @@
 #include "controlcenter/LXControlCenterWindowController.h"
 #include "controlcenter/comparison/LXCCComparisonOperationsBridge.h"
 #include "controlcenter/comparison/LXCCComparisonTools.h"
-#include "controlcenter/kit/LXCCActionView.h"
-#include "controlcenter/kit/LXCCLabel.h"
-#include "controlcenter/kit/LXCCPageParts.h"
-#include "controlcenter/kit/LXCCPalette.h"
+#include "kit/LXCCActionView.h"
+#include "kit/LXCCLabel.h"
+#include "kit/LXCCPageParts.h"
+#include "kit/LXCCPalette.h"
 
 #include <QScrollArea>
 #include <QScrollBar>

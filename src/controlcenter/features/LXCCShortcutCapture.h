@@ -1,9 +1,9 @@
 #pragma once
 
-#include "controlcenter/kit/LXCCActionView.h"
-#include "controlcenter/kit/LXCCColor.h"
-#include "controlcenter/kit/LXCCLabel.h"
-#include "controlcenter/kit/LXCCModelSelectView.h"
+#include "kit/LXCCActionView.h"
+#include "kit/LXCCColor.h"
+#include "kit/LXCCLabel.h"
+#include "kit/LXCCModelSelectView.h"
 #include "platform/KeyCodes.h"
 
 #include <QObject>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "controlcenter/history/LXCCHistoryExportPanel.h"
-#include "controlcenter/kit/LXCCConfirmationAlert.h"
+#include "kit/LXCCConfirmationAlert.h"
 #include "pipeline/LXHistoryRecord.h"
 #include "pipeline/LXHistoryRetentionImpact.h"
 #include "platform/Error.h"

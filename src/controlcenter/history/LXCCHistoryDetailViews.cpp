@@ -1,7 +1,7 @@
 #include "controlcenter/history/LXCCHistoryDetailViews.h"
 
-#include "controlcenter/kit/LXCCGeometry.h"
-#include "controlcenter/kit/LXCCPalette.h"
+#include "kit/LXCCGeometry.h"
+#include "kit/LXCCPalette.h"
 #include "platform/UiFont.h"
 
 #include <QLabel>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "controlcenter/kit/LXCCColor.h"
-#include "controlcenter/kit/LXCCFlippedView.h"
+#include "kit/LXCCColor.h"
+#include "kit/LXCCFlippedView.h"
 
 #include <QWidget>
 

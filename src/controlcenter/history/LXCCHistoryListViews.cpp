@@ -1,9 +1,9 @@
 #include "controlcenter/history/LXCCHistoryListViews.h"
 
 #include "controlcenter/history/LXCCHistoryRecordText.h"
-#include "controlcenter/kit/LXCCGeometry.h"
-#include "controlcenter/kit/LXCCIconView.h"
-#include "controlcenter/kit/LXCCPalette.h"
+#include "kit/LXCCGeometry.h"
+#include "kit/LXCCIconView.h"
+#include "kit/LXCCPalette.h"
 #include "platform/UiFont.h"
 
 #include <QAccessible>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "controlcenter/kit/LXCCControl.h"
-#include "controlcenter/kit/LXCCHoverControl.h"
+#include "kit/LXCCControl.h"
+#include "kit/LXCCHoverControl.h"
 
 #include <QString>
 

@@ -11,15 +11,15 @@
 #include <functional>
 #include <memory>
 
-#include "controlcenter/kit/LXCCHistoryFilterSegmentedControl.h"
-#include "controlcenter/kit/LXCCInputView.h"
-#include "controlcenter/kit/LXCCLabel.h"
-#include "controlcenter/kit/LXCCRoundedView.h"
-#include "controlcenter/kit/LXCCScrollView.h"
+#include "kit/LXCCHistoryFilterSegmentedControl.h"
+#include "kit/LXCCInputView.h"
+#include "kit/LXCCLabel.h"
+#include "kit/LXCCRoundedView.h"
+#include "kit/LXCCScrollView.h"
 
 #include <QPushButton>
 
-#include "controlcenter/kit/LXCCActionView.h"
+#include "kit/LXCCActionView.h"
 
 class LXCCHistoryRowView;
 class LXRecoveryTaskStore;

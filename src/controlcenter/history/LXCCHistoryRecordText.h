@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controlcenter/kit/LXCCProviderNames.h"
+#include "kit/LXCCProviderNames.h"
 #include "pipeline/LXHistoryRecord.h"
 
 #include <QDateTime>

@@ -1,9 +1,9 @@
 #include "controlcenter/layout/LXCCAdaptiveLayout.h"
 
-#include "controlcenter/kit/LXCCFlippedView.h"
-#include "controlcenter/kit/LXCCGeometry.h"
-#include "controlcenter/kit/LXCCRoundedView.h"
 #include "controlcenter/overview/LXCCOverviewHeroViews.h"
+#include "kit/LXCCFlippedView.h"
+#include "kit/LXCCGeometry.h"
+#include "kit/LXCCRoundedView.h"
 
 #include <QAbstractScrollArea>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "controlcenter/layout/LXCCPageLayouts.h"
 
-#include "controlcenter/kit/LXCCGeometry.h"
 #include "controlcenter/layout/LXCCAdaptiveLayout.h"
+#include "kit/LXCCGeometry.h"
 
 #include <QLabel>
 #include <QScrollBar>

@@ -1,9 +1,9 @@
 #include "controlcenter/LXControlCenterWindowController.h"
-#include "controlcenter/kit/LXCCFlippedView.h"
-#include "controlcenter/kit/LXCCGeometry.h"
-#include "controlcenter/kit/LXCCRoundedView.h"
-#include "controlcenter/kit/LXCCSidebarModeSegmentedControl.h"
-#include "controlcenter/kit/LXCCWindow.h"
+#include "kit/LXCCFlippedView.h"
+#include "kit/LXCCGeometry.h"
+#include "kit/LXCCRoundedView.h"
+#include "kit/LXCCSidebarModeSegmentedControl.h"
+#include "kit/LXCCWindow.h"
 
 #include <QAbstractButton>
 

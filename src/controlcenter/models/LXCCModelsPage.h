@@ -1,8 +1,8 @@
 #pragma once
 
-#include "controlcenter/kit/LXCCConfirmationAlert.h"
-#include "controlcenter/kit/LXCCProviderKind.h"
 #include "controlcenter/models/LXCCProviderCredentials.h"
+#include "kit/LXCCConfirmationAlert.h"
+#include "kit/LXCCProviderKind.h"
 #include "platform/Error.h"
 #include "platform/MainLoopScheduler.h"
 

@@ -1,7 +1,7 @@
 #include "controlcenter/models/LXCCProviderCredentials.h"
 
-#include "controlcenter/kit/LXCCProviderSettings.h"
 #include "controlcenter/overview/LXCCControlCenterPreview.h"
+#include "kit/LXCCProviderSettings.h"
 #include "platform/Text.h"
 #include "settings/LXCredentialStore.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controlcenter/kit/LXCCProviderKind.h"
+#include "kit/LXCCProviderKind.h"
 #include "platform/Error.h"
 
 #include <QString>

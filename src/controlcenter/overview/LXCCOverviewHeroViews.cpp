@@ -1,8 +1,8 @@
 #include "controlcenter/overview/LXCCOverviewHeroViews.h"
 
-#include "controlcenter/kit/LXCCAppearance.h"
-#include "controlcenter/kit/LXCCPalette.h"
 #include "controlcenter/overview/LXCCOverviewAccessible.h"
+#include "kit/LXCCAppearance.h"
+#include "kit/LXCCPalette.h"
 
 #include <QLinearGradient>
 #include <QPainter>

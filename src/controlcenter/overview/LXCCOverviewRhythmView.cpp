@@ -1,8 +1,8 @@
 #include "controlcenter/overview/LXCCOverviewRhythmView.h"
 
-#include "controlcenter/kit/LXCCPalette.h"
 #include "controlcenter/overview/LXCCOverviewAccessible.h"
 #include "controlcenter/overview/LXCCOverviewFormat.h"
+#include "kit/LXCCPalette.h"
 #include "platform/UiFont.h"
 
 #include <QAccessible>

@@ -1,6 +1,6 @@
 #include "controlcenter/overview/LXCCWrapLabel.h"
 
-#include "controlcenter/kit/LXCCGeometry.h"
+#include "kit/LXCCGeometry.h"
 #include "platform/UiFont.h"
 
 #include <QPainter>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controlcenter/kit/LXCCLabel.h"
+#include "kit/LXCCLabel.h"
 
 // A label whose text wraps at word boundaries (and between CJK characters). With a maximum
 // line count, text beyond it is cut with an ellipsis at the end of the last line shown.

@@ -1,6 +1,6 @@
 #include "controlcenter/speedtest/LXCCMetricTableViews.h"
 
-#include "controlcenter/kit/LXCCPalette.h"
+#include "kit/LXCCPalette.h"
 #include "platform/UiFont.h"
 
 #include <QPainter>

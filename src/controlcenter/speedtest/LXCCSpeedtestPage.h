@@ -1,9 +1,9 @@
 #pragma once
 
-#include "controlcenter/kit/LXCCActionView.h"
-#include "controlcenter/kit/LXCCFlippedView.h"
-#include "controlcenter/kit/LXCCSelectView.h"
 #include "controlcenter/speedtest/LXCCMetricTableViews.h"
+#include "kit/LXCCActionView.h"
+#include "kit/LXCCFlippedView.h"
+#include "kit/LXCCSelectView.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "controlcenter/speedtest/LXCCSpeedtestRecords.h"
 
-#include "controlcenter/kit/LXCCProviderNames.h"
+#include "kit/LXCCProviderNames.h"
 #include "pipeline/LXMetricsCSV.h"
 #include "pipeline/LXMetricsFile.h"
 #include "settings/LXProviderTable.h"

@@ -1,10 +1,10 @@
 #include "controlcenter/styles/LXCCPolishStyleCards.h"
 
 #include "controlcenter/dictionary/LXCCDictionaryIconButton.h"
-#include "controlcenter/kit/LXCCActionButtonsFade.h"
-#include "controlcenter/kit/LXCCAppearance.h"
-#include "controlcenter/kit/LXCCGeometry.h"
-#include "controlcenter/kit/LXCCPalette.h"
+#include "kit/LXCCActionButtonsFade.h"
+#include "kit/LXCCAppearance.h"
+#include "kit/LXCCGeometry.h"
+#include "kit/LXCCPalette.h"
 #include "platform/UiFont.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "controlcenter/kit/LXCCActionView.h"
-#include "controlcenter/kit/LXCCHoverControl.h"
-#include "controlcenter/kit/LXCCShadow.h"
+#include "kit/LXCCActionView.h"
+#include "kit/LXCCHoverControl.h"
+#include "kit/LXCCShadow.h"
 
 #include <QVariant>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "controlcenter/LXControlCenterPage.h"
-#include "controlcenter/kit/LXCCConfirmationAlert.h"
 #include "controlcenter/styles/LXCCPolishStyleEditorPanel.h"
+#include "kit/LXCCConfirmationAlert.h"
 
 #include <QPointer>
 #include <QString>

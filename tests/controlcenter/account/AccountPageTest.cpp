@@ -1,7 +1,7 @@
 #include "AccountPageFixture.h"
 
 #include "account/LXMembershipManager.h"
-#include "controlcenter/kit/LXCCScrollView.h"
+#include "kit/LXCCScrollView.h"
 #include "support/InMemoryKeychain.h"
 
 #include <QJsonDocument>

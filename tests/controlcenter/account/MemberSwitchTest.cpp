@@ -2,7 +2,7 @@
 
 #include "controlcenter/LXControlCenterActionTarget.h"
 #include "controlcenter/LXControlCenterWindowController.h"
-#include "controlcenter/kit/LXCCSidebarModeSegmentedControl.h"
+#include "kit/LXCCSidebarModeSegmentedControl.h"
 #include "support/ManualScheduler.h"
 
 #include <QApplication>

@@ -2,13 +2,13 @@
 
 #include "../kit/KitTestSupport.h"
 #include "controlcenter/comparison/LXCCComparisonTools.h"
-#include "controlcenter/kit/LXCCActionView.h"
-#include "controlcenter/kit/LXCCAppearance.h"
-#include "controlcenter/kit/LXCCFlippedView.h"
-#include "controlcenter/kit/LXCCGeometry.h"
-#include "controlcenter/kit/LXCCPageParts.h"
-#include "controlcenter/kit/LXCCRoundedView.h"
-#include "controlcenter/kit/LXCCWindow.h"
+#include "kit/LXCCActionView.h"
+#include "kit/LXCCAppearance.h"
+#include "kit/LXCCFlippedView.h"
+#include "kit/LXCCGeometry.h"
+#include "kit/LXCCPageParts.h"
+#include "kit/LXCCRoundedView.h"
+#include "kit/LXCCWindow.h"
 
 #include <QCoreApplication>
 #include <QDir>

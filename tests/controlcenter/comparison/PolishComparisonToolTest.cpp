@@ -1,9 +1,9 @@
 #include "../kit/KitTestSupport.h"
 #include "ComparisonFixture.h"
-#include "controlcenter/kit/LXCCIntegerStepperView.h"
-#include "controlcenter/kit/LXCCLabel.h"
-#include "controlcenter/kit/LXCCResizableTextAreaView.h"
-#include "controlcenter/kit/LXCCTextFields.h"
+#include "kit/LXCCIntegerStepperView.h"
+#include "kit/LXCCLabel.h"
+#include "kit/LXCCResizableTextAreaView.h"
+#include "kit/LXCCTextFields.h"
 #include "platform/Defaults.h"
 #include "platform/Paths.h"
 

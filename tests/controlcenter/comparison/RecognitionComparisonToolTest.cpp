@@ -1,7 +1,7 @@
 #include "ComparisonFixture.h"
-#include "controlcenter/kit/LXCCLabel.h"
-#include "controlcenter/kit/LXCCPalette.h"
-#include "controlcenter/kit/LXCCSoundOptionView.h"
+#include "kit/LXCCLabel.h"
+#include "kit/LXCCPalette.h"
+#include "kit/LXCCSoundOptionView.h"
 #include "platform/Defaults.h"
 
 #include <QFile>

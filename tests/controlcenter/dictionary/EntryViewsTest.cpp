@@ -2,8 +2,8 @@
 
 #include "controlcenter/dictionary/LXCCDictionaryEntryView.h"
 #include "controlcenter/dictionary/LXCCDictionaryIconButton.h"
-#include "controlcenter/kit/LXCCFlippedView.h"
-#include "controlcenter/kit/LXCCGeometry.h"
+#include "kit/LXCCFlippedView.h"
+#include "kit/LXCCGeometry.h"
 #include "support/EventLoop.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "FeaturesTestSupport.h"
 
 #include "../kit/KitTestSupport.h"
-#include "controlcenter/kit/LXCCWindow.h"
+#include "kit/LXCCWindow.h"
 #include "pipeline/LXHistoryStore.h"
 #include "platform/Defaults.h"
 #include "settings/LXRecordingShortcuts.h"

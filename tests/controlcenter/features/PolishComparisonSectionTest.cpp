@@ -1,11 +1,11 @@
 #include "FeaturesTestSupport.h"
 
 #include "../kit/KitTestSupport.h"
-#include "controlcenter/kit/LXCCActionView.h"
-#include "controlcenter/kit/LXCCInputView.h"
-#include "controlcenter/kit/LXCCLabel.h"
-#include "controlcenter/kit/LXCCResizableTextAreaView.h"
-#include "controlcenter/kit/LXCCScrollView.h"
+#include "kit/LXCCActionView.h"
+#include "kit/LXCCInputView.h"
+#include "kit/LXCCLabel.h"
+#include "kit/LXCCResizableTextAreaView.h"
+#include "kit/LXCCScrollView.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "FeaturesTestSupport.h"
 
 #include "../kit/KitTestSupport.h"
-#include "controlcenter/kit/LXCCPalette.h"
+#include "kit/LXCCPalette.h"
 #include "platform/Defaults.h"
 #include "settings/LXRecordingShortcuts.h"
 #include "settings/LXSettingsKeys.h"

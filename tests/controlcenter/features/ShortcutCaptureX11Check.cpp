@@ -5,7 +5,7 @@
 #include "app/LXGlobalShortcuts.h"
 #include "controlcenter/LXControlCenterActionTarget.h"
 #include "controlcenter/features/LXCCShortcutCapture.h"
-#include "controlcenter/kit/LXCCLabel.h"
+#include "kit/LXCCLabel.h"
 #include "platform/Defaults.h"
 #include "platform/NotificationCenter.h"
 #include "settings/LXSettingsKeys.h"

@@ -3,12 +3,12 @@
 #include "controlcenter/history/LXCCHistoryDataActions.h"
 #include "controlcenter/history/LXCCHistoryPageState.h"
 #include "controlcenter/history/LXCCHistoryRetention.h"
-#include "controlcenter/kit/LXCCActionView.h"
-#include "controlcenter/kit/LXCCHoverButton.h"
+#include "kit/LXCCActionView.h"
+#include "kit/LXCCHoverButton.h"
 #include "pipeline/LXRecoveryTaskStore.h"
 #include "platform/NotificationCenter.h"
 
-#include "controlcenter/kit/LXCCAppearance.h"
+#include "kit/LXCCAppearance.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "PageFixture.h"
 
 #include "controlcenter/history/LXCCHistoryDeveloperDiagnostics.h"
-#include "controlcenter/kit/LXCCSeparatorView.h"
+#include "kit/LXCCSeparatorView.h"
 
 #include <QScrollBar>
 

@@ -3,16 +3,16 @@
 #include "HistoryStoreScope.h"
 
 #include "controlcenter/history/LXCCHistoryPage.h"
-#include "controlcenter/kit/KitTestSupport.h"
-#include "controlcenter/kit/LXCCAppearance.h"
-#include "controlcenter/kit/LXCCFlippedView.h"
-#include "controlcenter/kit/LXCCGeometry.h"
-#include "controlcenter/kit/LXCCLabel.h"
-#include "controlcenter/kit/LXCCPalette.h"
-#include "controlcenter/kit/LXCCWindow.h"
 #include "controlcenter/layout/LXCCAdaptiveLayout.h"
 #include "controlcenter/layout/LXCCLayoutMetrics.h"
 #include "controlcenter/layout/LXCCPageLayouts.h"
+#include "kit/KitTestSupport.h"
+#include "kit/LXCCAppearance.h"
+#include "kit/LXCCFlippedView.h"
+#include "kit/LXCCGeometry.h"
+#include "kit/LXCCLabel.h"
+#include "kit/LXCCPalette.h"
+#include "kit/LXCCWindow.h"
 #include "pipeline/LXRecoveryTaskStore.h"
 
 #include <QCoreApplication>

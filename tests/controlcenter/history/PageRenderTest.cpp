@@ -1,7 +1,7 @@
 #include "PageFixture.h"
 
 #include "controlcenter/history/LXCCHistoryListViews.h"
-#include "controlcenter/kit/LXCCInputView.h"
+#include "kit/LXCCInputView.h"
 
 #include <QUuid>
 

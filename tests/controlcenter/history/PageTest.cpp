@@ -4,9 +4,9 @@
 #include "controlcenter/history/LXCCHistoryDetailViews.h"
 #include "controlcenter/history/LXCCHistoryListViews.h"
 #include "controlcenter/history/LXCCHistoryRecordText.h"
-#include "controlcenter/kit/LXCCActionView.h"
-#include "controlcenter/kit/LXCCInputView.h"
-#include "controlcenter/kit/LXCCTextFields.h"
+#include "kit/LXCCActionView.h"
+#include "kit/LXCCInputView.h"
+#include "kit/LXCCTextFields.h"
 
 #include <QApplication>
 

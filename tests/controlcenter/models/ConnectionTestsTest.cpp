@@ -4,10 +4,10 @@
 #include "fakes/FakeTranscriptionService.h"
 #include "providers/LXConnectionTests.h"
 
-#include "controlcenter/kit/LXCCActionView.h"
-#include "controlcenter/kit/LXCCButtonFeedback.h"
-#include "controlcenter/kit/LXCCInputView.h"
-#include "controlcenter/kit/LXCCModelSelectView.h"
+#include "kit/LXCCActionView.h"
+#include "kit/LXCCButtonFeedback.h"
+#include "kit/LXCCInputView.h"
+#include "kit/LXCCModelSelectView.h"
 #include "platform/Defaults.h"
 #include "support/EventLoop.h"
 

@@ -1,8 +1,8 @@
 #include "ModelsPageFixture.h"
 
 #include "controlcenter/LXControlCenterPageIdentifier.h"
-#include "controlcenter/kit/LXCCInputView.h"
-#include "controlcenter/kit/LXCCModelSelectView.h"
+#include "kit/LXCCInputView.h"
+#include "kit/LXCCModelSelectView.h"
 #include "platform/Defaults.h"
 #include "platform/NotificationCenter.h"
 #include "settings/LXProviderKeychainBackingStore.h"

@@ -1,14 +1,14 @@
 #include "ModelsPageFixture.h"
 
 #include "controlcenter/LXControlCenterPageIdentifier.h"
-#include "controlcenter/kit/LXCCAppearance.h"
-#include "controlcenter/kit/LXCCInputView.h"
-#include "controlcenter/kit/LXCCLabel.h"
-#include "controlcenter/kit/LXCCModelSelectView.h"
-#include "controlcenter/kit/LXCCProviderModels.h"
-#include "controlcenter/kit/LXCCProviderSettings.h"
-#include "controlcenter/kit/LXCCTextFields.h"
-#include "controlcenter/kit/LXCCWindow.h"
+#include "kit/LXCCAppearance.h"
+#include "kit/LXCCInputView.h"
+#include "kit/LXCCLabel.h"
+#include "kit/LXCCModelSelectView.h"
+#include "kit/LXCCProviderModels.h"
+#include "kit/LXCCProviderSettings.h"
+#include "kit/LXCCTextFields.h"
+#include "kit/LXCCWindow.h"
 #include "platform/Defaults.h"
 
 #include <QDir>

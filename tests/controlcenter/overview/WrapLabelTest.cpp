@@ -1,7 +1,7 @@
 #include "OverviewRecords.h"
 
-#include "controlcenter/kit/LXCCPalette.h"
 #include "controlcenter/overview/LXCCWrapLabel.h"
+#include "kit/LXCCPalette.h"
 
 #include <QFontMetricsF>
 

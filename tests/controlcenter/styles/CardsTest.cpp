@@ -1,9 +1,9 @@
 #include "controlcenter/dictionary/LXCCDictionaryIconButton.h"
-#include "controlcenter/kit/KitTestSupport.h"
-#include "controlcenter/kit/LXCCFlippedView.h"
-#include "controlcenter/kit/LXCCGeometry.h"
-#include "controlcenter/kit/LXCCPalette.h"
 #include "controlcenter/styles/LXCCPolishStyleCards.h"
+#include "kit/KitTestSupport.h"
+#include "kit/LXCCFlippedView.h"
+#include "kit/LXCCGeometry.h"
+#include "kit/LXCCPalette.h"
 #include "support/EventLoop.h"
 
 #include <QAccessible>

@@ -1,11 +1,11 @@
-#include "controlcenter/kit/LXCCHoverButton.h"
-#include "controlcenter/kit/LXCCInputView.h"
-#include "controlcenter/kit/LXCCLabel.h"
-#include "controlcenter/kit/LXCCResizableTextAreaView.h"
-#include "controlcenter/kit/LXCCRoundedView.h"
-#include "controlcenter/kit/LXCCScrollView.h"
-#include "controlcenter/kit/LXCCTextFields.h"
 #include "controlcenter/styles/LXCCPolishStyleEditorPanel.h"
+#include "kit/LXCCHoverButton.h"
+#include "kit/LXCCInputView.h"
+#include "kit/LXCCLabel.h"
+#include "kit/LXCCResizableTextAreaView.h"
+#include "kit/LXCCRoundedView.h"
+#include "kit/LXCCScrollView.h"
+#include "kit/LXCCTextFields.h"
 #include "support/EventLoop.h"
 
 #include <QApplication>
