@@ -183,6 +183,7 @@ void LXDictationSessionController::automaticallyStopRecording() {
 void LXDictationSessionController::cancelRecordingForNoSpeechForSession(const LXPipelineSession &session) {
     if (!recordingProtectionMatchesSession(session))
         return;
+    mergeCurrentRealtimeDiagnostics();
     syncSpeechEvidenceAndDurationForSession(session);
     stopRecordingProtection();
     restoreSystemVolumeAndMergeForSession(session);
@@ -190,7 +191,11 @@ void LXDictationSessionController::cancelRecordingForNoSpeechForSession(const LX
     recordingDiagnosticsOutcomeOverride_ = QStringLiteral("no_speech_cancelled");
     deps_.coordinator->cancelSession(session, LXHistoryStatusNoSpeech);
     recordingDiagnosticsOutcomeOverride_.clear();
+    // Every capture goes: a recognizer left behind would take the next dictation's stop,
+    // and a streaming one would keep its socket open.
     cleanupLocalBPCMRecording();
+    cleanupRealtimeRecordingWithCancel(true);
+    cleanupAppleSpeechWithCancel(true);
     if (audioCaptureProcessor_)
         audioCaptureProcessor_->cancel();
     audioCaptureProcessor_.reset();
