@@ -18,20 +18,21 @@ namespace {
 const QString kDefaultPrompt =
     QStringLiteral("这是一段中文口述，可能包含 Codex、ChatGPT、API、模型名和编程术语。");
 
+} // namespace
+
 // "baseURL" holds the polish provider's address: it may only serve transcription when
 // both purposes use the same provider, or a key would travel to another provider.
-QString transcriptionBaseURL(const QString &provider) {
+QString LXTranscriptionBaseURL(const QString &provider) {
     const QString own = LXDefault(LXTranscribeBaseURLDefaultsKey, QString());
     if (!own.isEmpty())
         return own;
+    const QString canonical = LXCanonicalTranscribeProviderIdentifier(provider);
     const QString chatProvider = LXDefault(LXChatProviderDefaultsKey, QStringLiteral("comfly"));
     const QString shared = LXDefault(LXBaseURLDefaultsKey, QString());
-    if (!shared.isEmpty() && LXCanonicalTranscribeProviderIdentifier(chatProvider) == provider)
+    if (!shared.isEmpty() && LXCanonicalTranscribeProviderIdentifier(chatProvider) == canonical)
         return shared;
-    return LXProviderBaseURL(provider, QStringLiteral("transcribe"));
+    return LXProviderBaseURL(canonical, QStringLiteral("transcribe"));
 }
-
-} // namespace
 
 QString LXTranscribePromptByAddingPersonalDictionary(const QString &prompt) {
     const QString block = LXPersonalDictionaryBlock();
@@ -49,7 +50,7 @@ QString LXTranscribe(const QString &audioPath, const QString &sceneLabel, platfo
     const QString provider = LXCanonicalTranscribeProviderIdentifier(
         LXDefault(LXTranscribeProviderDefaultsKey, QStringLiteral("apple-speech")));
     const QString key = LXProviderCredential(provider, LXProviderCredentialPurposeTranscribe);
-    const QString baseURL = transcriptionBaseURL(provider);
+    const QString baseURL = LXTranscriptionBaseURL(provider);
     const QString model = LXDefault(LXTranscribeModelDefaultsKey, LXProviderTranscribeModel(provider));
     const LXTranscriptionTransports transports = LXCurrentTranscriptionTransports();
 

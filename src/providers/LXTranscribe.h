@@ -17,6 +17,12 @@
 QString LXTranscribe(const QString &audioPath, const QString &sceneLabel, platform::Error *error,
                      std::shared_ptr<platform::CancelToken> cancelToken = platform::CancelToken::current());
 
+// The base URL a transcription key may go to for that provider: "transcribeBaseURL" when
+// set; "baseURL" (the polish provider's) only when the polish provider is the same one;
+// otherwise the provider's built-in transcription address. The file dispatcher and the
+// streaming start both ask here.
+QString LXTranscriptionBaseURL(const QString &provider);
+
 // The transcription prompt with the personal-dictionary reference paragraph and block
 // appended when the dictionary has usable lines; otherwise the prompt unchanged.
 QString LXTranscribePromptByAddingPersonalDictionary(const QString &prompt);

@@ -11,6 +11,7 @@
 #include "providers/LXAliyunRealtimeTranscriber.h"
 #include "providers/LXProviderEndpoints.h"
 #include "providers/LXRecognizerPredicates.h"
+#include "providers/LXTranscribe.h"
 #include "providers/LXTrimTranscript.h"
 #include "providers/LXVolcengineRealtimeTranscriber.h"
 #include "session/LXDictationStart.h"
@@ -84,8 +85,7 @@ void LXDictationSessionController::startRealtimeRecordingForSession(const LXPipe
     const QString provider = streamingProvider();
     const QString key = LXProviderCredential(provider, LXProviderCredentialPurposeTranscribe);
     const QString builtIn = LXProviderBaseURL(provider, QStringLiteral("transcribe"));
-    const QString baseURL = LXAliyunTrimmedBaseURL(
-        LXDefaultCascade({LXTranscribeBaseURLDefaultsKey, LXBaseURLDefaultsKey}, builtIn), builtIn);
+    const QString baseURL = LXAliyunTrimmedBaseURL(LXTranscriptionBaseURL(provider), builtIn);
     const QString model = LXDefault(LXTranscribeModelDefaultsKey, QStringLiteral("fun-asr-realtime"));
     const bool volcengine = LXProviderIsVolcengineDoubao(provider);
     const QUrl url(volcengine ? LXVolcengineWebSocketURLString(baseURL) : LXAliyunWebSocketURLString(baseURL),

@@ -174,6 +174,38 @@ TEST_F(StreamingDictationTest, CancelWhileAwaitingTheFinalTextClosesTheStream) {
     EXPECT_EQ(board.string(), "before");
 }
 
+// With no transcription base URL of its own, the streaming start takes the recognizer's
+// built-in address: "baseURL" belongs to the polish provider, and the key must not go there.
+TEST_F(StreamingDictationTest, WithoutItsOwnBaseURLTheKeyGoesToTheRecognizersBuiltInHost) {
+    FakeVolcengineService service;
+    service.setOnFrame([](fakes::FakeWebSocketPeer &peer, const fakes::VolcengineClientFrame &frame) {
+        if (frame.flags == 3)
+            peer.sendBinary(
+                FakeVolcengineService::response(FakeVolcengineService::result("内置地址", true), 9, true));
+    });
+    fakes::FakeWebSocketServer polishHost;
+    platform::http::setHostRedirectForTesting(
+        "openspeech.bytedance.com", QUrl(QStringLiteral("http://127.0.0.1:%1").arg(service.server().port())));
+    platform::http::setHostRedirectForTesting(
+        "polish.example", QUrl(QStringLiteral("http://127.0.0.1:%1").arg(polishHost.port())));
+    useVolcengine(QString());
+    platform::Defaults::standard().set(LXBaseURLDefaultsKey, "https://polish.example/v1");
+    FedInput *microphone = makeFedController();
+
+    controller->toggleRecording();
+    microphone->push(1.0, true);
+    ASSERT_TRUE(runUntil([&] { return !service.audioFrames().isEmpty(); }));
+    controller->toggleRecording();
+    ASSERT_TRUE(waitForEnd());
+
+    EXPECT_EQ(outcomes.front().status, "completed") << outcomes.front().errorMessage.toStdString();
+    EXPECT_TRUE(polishHost.upgradeRequests().isEmpty());
+    ASSERT_EQ(service.server().upgradeRequests().size(), 1);
+    EXPECT_EQ(service.server().upgradeRequests().front().header("X-Api-Key"), kVolcengineKey.toUtf8());
+    EXPECT_TRUE(transcription.uploads().isEmpty());
+    EXPECT_EQ(history->records().front().rawTranscript(), "内置地址");
+}
+
 TEST(RealtimeTimingText, RawAndPolishedForms) {
     EXPECT_EQ(
         LXRealtimeTimingText("volcengine-doubao", true, 3, 1, 0.5, std::nullopt, "m", {}),
