@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -86,22 +89,45 @@ void LXInstanceActivationServer::acceptPendingConnections() {
             socket->deleteLater();
             continue;
         }
+        // The newest caller is the one most likely to be a launch waiting for its answer, so
+        // at the cap the oldest connection makes room.
+        if (connections_.size() >= kConnectionCap)
+            drop(connections_.front());
+        connections_.push_back(socket);
+        connect(socket, &QObject::destroyed, this, [this, socket] { forget(socket); });
+        QTimer::singleShot(kIdleLimitMs, socket, [this, socket] { drop(socket); });
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { answer(socket); });
         answer(socket);
     }
 }
 
+void LXInstanceActivationServer::drop(QLocalSocket *socket) {
+    forget(socket);
+    socket->abort();
+    socket->deleteLater();
+}
+
+void LXInstanceActivationServer::forget(QLocalSocket *socket) {
+    connections_.erase(std::remove(connections_.begin(), connections_.end(), socket), connections_.end());
+}
+
+qsizetype LXInstanceActivationServer::openConnectionCount() const {
+    return qsizetype(connections_.size());
+}
+
 void LXInstanceActivationServer::answer(QLocalSocket *socket) {
     if (!socket->canReadLine()) {
         if (socket->bytesAvailable() > kMaximumRequestLength)
-            socket->abort();
+            drop(socket);
         return;
     }
     const QByteArray request = socket->readLine(kMaximumRequestLength + 1);
     if (request != kRequest) {
-        socket->abort();
+        drop(socket);
         return;
     }
+    // Answered: it no longer counts against the cap while the reply drains.
+    forget(socket);
     emit activationRequested();
     socket->write(kReply);
     socket->disconnectFromServer();

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+#include <vector>
+
 class QLocalSocket;
 
 // How a second launch asks the running instance to come forward: a local socket in the
@@ -29,6 +31,14 @@ public:
     // The client side: sends the request and waits a few seconds at most for the reply.
     static bool requestActivation(const QString &socketPath);
 
+    // A caller that has not sent its request line within this time is hung up on; a launch
+    // sends it as soon as it is connected.
+    static constexpr int kIdleLimitMs = 2000;
+    // Connections waiting for their request at most; a new one beyond it closes the oldest.
+    static constexpr qsizetype kConnectionCap = 8;
+    // The connections still waiting for their request.
+    qsizetype openConnectionCount() const;
+
 signals:
     // The running instance should show itself. Emitted on the thread that owns the server.
     void activationRequested();
@@ -36,6 +46,11 @@ signals:
 private:
     void acceptPendingConnections();
     void answer(QLocalSocket *socket);
+    // Hangs up on a caller that is still waiting.
+    void drop(QLocalSocket *socket);
+    void forget(QLocalSocket *socket);
 
+    // Oldest first. Declared before the server, whose sockets still report their end to it.
+    std::vector<QLocalSocket *> connections_;
     QLocalServer server_;
 };

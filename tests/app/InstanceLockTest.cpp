@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -15,6 +16,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -96,6 +98,47 @@ public:
 private:
     QProcess process_;
 };
+
+// A raw caller of the activation socket, which says only what the test makes it say.
+class RawCaller {
+public:
+    explicit RawCaller(const QString &path) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray encoded = QFile::encodeName(path);
+        std::memcpy(address.sun_path, encoded.constData(), static_cast<size_t>(encoded.size()));
+        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (::connect(fd_, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~RawCaller() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    bool connected() const { return fd_ >= 0; }
+    void send(const QByteArray &bytes) const {
+        (void)::send(fd_, bytes.constData(), static_cast<size_t>(bytes.size()), MSG_NOSIGNAL);
+    }
+    // The listener hung up (end of stream or reset), without a byte of answer.
+    bool hungUp() const {
+        char byte;
+        const ssize_t count = ::recv(fd_, &byte, 1, MSG_DONTWAIT | MSG_PEEK);
+        return count == 0 || (count < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+    }
+
+private:
+    int fd_ = -1;
+};
+
+bool activateFromAnotherProcess() {
+    QProcess client;
+    client.start(QStringLiteral(BRINDLECOVE_INSTANCE_LOCK_HOLDER),
+                 {QStringLiteral("activate"), socketPath()});
+    runEventsUntil([&] { return client.state() == QProcess::NotRunning; });
+    return client.exitStatus() == QProcess::NormalExit && client.exitCode() == 0;
+}
 
 } // namespace
 
@@ -238,11 +281,7 @@ TEST(InstanceLock, a_crashed_holder_leaves_nothing_that_blocks_the_next_launch) 
     ASSERT_TRUE(server.listen(socketPath(), &error)) << error.description().toStdString();
     int activations = 0;
     QObject::connect(&server, &LXInstanceActivationServer::activationRequested, [&] { ++activations; });
-    QProcess client;
-    client.start(QStringLiteral(BRINDLECOVE_INSTANCE_LOCK_HOLDER),
-                 {QStringLiteral("activate"), socketPath()});
-    runEventsUntil([&] { return client.state() == QProcess::NotRunning; });
-    EXPECT_EQ(client.exitCode(), 0);
+    EXPECT_TRUE(activateFromAnotherProcess());
     EXPECT_EQ(activations, 1);
 }
 
@@ -303,4 +342,82 @@ TEST(InstanceLock, an_activation_request_from_another_user_is_refused) {
     EXPECT_EQ(activations, 0);
     EXPECT_TRUE(logged.contains("Brindlecove activation request refused: the caller is another user"))
         << logged.join('\n').toStdString();
+}
+
+TEST(InstanceLock, a_caller_that_does_not_send_its_request_is_hung_up_on) {
+    LXInstanceActivationServer server;
+    ASSERT_TRUE(server.listen(socketPath()));
+    int activations = 0;
+    QObject::connect(&server, &LXInstanceActivationServer::activationRequested, [&] { ++activations; });
+
+    const struct {
+        const char *name;
+        QByteArray sends;
+        bool atOnce; // else at the idle limit
+    } cases[] = {
+        {"nothing", "", false},
+        {"the request without its line end", "activate", false},
+        {"a request of another kind", "hello\n", true},
+        {"a long line without an end", QByteArray(200, 'a'), true},
+    };
+    std::vector<std::unique_ptr<RawCaller>> callers;
+    for (const auto &c : cases) {
+        callers.push_back(std::make_unique<RawCaller>(socketPath()));
+        ASSERT_TRUE(callers.back()->connected()) << c.name;
+        callers.back()->send(c.sends);
+    }
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<qint64> hungUpAfter(std::size(cases), -1);
+    runEventsUntil([&] {
+        bool all = true;
+        for (size_t i = 0; i < callers.size(); ++i) {
+            if (hungUpAfter[i] < 0 && callers[i]->hungUp())
+                hungUpAfter[i] = clock.elapsed();
+            all = all && hungUpAfter[i] >= 0;
+        }
+        return all || clock.elapsed() > 4 * LXInstanceActivationServer::kIdleLimitMs;
+    });
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        ASSERT_GE(hungUpAfter[i], 0) << "still connected";
+        if (cases[i].atOnce)
+            EXPECT_LT(hungUpAfter[i], LXInstanceActivationServer::kIdleLimitMs / 2);
+        else
+            EXPECT_GE(hungUpAfter[i], LXInstanceActivationServer::kIdleLimitMs - 100);
+    }
+    EXPECT_EQ(activations, 0);
+    EXPECT_EQ(server.openConnectionCount(), 0);
+}
+
+TEST(InstanceLock, idle_callers_past_the_cap_make_room_and_a_launch_still_gets_through) {
+    LXInstanceActivationServer server;
+    ASSERT_TRUE(server.listen(socketPath()));
+    int activations = 0;
+    QObject::connect(&server, &LXInstanceActivationServer::activationRequested, [&] { ++activations; });
+
+    constexpr qsizetype kBeyond = 3;
+    std::vector<std::unique_ptr<RawCaller>> idle;
+    for (qsizetype i = 0; i < LXInstanceActivationServer::kConnectionCap + kBeyond; ++i) {
+        idle.push_back(std::make_unique<RawCaller>(socketPath()));
+        ASSERT_TRUE(idle.back()->connected());
+        // One at a time, so that "oldest" means the order they connected in.
+        runEventsUntil([&] {
+            return server.openConnectionCount() ==
+                   std::min(i + 1, LXInstanceActivationServer::kConnectionCap);
+        });
+    }
+    EXPECT_EQ(server.openConnectionCount(), LXInstanceActivationServer::kConnectionCap);
+    for (size_t i = 0; i < idle.size(); ++i)
+        EXPECT_EQ(idle[i]->hungUp(), qsizetype(i) < kBeyond) << "caller " << i;
+
+    // The cap is full of idle callers: a launch still gets its answer.
+    EXPECT_TRUE(activateFromAnotherProcess());
+    EXPECT_EQ(activations, 1);
+
+    runEventsUntil([&] { return server.openConnectionCount() == 0; });
+    for (const auto &caller : idle)
+        EXPECT_TRUE(caller->hungUp());
+    EXPECT_TRUE(activateFromAnotherProcess());
+    EXPECT_EQ(activations, 2);
 }
