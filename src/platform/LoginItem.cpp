@@ -25,6 +25,14 @@ QString quotedExecArgument(const QString &argument) {
     return u'"' + quoted + u'"';
 }
 
+// A value of the string type: readers undo its escapes before anything else, the quoting of
+// an Exec line included, so every backslash of that quoting is itself escaped here. Control
+// characters, the other escapes, never get this far: registering refuses them.
+QString escapedStringValue(const QString &value) {
+    QString escaped = value;
+    return escaped.replace(u'\\', QStringLiteral("\\\\"));
+}
+
 // The whole entry file is read back only to compare it; anything larger is not ours.
 constexpr qint64 kLargestEntry = 64 * 1024;
 
@@ -77,7 +85,7 @@ QByteArray LoginItem::desktopEntry(const QString &executable) {
                                         "Exec=%1\n"
                                         "Terminal=false\n"
                                         "X-GNOME-Autostart-enabled=true\n")
-                             .arg(quotedExecArgument(executable));
+                             .arg(escapedStringValue(quotedExecArgument(executable)));
     return text.toUtf8();
 }
 

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -62,18 +63,41 @@ TEST(LoginItemSetting, EnablingWritesTheAutostartEntryAndDisablingRemovesIt) {
         QDir(autostartFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
 }
 
-TEST(LoginItemSetting, TheExecutableIsQuotedForTheExecKey) {
-    const struct {
-        QString executable;
-        QByteArray exec;
-    } cases[] = {
-        {QStringLiteral("/home/a b/brindlecove"), "Exec=\"/home/a b/brindlecove\"\n"},
-        {QStringLiteral("/x/100%/bc"), "Exec=\"/x/100%%/bc\"\n"},
-        {QStringLiteral("/x/\"$`\\/bc"), "Exec=\"/x/\\\"\\$\\`\\\\/bc\"\n"},
+// What a desktop runs from the entry, read the way GLib's desktop-entry readers read it: the
+// string value's escapes, then the Exec quoting, then the "%%" field code.
+QStringList execArgumentsReadBack(const QByteArray &entry) {
+    g_autoptr(GKeyFile) file = g_key_file_new();
+    g_autoptr(GError) error = nullptr;
+    if (!g_key_file_load_from_data(file, entry.constData(), gsize(entry.size()), G_KEY_FILE_NONE, &error))
+        return {QStringLiteral("<not a key file: %1>").arg(QString::fromUtf8(error->message))};
+    g_autofree gchar *exec = g_key_file_get_string(file, "Desktop Entry", "Exec", &error);
+    if (!exec)
+        return {QStringLiteral("<Exec unreadable: %1>").arg(QString::fromUtf8(error->message))};
+    g_auto(GStrv) argv = nullptr;
+    if (!g_shell_parse_argv(exec, nullptr, &argv, &error))
+        return {QStringLiteral("<Exec not parsed: %1>").arg(QString::fromUtf8(error->message))};
+    QStringList arguments;
+    for (gchar **argument = argv; *argument; ++argument)
+        arguments << QString::fromUtf8(*argument).replace(QStringLiteral("%%"), QStringLiteral("%"));
+    return arguments;
+}
+
+TEST(LoginItemSetting, TheEntryStartsTheExecutableWhateverItsPathHolds) {
+    const QString paths[] = {
+        QStringLiteral("/home/a b/brindlecove"),
+        QStringLiteral("/x/say \"hi\"/bc"),
+        QStringLiteral("/x/back\\slash/bc"),
+        QStringLiteral("/x/$HOME/bc"),
+        QStringLiteral("/x/`id`/bc"),
+        QStringLiteral("/x/100%/bc"),
+        QStringLiteral("/x/%f %%u/bc"),
+        QStringLiteral("/x/\\$`\"%\\\\ /bc"),
+        QStringLiteral("/x/'single'/bc"),
+        QStringLiteral("/x/\\n/bc"),
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.executable.toStdString());
-        EXPECT_TRUE(platform::LoginItem::desktopEntry(c.executable).contains(c.exec));
+    for (const QString &path : paths) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_EQ(execArgumentsReadBack(platform::LoginItem::desktopEntry(path)), QStringList{path});
     }
 }
 
@@ -102,15 +126,31 @@ TEST(LoginItemSetting, ConfiguringAtLaunchAppliesTheStoredSettingInTheBackground
     const platform::LoginItem item(QStringLiteral("brindlecove.desktop"), QStringLiteral("/bin/bc"));
     platform::Defaults::standard().set(LXLaunchAtLoginEnabledDefaultsKey, true);
     LXConfigureLaunchAtLogin(item);
-    // The background work also stores the setting: it must be over before the setting
-    // changes again.
-    ASSERT_TRUE(platform::WorkQueue::utility().waitUntilIdle(10000));
+    LXWaitForLoginItemChanges();
     EXPECT_TRUE(item.isRegistered());
 
     platform::Defaults::standard().set(LXLaunchAtLoginEnabledDefaultsKey, false);
     LXConfigureLaunchAtLogin(item);
-    ASSERT_TRUE(platform::WorkQueue::utility().waitUntilIdle(10000));
+    LXWaitForLoginItemChanges();
     EXPECT_FALSE(item.isRegistered());
+}
+
+// The launch's job is queued with one stored value and the user flips the switch before it
+// has run: the flip is the last word, for the file and for the setting alike.
+TEST(LoginItemSetting, ASwitchFlippedWhileTheLaunchJobWaitsIsNotUndone) {
+    const platform::LoginItem item(QStringLiteral("brindlecove.desktop"), QStringLiteral("/bin/bc"));
+    // Many rounds, because an unordered job lands on either side of the flip by chance.
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        const bool storedAtLaunch = round % 2 == 0;
+        platform::Defaults::standard().set(LXLaunchAtLoginEnabledDefaultsKey, storedAtLaunch);
+        LXConfigureLaunchAtLogin(item);
+        platform::Error error;
+        ASSERT_TRUE(LXSetLaunchesAtLogin(!storedAtLaunch, item, &error)) << error.description().toStdString();
+        LXWaitForLoginItemChanges();
+        EXPECT_EQ(item.isRegistered(), !storedAtLaunch);
+        EXPECT_EQ(storedSetting(), !storedAtLaunch);
+    }
 }
 
 } // namespace
