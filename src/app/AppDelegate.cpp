@@ -11,6 +11,7 @@
 #include "capsule/LXHUDWindow.h"
 #include "insertion/LXClipboardManager.h"
 #include "insertion/LXTextInserter.h"
+#include "pipeline/LXHistoryDiagnosticExporter.h"
 #include "pipeline/LXHistoryStore.h"
 #include "pipeline/LXPipelineCoordinator.h"
 #include "pipeline/LXPolishService.h"
@@ -217,7 +218,13 @@ void AppDelegate::migrateLegacyPreferences() {
 }
 
 void AppDelegate::cleanupExpiredTemporaryAudio() {
-    platform::WorkQueue::utility().async([] { LXAudioStrategy::cleanupExpiredTemporaryAudio(); });
+    // Only this instance runs (the lock is held), so staging older than this moment belongs to
+    // an export that was killed.
+    const QDateTime launchedAt = QDateTime::currentDateTimeUtc();
+    platform::WorkQueue::utility().async([launchedAt] {
+        LXAudioStrategy::cleanupExpiredTemporaryAudio();
+        LXHistoryDiagnosticExporter::removeStaleStagingFolders(launchedAt);
+    });
 }
 
 void AppDelegate::migrateLegacyCredentials() {

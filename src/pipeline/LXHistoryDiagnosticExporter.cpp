@@ -5,6 +5,8 @@
 #include "platform/BuildInfo.h"
 #include "platform/FileCopy.h"
 #include "platform/Files.h"
+#include "platform/Folder.h"
+#include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
 #include "platform/Uuid.h"
@@ -12,10 +14,13 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <exception>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -26,6 +31,23 @@ const QString kGlobalDiagnosticNames[] = {
     QStringLiteral("paste-diagnostics.jsonl"),
     QStringLiteral("paste-diagnostics.previous.jsonl"),
 };
+
+// Every export stages under a folder of this name and a new identifier in the private
+// temporary root.
+const QString kStagingPrefix = QStringLiteral("brindlecove-history-export-");
+
+bool isStagingFolderName(const QString &name) {
+    static const QRegularExpression pattern(
+        QStringLiteral("^%1[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$")
+            .arg(kStagingPrefix));
+    return pattern.match(name).hasMatch();
+}
+
+bool changedBefore(const struct stat &status, const QDateTime &cutoff) {
+    const qint64 cutoffMs = cutoff.toMSecsSinceEpoch();
+    const qint64 changedMs = qint64(status.st_ctim.tv_sec) * 1000 + status.st_ctim.tv_nsec / 1000000;
+    return changedMs < cutoffMs;
+}
 
 QList<LXHistoryRecord> inExportOrder(QList<LXHistoryRecord> records) {
     std::stable_sort(records.begin(), records.end(), [](const LXHistoryRecord &a, const LXHistoryRecord &b) {
@@ -84,8 +106,7 @@ private:
         const QString privateRoot = platform::privateTemporaryRoot(&cause);
         if (privateRoot.isEmpty())
             return fail(cause);
-        temporaryRoot_ =
-            privateRoot + QStringLiteral("/brindlecove-history-export-%1").arg(platform::newUuidString());
+        temporaryRoot_ = privateRoot + QLatin1Char('/') + kStagingPrefix + platform::newUuidString();
         packageRoot_ =
             temporaryRoot_ + QStringLiteral("/Brindlecove-history-diagnostics-%1").arg(LXHDFileDateString());
         for (const QString &folder :
@@ -265,6 +286,34 @@ LXHistoryDiagnosticExportTools LXHistoryDiagnosticExportTools::standard() {
             return platform::writeZipArchiveOfFolder(packageRoot, zipPath, errorText);
         },
     };
+}
+
+void LXHistoryDiagnosticExporter::removeStaleStagingFolders(const QDateTime &cutoff) {
+    platform::Error error;
+    const QString privateRoot = platform::privateTemporaryRoot(&error);
+    const auto root =
+        privateRoot.isEmpty()
+            ? std::nullopt
+            : platform::Folder::openPrivate(privateRoot, &error, platform::Folder::IfMissing::Fail);
+    if (!root) {
+        platform::log(QStringLiteral("Brindlecove stale export staging not checked: %1").arg(error.message));
+        return;
+    }
+    for (const QString &name : root->entryNames()) {
+        if (!isStagingFolderName(name))
+            continue;
+        // A link or anything of another owner under our name was not made by an export.
+        const auto status = root->entryStatus(name);
+        if (!status || !S_ISDIR(status->st_mode) || status->st_uid != ::geteuid() ||
+            !changedBefore(*status, cutoff))
+            continue;
+        platform::Error removal;
+        if (root->removeEntry(name, &removal))
+            platform::log(QStringLiteral("Brindlecove stale export staging removed: %1").arg(name));
+        else
+            platform::log(
+                QStringLiteral("Brindlecove stale export staging not removed: %1").arg(removal.message));
+    }
 }
 
 QString LXHistoryDiagnosticExporter::suggestedArchiveFileName() {

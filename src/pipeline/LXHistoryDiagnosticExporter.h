@@ -3,6 +3,7 @@
 #include "pipeline/LXHistoryRecord.h"
 #include "platform/Error.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QUrl>
@@ -37,4 +38,10 @@ public:
                               platform::Error *error = nullptr);
     static bool exportRecords(const QList<LXHistoryRecord> &records, const QUrl &destination,
                               platform::Error *error, const LXHistoryDiagnosticExportTools &tools);
+
+    // Removes what exports killed half-way left in the private temporary root (their staging
+    // holds transcripts and recordings): only folders named like this exporter's staging,
+    // owned by the user and changed before `cutoff`, so that an export begun since is left
+    // alone; a link under such a name is neither followed nor removed. Blocks.
+    static void removeStaleStagingFolders(const QDateTime &cutoff);
 };

@@ -11,10 +11,12 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QProcess>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -361,3 +363,64 @@ TEST(HistoryDiagnosticFormatTest, CsvCells) {
 }
 
 } // namespace
+
+// An export killed half-way leaves its staging (texts, recordings) in the private root; the
+// next start removes it, and nothing else there: not an export still running, not a link or
+// a file under a staging name, not a folder of someone else.
+TEST_F(HistoryDiagnosticExportTest, StagingLeftByAKilledExportIsRemovedAndNothingElse) {
+    const QString root = platform::privateTemporaryRoot();
+    ASSERT_FALSE(root.isEmpty());
+    const QDateTime beforeTheExport = QDateTime::currentDateTimeUtc();
+    QThread::msleep(20);
+    QString stagingName;
+    const auto writeZip = tools.writeZip;
+    tools.writeZip = [&](const QString &packageRoot, const QString &zipPath, QString *errorText) {
+        stagingName = QFileInfo(QFileInfo(packageRoot).path()).fileName();
+        // Begun after the cutoff: a sweep now must leave it alone.
+        LXHistoryDiagnosticExporter::removeStaleStagingFolders(beforeTheExport);
+        return QFileInfo(packageRoot).isDir() && writeZip(packageRoot, zipPath, errorText);
+    };
+    ASSERT_TRUE(exportRecords({record(QStringLiteral("R1"), QStringLiteral("S1"), when)}));
+    ASSERT_TRUE(stagingName.startsWith(QStringLiteral("brindlecove-history-export-")))
+        << stagingName.toStdString();
+
+    const QString elsewhere = home + QStringLiteral("/elsewhere");
+    writeFile(elsewhere + QStringLiteral("/keep.txt"), "keep");
+    const QString otherStaging =
+        QStringLiteral("brindlecove-history-export-0F8FAD5B-D9CB-469F-A165-70867728950E");
+    const QString othersStaging =
+        QStringLiteral("brindlecove-history-export-7C9E6679-7425-40DE-944B-E07FC1F90AE7");
+    // The killed export's own leftovers, under the name an export really uses.
+    writeFile(root + QLatin1Char('/') + stagingName +
+                  QStringLiteral("/Package/02-records/1/raw-transcript.txt"),
+              "secret");
+    ASSERT_TRUE(QFile::link(elsewhere, root + QLatin1Char('/') + otherStaging));
+    const struct {
+        QString name;
+        std::function<void(const QString &path)> make;
+    } kept[] = {
+        {QStringLiteral("brindlecove-history-export-not-a-uuid"), [](const QString &p) { QDir().mkpath(p); }},
+        {QStringLiteral("BrindlecoveAudioSessions"), [](const QString &p) { QDir().mkpath(p); }},
+        {QStringLiteral("brindlecove-history-export-9A3E3B4C-1D2E-4F50-8A6B-7C8D9E0F1A2B"),
+         [](const QString &p) { writeFile(p, "a file"); }},
+    };
+    for (const auto &k : kept)
+        k.make(root + QLatin1Char('/') + k.name);
+    const bool asRoot = ::geteuid() == 0;
+    if (asRoot) {
+        QDir().mkpath(root + QLatin1Char('/') + othersStaging);
+        ASSERT_EQ(
+            ::chown(QFile::encodeName(root + QLatin1Char('/') + othersStaging).constData(), 65534, 65534), 0);
+    }
+
+    LXHistoryDiagnosticExporter::removeStaleStagingFolders(QDateTime::currentDateTimeUtc().addSecs(1));
+
+    EXPECT_FALSE(QFileInfo::exists(root + QLatin1Char('/') + stagingName));
+    EXPECT_TRUE(QFileInfo(root + QLatin1Char('/') + otherStaging).isSymLink()) << "a link is not removed";
+    EXPECT_EQ(readAll(elsewhere + QStringLiteral("/keep.txt")), "keep") << "nor followed";
+    for (const auto &k : kept)
+        EXPECT_TRUE(QFileInfo::exists(root + QLatin1Char('/') + k.name)) << k.name.toStdString();
+    if (asRoot) {
+        EXPECT_TRUE(QFileInfo::exists(root + QLatin1Char('/') + othersStaging));
+    }
+}
