@@ -3,6 +3,7 @@
 #include "app/AppDelegate.h"
 #include "app/LXActivationPolicy.h"
 #include "app/LXMainMenu.h"
+#include "platform/DisplayLoss.h"
 #include "platform/TerminationSignals.h"
 
 #include <QApplication>
@@ -18,6 +19,8 @@ int LXRunNormalStart() {
                      &QCoreApplication::quit);
 
     AppDelegate delegate;
+    // Without its display the program cannot go on; it still ends in order.
+    const platform::DisplayLoss displayLoss([&delegate] { delegate.applicationWillTerminate(); });
     QMetaObject::invokeMethod(
         &delegate, [&delegate] { delegate.applicationDidFinishLaunching(); }, Qt::QueuedConnection);
     const int status = QApplication::exec();

@@ -1,7 +1,9 @@
 #include "platform/Runtime.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 
+#include <algorithm>
 #include <atomic>
 
 namespace platform {
@@ -72,6 +74,15 @@ std::vector<WorkQueue *> Runtime::queues() {
         if (entry.type == typeid(WorkQueue))
             found.push_back(static_cast<WorkQueue *>(entry.object.get()));
     return found;
+}
+
+bool Runtime::waitForQueues(int milliseconds) {
+    QDeadlineTimer deadline(milliseconds);
+    for (WorkQueue *queue : queues()) {
+        if (!queue->waitUntilIdle(int(std::max<qint64>(0, deadline.remainingTime()))))
+            return false;
+    }
+    return true;
 }
 
 // Until a whole pass finds every queue idle: a task may queue more work on another queue.

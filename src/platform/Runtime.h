@@ -41,6 +41,9 @@ public:
     }
     // The runtime's queue of that label, made on first use with that kind.
     WorkQueue &queue(const QString &label, WorkQueue::Kind kind);
+    // Waits at most that long for the work on its queues without serving the main thread, for
+    // an ending that can no longer run the event loop; true when every queue went idle.
+    bool waitForQueues(int milliseconds);
 
 private:
     struct Entry {

@@ -44,6 +44,7 @@ TerminationSignals::TerminationSignals(QObject *parent) : QObject(parent) {
     connect(notifier_, &QSocketNotifier::activated, this, &TerminationSignals::drain);
     install(SIGTERM, &previousTerminate_);
     install(SIGINT, &previousInterrupt_);
+    install(SIGHUP, &previousHangUp_);
 }
 
 TerminationSignals::~TerminationSignals() {
@@ -51,6 +52,7 @@ TerminationSignals::~TerminationSignals() {
         return;
     ::sigaction(SIGTERM, &previousTerminate_, nullptr);
     ::sigaction(SIGINT, &previousInterrupt_, nullptr);
+    ::sigaction(SIGHUP, &previousHangUp_, nullptr);
     writeEnd.store(-1);
     delete notifier_;
     ::close(pipe_[0]);

@@ -8,9 +8,9 @@ class QSocketNotifier;
 
 namespace platform {
 
-// Turns SIGTERM and SIGINT into a Qt signal on the thread that made this object. The
-// handler only writes one byte into a pipe; the work happens in the event loop, where it
-// is safe. One instance at a time; the previous handlers come back when it is destroyed.
+// Turns SIGTERM, SIGINT and SIGHUP (the terminal that started the program closed) into a Qt signal on the
+// thread that made this object. The handler only writes one byte into a pipe; the work happens in the event
+// loop, where it is safe. One instance at a time; the previous handlers come back when it is destroyed.
 class TerminationSignals : public QObject {
     Q_OBJECT
 public:
@@ -27,6 +27,7 @@ private:
     QSocketNotifier *notifier_ = nullptr;
     struct sigaction previousTerminate_ = {};
     struct sigaction previousInterrupt_ = {};
+    struct sigaction previousHangUp_ = {};
 };
 
 } // namespace platform

@@ -1,3 +1,4 @@
+#include "app/LXInstanceActivationServer.h"
 #include "app/LXInstanceLock.h"
 #include "support/TestEnvironment.h"
 
@@ -18,12 +19,15 @@ namespace {
 // into it), headless, without a session bus, its log lines copied to standard error.
 class Program {
 public:
-    explicit Program(const QStringList &arguments = {}) {
+    explicit Program(const QStringList &arguments = {},
+                     const QList<QPair<QString, QString>> &variables = {}) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         environment.insert(QStringLiteral("BRINDLECOVE_LOG_TO_STDERR"), QStringLiteral("1"));
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
                            QStringLiteral("unix:path=/nonexistent/brindlecove-bus"));
+        for (const auto &[name, value] : variables)
+            environment.insert(name, value);
         process_.setProcessEnvironment(environment);
         process_.start(QStringLiteral(BRINDLECOVE_PROGRAM), arguments);
     }
@@ -67,6 +71,12 @@ const QString kLaunched = QStringLiteral("Brindlecove launch finished");
 bool lockIsFree() {
     LXInstanceLock probe(LXInstanceLock::defaultLockFilePath());
     return probe.tryAcquire();
+}
+
+// The listener's socket file goes only when the termination closes the listener: a process
+// that just exits or dies leaves it behind.
+bool activationSocketExists() {
+    return QFileInfo::exists(LXInstanceActivationServer::defaultSocketPath());
 }
 
 TEST(ProgramLaunch, EveryCommandLineWithoutAReadySnapshotModeStartsTheApplication) {
@@ -152,19 +162,54 @@ TEST(ProgramLaunch, ControlCenterPreviewRunsUntilItsWindowCloses) {
     EXPECT_FALSE(program.errorOutput().contains(kLaunched));
 }
 
-TEST(ProgramLaunch, TerminationSignalsEndTheProgramCleanlyAndFreeTheLock) {
-    for (const int number : {SIGTERM, SIGINT}) {
+// The terminal that started the program closing (SIGHUP) ends it like the others.
+TEST(ProgramLaunch, TerminationSignalsEndTheProgramInOrderAndFreeTheLock) {
+    for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(number);
         testsupport::resetHome();
         Program program;
         ASSERT_TRUE(program.waitForErrorOutput(kLaunched)) << program.errorOutput().toStdString();
+        EXPECT_TRUE(activationSocketExists());
         // Past the moment the accessibility guide opens its alert: a modal loop must not
         // hold the signal up either.
         QThread::msleep(1200);
         program.signal(number);
         EXPECT_EQ(program.waitForExit(), 0) << program.errorOutput().toStdString();
+        EXPECT_FALSE(activationSocketExists()) << "the termination did not run";
         EXPECT_TRUE(lockIsFree());
     }
+}
+
+// A private X server under the program goes away: the program ends with status 1, as the
+// toolkit would end it, but only after its own termination ran.
+TEST(ProgramLaunch, LosingTheXDisplayEndsTheProgramInOrder) {
+    testsupport::resetHome();
+    QProcess xvfb;
+    // The server writes the display number it chose to its standard output when it is ready.
+    xvfb.start(QStringLiteral("Xvfb"),
+               {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
+                QStringLiteral("tcp")});
+    while (!xvfb.canReadLine())
+        ASSERT_TRUE(xvfb.waitForReadyRead(20000)) << "Xvfb did not start";
+    const QString display = QLatin1Char(':') + QString::fromLatin1(xvfb.readLine().trimmed());
+    // libxkbcommon-x11 hands strndup() an unterminated buffer while Qt connects to the server;
+    // the strict check would report that inside the system library.
+    QString sanitizer = qEnvironmentVariable("ASAN_OPTIONS");
+    sanitizer.replace(QStringLiteral("strict_string_checks=1"), QStringLiteral("strict_string_checks=0"));
+    Program program({}, {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb")},
+                         {QStringLiteral("DISPLAY"), display},
+                         {QStringLiteral("ASAN_OPTIONS"), sanitizer}});
+    ASSERT_TRUE(program.waitForErrorOutput(kLaunched)) << program.errorOutput().toStdString();
+    EXPECT_TRUE(activationSocketExists());
+
+    xvfb.kill();
+    xvfb.waitForFinished(5000);
+    EXPECT_EQ(program.waitForExit(), 1) << program.errorOutput().toStdString();
+    EXPECT_TRUE(program.errorOutput().contains(QStringLiteral("Brindlecove lost its X display; ending")))
+        << program.errorOutput().toStdString();
+    EXPECT_FALSE(activationSocketExists()) << "the termination did not run";
+    EXPECT_TRUE(lockIsFree());
 }
 
 TEST(ProgramLaunch, ASecondLaunchBringsTheFirstForwardAndEnds) {
