@@ -47,6 +47,9 @@ LXUpdateNoticeController::LXUpdateNoticeController(LXAuthorizationAPIClient *API
     statusDetailLabel_->setFont(platform::uiFont(13));
     updateLabel_->setFont(platform::uiFont(13));
     for (QLabel *label : {statusTitleLabel_, statusDetailLabel_, updateLabel_}) {
+        // The status service's messages (an error's among them, which is not signed) are
+        // shown as written, never read as markup.
+        label->setTextFormat(Qt::PlainText);
         label->setWordWrap(true);
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     }

@@ -63,6 +63,8 @@ void LXClassicStyleInput(QWidget *input, double fontSize, const QColor &textColo
 QLabel *LXClassicMakeLabel(const QString &text, double size, QFont::Weight weight, const QColor &color,
                            QWidget *parent) {
     auto *label = new QLabel(text, parent);
+    // Test results and provider texts land in these labels: shown as written.
+    label->setTextFormat(Qt::PlainText);
     label->setFont(platform::uiFont(size, weight));
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);

@@ -2,6 +2,7 @@
 
 #include "classic/LXClassicGeometry.h"
 #include "classic/LXClassicLook.h"
+#include "kit/LXCCPlainText.h"
 #include "platform/UiFont.h"
 
 #include <QFontMetricsF>
@@ -25,7 +26,8 @@ void LXConnectionTestButton::setConnectionState(int state, const QString &detail
         startSpinner();
     else
         stopSpinner();
-    setToolTip(state == Failed && !detail.isEmpty() ? detail : defaultToolTip());
+    // The detail is the service's own error text.
+    setToolTip(state == Failed && !detail.isEmpty() ? LXCCPlainToolTip(detail) : defaultToolTip());
     update();
 }
 

@@ -128,6 +128,8 @@ QVariantList rowsOnly(const QVariantList &elements) {
 
 QLabel *makeLabel(const QString &text, double size, QWidget *parent) {
     auto *label = new QLabel(text, parent);
+    // Provider and model names come from settings and services: shown as written.
+    label->setTextFormat(Qt::PlainText);
     label->setFont(platform::uiFont(size, QFont::Medium));
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, LXClassicSecondaryLabelColor());

@@ -67,6 +67,8 @@ LXSettingsWindowController::LXSettingsWindowController(
         auto *alert = new QMessageBox(QMessageBox::Warning, message, message, QMessageBox::NoButton,
                                       contentView_.get());
         alert->setInformativeText(informativeText);
+        // The informative text may be a service's error message: shown as written.
+        alert->setTextFormat(Qt::PlainText);
         alert->addButton(QStringLiteral("知道了"), QMessageBox::AcceptRole);
         alert->setWindowModality(Qt::WindowModal);
         alert->setAttribute(Qt::WA_DeleteOnClose);

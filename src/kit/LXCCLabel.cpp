@@ -13,6 +13,9 @@ constexpr int textPadding = 2;
 
 LXCCTextLabel::LXCCTextLabel(const QString &text, QWidget *parent)
     : QLabel(text.isNull() ? QString(QLatin1String("")) : text, parent), m_textColor(LXCCPrimaryText()) {
+    // Labels show texts from servers, providers and users: as written, never as markup. The
+    // painting below draws plain text; the label's own sizing and accessibility agree with it.
+    setTextFormat(Qt::PlainText);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setTextInteractionFlags(Qt::NoTextInteraction);
     setAttribute(Qt::WA_TransparentForMouseEvents);

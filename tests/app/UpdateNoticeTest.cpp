@@ -90,6 +90,19 @@ TEST(UpdateNoticeTest, SaysWhetherTheCheckOrTheSignatureFailed) {
     EXPECT_TRUE(wired.notice.checkUpdateButton()->isEnabled());
 }
 
+// The error's message is not signed: whatever markup it holds is shown as written.
+TEST(UpdateNoticeTest, TheServiceTextIsShownAsWrittenNeverAsMarkup) {
+    FakeAppStatusService service("1.0.4");
+    Notice wired(service);
+    service.replyWith(
+        respond(503, R"({"message":"<a href=\"https://evil.example/\"><img src=\"x\">点此</a>"})"));
+    EXPECT_EQ(wired.checkedLine(),
+              R"(更新状态：检查失败，<a href="https://evil.example/"><img src="x">点此</a>)");
+    for (const QLabel *label :
+         {wired.notice.updateLabel(), wired.notice.statusTitleLabel(), wired.notice.statusDetailLabel()})
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+}
+
 TEST(UpdateNoticeTest, AnAnnouncedPageEnablesTheDownloadButton) {
     FakeAppStatusService service("1.0.4");
     Notice wired(service);

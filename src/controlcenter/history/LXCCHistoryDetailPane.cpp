@@ -10,6 +10,7 @@
 #include "kit/LXCCLabel.h"
 #include "kit/LXCCPageParts.h"
 #include "kit/LXCCPalette.h"
+#include "kit/LXCCPlainText.h"
 #include "kit/LXCCRoundedView.h"
 #include "kit/LXCCScrollView.h"
 #include "kit/LXCCSeparatorView.h"
@@ -219,7 +220,7 @@ double LXCCHistoryPage::buildTimingCard(const LXHistoryRecord &record, double wi
         label(card, QString::fromUtf8(caption), QRectF(14, r + 1, 62, 15), 10.8, QFont::Normal,
               LXCCSecondaryText());
         label(card, value, QRectF(82, r, usable - 68, 16), 10.8, QFont::Normal, LXCCPrimaryText())
-            ->setToolTip(value);
+            ->setToolTip(LXCCPlainToolTip(value));
         r += 22;
     }
     return y + 152;

@@ -5,6 +5,7 @@
 #include "kit/LXCCFlippedView.h"
 #include "kit/LXCCInputView.h"
 #include "kit/LXCCModelSelectView.h"
+#include "kit/LXCCPlainText.h"
 #include "kit/LXCCProviderModels.h"
 #include "kit/LXCCProviderNames.h"
 #include "platform/Text.h"
@@ -34,7 +35,8 @@ void LXCCModelsPage::setConnectionButton(LXCCActionView *button, const QString &
     button->setTitle(title.isNull() ? QStringLiteral("测试连接") : title);
     button->setAccessoryKind(accessory);
     button->setEnabled(enabled);
-    button->setToolTip(tooltip);
+    // The tooltip of a failed test is the service's own error text.
+    button->setToolTip(LXCCPlainToolTip(tooltip));
     button->update();
 }
 
