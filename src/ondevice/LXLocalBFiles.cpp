@@ -202,6 +202,8 @@ bool LXLocalBHelperHealthy(platform::Error *error) {
     platform::http::Request request;
     request.url = LXLocalBHelperURL(QStringLiteral("/health"));
     request.timeoutSeconds = kHealthTimeoutSeconds;
+    // Whatever holds the port answers, before it is known to be our helper.
+    request.maxReplyBytes = platform::http::kProbeMaxReplyBytes;
     // A probe is never given up with a dictation: it is short and answers for everyone.
     request.cancelToken = nullptr;
     const auto body = LXRunDataRequest(request, error);

@@ -131,6 +131,8 @@ void LXLocalEngineA::checkLocalAHealth(std::function<void(bool)> completion) {
         platform::http::Request request;
         request.url = url;
         request.timeoutSeconds = kHealthTimeoutSeconds;
+        // Whatever holds the port answers, before it is known to be our helper.
+        request.maxReplyBytes = platform::http::kProbeMaxReplyBytes;
         request.cancelToken = nullptr;
         const auto response = platform::http::send(request, {});
         const bool healthy = response && response->statusCode == 200;

@@ -69,10 +69,14 @@ QString transportMessage(qint64 code) {
         return QStringLiteral("未能连接到服务器。");
     case kNetworkConnectionLost:
         return QStringLiteral("网络连接已中断。");
+    case kTooManyRedirects:
+        return QStringLiteral("服务器重定向次数过多。");
     case kNotConnectedToInternet:
         return QStringLiteral("似乎已断开与互联网的连接。");
     case kBadServerResponse:
         return QStringLiteral("服务器的响应无效。");
+    case kDataLengthExceedsMaximum:
+        return QStringLiteral("服务器的响应过大，已停止接收。");
     case kSecureConnectionFailed:
         return QStringLiteral("无法建立与该服务器的安全连接。");
     default:
@@ -113,6 +117,11 @@ bool isFramingHeader(const QByteArray &name) {
     return false;
 }
 
+// The request says how long its body is: it has one, or its method expects one.
+bool carriesBody(const QByteArray &method, const QByteArray &body) {
+    return !body.isEmpty() || method == "POST" || method == "PUT" || method == "PATCH";
+}
+
 // The connection carries this one request and closes after the reply ("Connection:
 // close"), so no later request ever rides on a connection the server may already have
 // dropped.
@@ -131,7 +140,7 @@ QByteArray requestBytes(const QByteArray &method, const QUrl &url,
     }
     if (!userAgent)
         bytes += "User-Agent: Brindlecove\r\n";
-    if (!body.isEmpty() || method == "POST" || method == "PUT" || method == "PATCH")
+    if (carriesBody(method, body))
         bytes += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
     bytes += "Connection: close\r\n\r\n";
     return bytes + body;
@@ -201,6 +210,7 @@ std::optional<Response> send(const Request &request, const QByteArray &body, Err
     QUrl url = redirectedForTesting(request.url);
     QByteArray method = request.method;
     QByteArray payload = body;
+    bool bodyRepeated = false;
     for (int redirectCount = 0;; ++redirectCount) {
         if (!isSupported(url)) {
             setError(error,
@@ -213,8 +223,8 @@ std::optional<Response> send(const Request &request, const QByteArray &body, Err
             return std::nullopt;
         }
         const ConnectionOutcome outcome =
-            exchangeOnce(url, requestBytes(method, url, request.headers, payload), method == "HEAD", deadline,
-                         request.cancelToken);
+            exchangeOnce(url, requestBytes(method, url, request.headers, payload), method == "HEAD",
+                         {deadline, request.maxReplyBytes}, request.cancelToken);
         if (!outcome.replied) {
             setError(error, transportError(outcome.errorCode, outcome.detail));
             return std::nullopt;
@@ -223,11 +233,20 @@ std::optional<Response> send(const Request &request, const QByteArray &body, Err
         if (next.isEmpty() || redirectCount == kMaxRedirects)
             return Response{outcome.statusCode, outcome.body};
         // The usual client behaviour: 303 always, and 301 or 302 after a POST, continue with
-        // a GET without a body; 307 and 308 repeat the request as it was.
+        // a GET without a body; 307 and 308 repeat the request as it was, but a body goes out
+        // twice at most: each copy may be billed, and a server that redirects it again loops.
         if ((outcome.statusCode == 303 && method != "HEAD") ||
             ((outcome.statusCode == 301 || outcome.statusCode == 302) && method == "POST")) {
             method = "GET";
             payload.clear();
+        } else if ((outcome.statusCode == 307 || outcome.statusCode == 308) && carriesBody(method, payload)) {
+            if (bodyRepeated) {
+                setError(error, transportError(kTooManyRedirects,
+                                               QStringLiteral("The server redirected the request body "
+                                                              "a second time.")));
+                return std::nullopt;
+            }
+            bodyRepeated = true;
         }
         url = next;
     }

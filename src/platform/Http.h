@@ -26,8 +26,10 @@ enum TransportErrorCode : qint64 {
     kCannotFindHost = -1003,
     kCannotConnectToHost = -1004,
     kNetworkConnectionLost = -1005,
+    kTooManyRedirects = -1007,
     kNotConnectedToInternet = -1009,
     kBadServerResponse = -1011,
+    kDataLengthExceedsMaximum = -1103,
     kSecureConnectionFailed = -1200,
 };
 
@@ -46,6 +48,12 @@ bool isLoopbackHost(const QString &host);
 // Used when a request sets no timeout of its own.
 inline constexpr double kDefaultTimeoutSeconds = 60.0;
 
+// The most bytes a reply may take as it arrives (status line, headers and body): room for
+// any JSON answer a service gives, far below what would strain the machine.
+inline constexpr qint64 kDefaultMaxReplyBytes = 16 * 1024 * 1024;
+// For probes of ports whose owner is not known yet: a health answer and its headers.
+inline constexpr qint64 kProbeMaxReplyBytes = 16 * 1024;
+
 struct Request {
     QByteArray method = "GET";
     QUrl url;
@@ -53,6 +61,9 @@ struct Request {
     QList<std::pair<QByteArray, QByteArray>> headers;
     // Bounds the whole exchange, from connecting to the last byte of the reply.
     std::optional<double> timeoutSeconds;
+    // A larger reply, announced or arriving, ends the exchange (kDataLengthExceedsMaximum)
+    // without keeping more than this.
+    qint64 maxReplyBytes = kDefaultMaxReplyBytes;
     // Ends the exchange early (kCancelled) when cancelled. By default the token of the
     // cancel scope of the thread that builds the request: work run for a dictation gives
     // up with it.
@@ -75,8 +86,9 @@ struct Response {
 // its own: a connection that drops is reported, never answered by sending the request
 // again, since a provider may bill every copy it receives. Redirects are followed only
 // within the same scheme, host and port, so headers such as an API key never travel to
-// another server. Header values with control characters are refused (kBadRequest) before
-// anything is sent. Runs on any thread that may block.
+// another server; a request body is repeated for a 307 or 308 once at most, and a second
+// such redirect ends the request (kTooManyRedirects). Header values with control characters are refused
+// (kBadRequest) before anything is sent. Runs on any thread that may block.
 std::optional<Response> send(const Request &request, const QByteArray &body, Error *error = nullptr);
 
 // Test seam: requests for `host` go to the scheme, host and port of `loopbackBase` (which
@@ -86,5 +98,9 @@ void setHostRedirectForTesting(const QString &host, const QUrl &loopbackBase);
 void clearHostRedirectsForTesting();
 // The URL with the test redirect of its host applied; unchanged when there is none.
 QUrl redirectedForTesting(const QUrl &url);
+// The most reply bytes any one exchange of this process held between two reads, for tests
+// that check the cap holds against a server that never stops sending.
+qint64 peakReplyBytesHeldForTesting();
+void resetPeakReplyBytesHeldForTesting();
 
 } // namespace platform::http

@@ -8,9 +8,34 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
 
 namespace platform::http {
+
+namespace {
+
+// Bytes taken from the connection per read: a reply arriving faster than it is read waits
+// in the connection instead of piling up in memory.
+constexpr qint64 kReadChunkBytes = 64 * 1024;
+
+std::atomic<qint64> peakReplyBytesHeld = 0;
+
+void notePeakReplyBytesHeld(qint64 bytes) {
+    qint64 peak = peakReplyBytesHeld.load();
+    while (bytes > peak && !peakReplyBytesHeld.compare_exchange_weak(peak, bytes)) {
+    }
+}
+
+} // namespace
+
+qint64 peakReplyBytesHeldForTesting() {
+    return peakReplyBytesHeld.load();
+}
+
+void resetPeakReplyBytesHeldForTesting() {
+    peakReplyBytesHeld = 0;
+}
 
 qint64 socketErrorCode(QAbstractSocket::SocketError error) {
     switch (error) {
@@ -43,8 +68,9 @@ namespace {
 // One request on one socket, driven by the socket's signals in a local event loop.
 class Connection : public QObject {
 public:
-    Connection(bool replyToHead, const QDeadlineTimer &deadline)
-        : parser_(replyToHead), deadline_(deadline) {}
+    Connection(bool replyToHead, const ExchangeLimits &limits)
+        : parser_(replyToHead, limits.maxReplyBytes), deadline_(limits.deadline),
+          maxReplyBytes_(limits.maxReplyBytes) {}
 
     ConnectionOutcome run(const QUrl &url, const QByteArray &requestBytes,
                           const std::shared_ptr<CancelToken> &cancelToken) {
@@ -52,6 +78,7 @@ public:
         const std::unique_ptr<QTcpSocket> socket =
             tls ? std::make_unique<QSslSocket>() : std::make_unique<QTcpSocket>();
         socket_ = socket.get();
+        socket_->setReadBufferSize(std::clamp<qint64>(maxReplyBytes_, 1, kReadChunkBytes));
         connect(socket_, &QAbstractSocket::readyRead, this, &Connection::read);
         connect(socket_, &QAbstractSocket::disconnected, this, &Connection::ended);
         connect(socket_, &QAbstractSocket::errorOccurred, this, &Connection::socketFailed);
@@ -84,6 +111,7 @@ public:
         timer_.stop();
         socket_->disconnect(this);
         socket_->abort();
+        notePeakReplyBytesHeld(parser_.peakBytesHeld());
         return outcome_;
     }
 
@@ -95,12 +123,20 @@ private:
     // A timer may come back a little early; the deadline itself decides.
     void checkDeadline() {
         if (deadline_.hasExpired())
-            fail(kTimedOut, QStringLiteral("The request timed out."));
+            timedOut();
         else
             armTimer();
     }
 
-    void read() { take(parser_.feed(socket_->readAll())); }
+    void timedOut() { fail(kTimedOut, QStringLiteral("The request timed out.")); }
+
+    // A reply that keeps arriving must not keep the exchange past its deadline: the timer
+    // may only get its turn between reads.
+    void read() {
+        take(parser_.feed(socket_->readAll()));
+        if (deadline_.hasExpired())
+            timedOut();
+    }
 
     void ended() {
         if (done_)
@@ -127,6 +163,10 @@ private:
             return;
         if (state == ResponseParser::State::Malformed)
             return fail(kBadServerResponse, QStringLiteral("The server's reply is not valid HTTP."));
+        if (state == ResponseParser::State::TooLarge)
+            return fail(kDataLengthExceedsMaximum,
+                        QStringLiteral("The reply is larger than the %1 bytes this request accepts.")
+                            .arg(maxReplyBytes_));
         outcome_.replied = true;
         outcome_.statusCode = parser_.statusCode();
         outcome_.headers = parser_.headers();
@@ -149,6 +189,7 @@ private:
 
     ResponseParser parser_;
     QDeadlineTimer deadline_;
+    qint64 maxReplyBytes_;
     QTcpSocket *socket_ = nullptr;
     QTimer timer_;
     QEventLoop loop_;
@@ -167,9 +208,9 @@ QByteArray ConnectionOutcome::header(const QByteArray &name) const {
 }
 
 ConnectionOutcome exchangeOnce(const QUrl &url, const QByteArray &requestBytes, bool replyToHead,
-                               const QDeadlineTimer &deadline,
+                               const ExchangeLimits &limits,
                                const std::shared_ptr<CancelToken> &cancelToken) {
-    Connection connection(replyToHead, deadline);
+    Connection connection(replyToHead, limits);
     return connection.run(url, requestBytes, cancelToken);
 }
 

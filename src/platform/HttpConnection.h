@@ -26,16 +26,21 @@ struct ConnectionOutcome {
     QByteArray header(const QByteArray &name) const;
 };
 
+struct ExchangeLimits {
+    QDeadlineTimer deadline;
+    qint64 maxReplyBytes;
+};
+
 // The URL-loading code of a socket failure (kUnknown for the ones without a counterpart).
 qint64 socketErrorCode(QAbstractSocket::SocketError error);
 
 // Opens a fresh connection to the URL's host (TLS for "https"), writes the request bytes
 // once and reads one reply, blocking the calling thread in a local event loop. Nothing is
 // ever written a second time: a connection that fails is a transfer failure, never a
-// reason to send again. Ends early at the deadline (kTimedOut) or when the token is
-// cancelled (kCancelled).
+// reason to send again. Ends early at the deadline (kTimedOut), however fast or slowly the
+// reply goes on arriving, when the token is cancelled (kCancelled) or when the reply grows
+// past its cap (kDataLengthExceedsMaximum).
 ConnectionOutcome exchangeOnce(const QUrl &url, const QByteArray &requestBytes, bool replyToHead,
-                               const QDeadlineTimer &deadline,
-                               const std::shared_ptr<CancelToken> &cancelToken);
+                               const ExchangeLimits &limits, const std::shared_ptr<CancelToken> &cancelToken);
 
 } // namespace platform::http

@@ -1,5 +1,7 @@
 #include "platform/HttpResponseParser.h"
 
+#include <algorithm>
+
 namespace platform::http {
 
 namespace {
@@ -40,8 +42,22 @@ QByteArray ResponseParser::header(const QByteArray &name) const {
 ResponseParser::State ResponseParser::feed(const QByteArray &bytes) {
     if (state_ != State::Reading)
         return state_;
-    buffer_.append(bytes);
+    const auto accepted = static_cast<qsizetype>(std::min<qint64>(bytes.size(), maxReplyBytes_ - received_));
+    buffer_.append(bytes.constData(), accepted);
+    received_ += accepted;
     process();
+    // What was read goes; at most a line still arriving stays.
+    if (position_ == buffer_.size()) {
+        buffer_.clear();
+        scanned_ = 0;
+    } else {
+        buffer_.remove(0, position_);
+        scanned_ = std::max<qsizetype>(0, scanned_ - position_);
+    }
+    position_ = 0;
+    noteBytesHeld();
+    if (state_ == State::Reading && accepted < bytes.size())
+        state_ = State::TooLarge;
     return state_;
 }
 
@@ -53,20 +69,26 @@ ResponseParser::State ResponseParser::finish() {
     return state_;
 }
 
+void ResponseParser::noteBytesHeld() {
+    peakBytesHeld_ = std::max(peakBytesHeld_, qint64(buffer_.size()) + body_.size() + headerBytesHeld_);
+}
+
 bool ResponseParser::takeLine(QByteArray &line) {
-    const qsizetype end = buffer_.indexOf('\n');
+    const qsizetype end = buffer_.indexOf('\n', std::max(scanned_, position_));
     if (end < 0) {
-        if (headerBytes_ + buffer_.size() > kMaxHeaderBytes)
+        scanned_ = buffer_.size();
+        if (headerBytes_ + unread() > kMaxHeaderBytes)
             fail();
         return false;
     }
-    headerBytes_ += end + 1;
+    headerBytes_ += end + 1 - position_;
     if (headerBytes_ > kMaxHeaderBytes) {
         fail();
         return false;
     }
-    line = buffer_.left(end > 0 && buffer_.at(end - 1) == '\r' ? end - 1 : end);
-    buffer_.remove(0, end + 1);
+    const qsizetype length = end - position_;
+    line = buffer_.mid(position_, length > 0 && buffer_.at(end - 1) == '\r' ? length - 1 : length);
+    position_ = end + 1;
     return true;
 }
 
@@ -79,6 +101,7 @@ bool ResponseParser::readStatusLine(const QByteArray &line) {
         return false;
     statusCode_ = static_cast<int>(status);
     headers_.clear();
+    headerBytesHeld_ = 0;
     return true;
 }
 
@@ -87,6 +110,7 @@ bool ResponseParser::readHeaderLine(const QByteArray &line) {
     if (colon <= 0 || line.left(colon).contains(' ') || line.left(colon).contains('\t'))
         return false;
     headers_.append({line.left(colon), line.mid(colon + 1).trimmed()});
+    headerBytesHeld_ += headers_.last().first.size() + headers_.last().second.size();
     return true;
 }
 
@@ -118,10 +142,14 @@ bool ResponseParser::startBody() {
     return true;
 }
 
+bool ResponseParser::bodyFits(qint64 count) const {
+    return count <= maxReplyBytes_ - (received_ - unread());
+}
+
 void ResponseParser::takeBody(qint64 &remaining) {
-    const qint64 count = std::min<qint64>(remaining, buffer_.size());
-    body_.append(buffer_.constData(), count);
-    buffer_.remove(0, count);
+    const qint64 count = std::min<qint64>(remaining, unread());
+    body_.append(buffer_.constData() + position_, count);
+    position_ += count;
     remaining -= count;
 }
 
@@ -146,6 +174,9 @@ void ResponseParser::process() {
                 phase_ = Phase::StatusLine; // an interim reply: the real one follows
             } else if (!startBody()) {
                 return fail();
+            } else if (phase_ == Phase::FixedBody && !bodyFits(remaining_)) {
+                // Refused at once: a declared length says how much would have to be held.
+                state_ = State::TooLarge;
             } else {
                 headerBytes_ = 0; // from here on the limit bounds each chunk line
             }
@@ -162,6 +193,10 @@ void ResponseParser::process() {
             const qsizetype extension = line.indexOf(';');
             if (!parseHex(line.left(extension < 0 ? line.size() : extension).trimmed(), remaining_))
                 return fail();
+            if (!bodyFits(remaining_)) {
+                state_ = State::TooLarge;
+                return;
+            }
             phase_ = remaining_ == 0 ? Phase::Trailers : Phase::ChunkData;
             headerBytes_ = 0;
             break;
@@ -185,10 +220,11 @@ void ResponseParser::process() {
             if (line.isEmpty())
                 phase_ = Phase::Done;
             break;
-        case Phase::UntilClose:
-            body_.append(buffer_);
-            buffer_.clear();
+        case Phase::UntilClose: {
+            qint64 all = unread();
+            takeBody(all);
             return;
+        }
         case Phase::Done:
             state_ = State::Complete;
             return;

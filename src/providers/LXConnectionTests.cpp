@@ -50,6 +50,8 @@ bool localEngineAHealthy(const QString &baseURL, platform::Error *error) {
     request.url = LXEndpointURL(baseURL.isEmpty() ? QStringLiteral("http://127.0.0.1:8765") : baseURL,
                                 QStringLiteral("/health"));
     request.timeoutSeconds = kLocalAHealthTimeoutSeconds;
+    // Whatever holds the port answers, and it may not be the engine.
+    request.maxReplyBytes = platform::http::kProbeMaxReplyBytes;
     const auto body = LXRunDataRequest(request, error);
     return body && !body->isEmpty();
 }

@@ -1,11 +1,13 @@
 #include "EngineFixture.h"
 
 #include "audio/LXPCM16WAV.h"
+#include "fakes/FakeHostileServer.h"
 #include "fakes/FakeHttpServer.h"
 #include "ondevice/LXLocalBFiles.h"
 #include "ondevice/LXLocalBTranscription.h"
 #include "ondevice/LXLocalEngineB.h"
 #include "platform/Defaults.h"
+#include "platform/Http.h"
 
 #include <QDir>
 #include <QUrl>
@@ -242,6 +244,17 @@ TEST_F(LocalEngineB, AForeignServerOnThePortGetsNothingButItsHealthProbe) {
     for (const fakes::FakeRequest &request : foreign.requests())
         EXPECT_EQ(request.target, "/health") << "the recording went to a server this program did not start";
     EXPECT_FALSE(QFileInfo::exists(recordPath)) << "nothing may run while a foreign server holds the port";
+}
+
+// The probe goes out before the port's owner is known, so it takes the smallest reply cap.
+TEST_F(LocalEngineB, AHealthProbeOfAnEndlessReplyHoldsNoMoreThanTheProbeCap) {
+    fakes::FakeHostileServer foreign({fakes::Hostility::EndlessBody});
+    qputenv("BRINDLECOVE_LOCAL_B_PORT", QByteArray::number(QUrl(foreign.baseURL()).port()));
+    platform::http::resetPeakReplyBytesHeldForTesting();
+    platform::Error error;
+    EXPECT_FALSE(LXLocalBHelperHealthy(&error));
+    EXPECT_EQ(error.code, platform::http::kDataLengthExceedsMaximum);
+    EXPECT_LE(platform::http::peakReplyBytesHeldForTesting(), platform::http::kProbeMaxReplyBytes);
 }
 
 TEST_F(LocalEngineB, AServerThatCannotLaunchFallsBackToCompatibilityOrFails) {

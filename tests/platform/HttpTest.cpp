@@ -1,4 +1,5 @@
 #include "platform/Http.h"
+#include "fakes/FakeHostileServer.h"
 #include "fakes/FakeHttpServer.h"
 #include "platform/Queues.h"
 
@@ -12,8 +13,11 @@
 #include <thread>
 
 using namespace platform;
+using fakes::FakeHostileServer;
 using fakes::FakeHttpServer;
 using fakes::FakeResponse;
+using fakes::HostileScript;
+using fakes::Hostility;
 
 namespace {
 
@@ -296,6 +300,142 @@ TEST_F(HttpTest, ConcurrentCallersEachGetTheirOwnReply) {
     }
     queue.waitUntilIdle();
     EXPECT_EQ(matched, 4);
+}
+
+// A server that never stops sending costs a clear error in bounded time and memory: the
+// reply's cap is never exceeded in what is held, and the time limit holds while bytes keep
+// arriving (+10 %).
+TEST_F(HttpTest, AHostileReplyEndsAtItsCapOrTimeLimit) {
+    constexpr qint64 kSmallCap = 256 * 1024;
+    struct Case {
+        const char *name;
+        HostileScript script;
+        double timeoutSeconds;
+        qint64 cap;
+        qint64 code;
+    };
+    const Case cases[] = {
+        {"endless body", {Hostility::EndlessBody}, 20, kSmallCap, http::kDataLengthExceedsMaximum},
+        {"endless chunked body",
+         {Hostility::EndlessChunkedBody},
+         20,
+         kSmallCap,
+         http::kDataLengthExceedsMaximum},
+        {"endless body, default cap",
+         {Hostility::EndlessBody},
+         60,
+         http::kDefaultMaxReplyBytes,
+         http::kDataLengthExceedsMaximum},
+        {"600 MB declared, default cap",
+         {Hostility::HugeDeclaredLength},
+         20,
+         http::kDefaultMaxReplyBytes,
+         http::kDataLengthExceedsMaximum},
+        {"slow drip",
+         {.hostility = Hostility::Drip, .dripIntervalMilliseconds = 20},
+         1.5,
+         http::kDefaultMaxReplyBytes,
+         http::kTimedOut},
+        {"steady flow below the cap",
+         {.hostility = Hostility::Drip, .dripIntervalMilliseconds = 1, .dripBytes = 4096},
+         1.5,
+         http::kDefaultMaxReplyBytes,
+         http::kTimedOut},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeHostileServer server(c.script);
+        http::Request request = post(server.baseURL() + "/v1/chat/completions");
+        request.timeoutSeconds = c.timeoutSeconds;
+        request.maxReplyBytes = c.cap;
+        http::resetPeakReplyBytesHeldForTesting();
+        Error error;
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_FALSE(http::send(request, "{}", &error).has_value());
+        const qint64 elapsed = clock.elapsed();
+
+        EXPECT_EQ(error.code, c.code) << error.description().toStdString();
+        EXPECT_FALSE(error.message.isEmpty());
+        EXPECT_LE(elapsed, qint64(c.timeoutSeconds * 1100));
+        if (c.code == http::kTimedOut) {
+            EXPECT_GE(elapsed, qint64(c.timeoutSeconds * 1000));
+        }
+        EXPECT_GT(http::peakReplyBytesHeldForTesting(), 0);
+        EXPECT_LE(http::peakReplyBytesHeldForTesting(), c.cap);
+        EXPECT_EQ(server.requests().size(), 1);
+    }
+}
+
+TEST_F(HttpTest, AReplyWithinItsCapArrivesWholeAndOneBeyondIsRefused) {
+    const QByteArray body(3 * 1024 * 1024, 'j');
+    FakeHttpServer server([&body](const fakes::FakeRequest &) { return fakes::respond(200, body); });
+    http::Request request = post(server.baseURL() + "/big");
+    Error error;
+    const auto whole = http::send(request, "x", &error);
+    ASSERT_TRUE(whole.has_value()) << error.description().toStdString();
+    EXPECT_EQ(whole->body, body);
+
+    request.maxReplyBytes = body.size();
+    EXPECT_FALSE(http::send(request, "x", &error).has_value());
+    EXPECT_EQ(error.code, http::kDataLengthExceedsMaximum);
+    EXPECT_EQ(error.message, "服务器的响应过大，已停止接收。");
+}
+
+// Each copy of a request body may be billed: a 307 or 308 repeats it once at most. A request
+// without a body follows a loop as far as any client would and gets the last redirect.
+TEST_F(HttpTest, ARequestBodyIsRepeatedForARedirectOnceAtMost) {
+    struct Case {
+        const char *name;
+        QByteArray method;
+        QByteArray body;
+        int status;
+        qsizetype requests;
+        std::optional<qint64> code;
+    };
+    const Case cases[] = {
+        {"POST, 307 loop", "POST", "{\"audio\":1}", 307, 2, http::kTooManyRedirects},
+        {"POST, 308 loop", "POST", "{\"audio\":1}", 308, 2, http::kTooManyRedirects},
+        {"PUT without a body, 307 loop", "PUT", {}, 307, 2, http::kTooManyRedirects},
+        {"GET, 307 loop", "GET", {}, 307, 21, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeHostileServer server({.hostility = Hostility::RedirectLoop, .redirectStatus = c.status});
+        http::Request request = post(server.baseURL() + "/v1/audio");
+        request.method = c.method;
+        Error error;
+        const auto response = http::send(request, c.body, &error);
+        if (c.code) {
+            EXPECT_FALSE(response.has_value());
+            EXPECT_EQ(error.code, *c.code);
+        } else {
+            ASSERT_TRUE(response.has_value());
+            EXPECT_EQ(response->statusCode, c.status);
+        }
+        const QList<fakes::FakeRequest> sent = server.requests();
+        ASSERT_EQ(sent.size(), c.requests);
+        for (const fakes::FakeRequest &each : sent) {
+            EXPECT_EQ(each.method, c.method);
+            EXPECT_EQ(each.body, c.body);
+        }
+    }
+
+    // One redirect of a body is followed as it always was.
+    FakeHttpServer once([](const fakes::FakeRequest &request) {
+        if (request.path() == "/moved") {
+            FakeResponse response;
+            response.status = 307;
+            response.extraHeaders = {{"Location", "/here"}};
+            return response;
+        }
+        return fakes::respond(200, "done");
+    });
+    const auto response = http::send(post(once.baseURL() + "/moved"), "payload", nullptr);
+    ASSERT_TRUE(response.has_value());
+    EXPECT_EQ(response->body, "done");
+    ASSERT_EQ(once.requests().size(), 2);
+    EXPECT_EQ(once.requests()[1].body, "payload");
 }
 
 } // namespace
