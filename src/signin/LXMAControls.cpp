@@ -1,7 +1,7 @@
 #include "signin/LXMAControls.h"
 
+#include "kit/LXMAColors.h"
 #include "platform/UiFont.h"
-#include "signin/LXMAColors.h"
 #include "signin/LXMASurfaces.h"
 
 #include <QKeyEvent>

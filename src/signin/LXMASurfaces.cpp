@@ -1,6 +1,6 @@
 #include "signin/LXMASurfaces.h"
 
-#include "signin/LXMAColors.h"
+#include "kit/LXMAColors.h"
 
 #include <QPainter>
 #include <QRadialGradient>

@@ -1,7 +1,7 @@
 #include "signin/LXMATextFields.h"
 
 #include "kit/LXCCAppearance.h"
-#include "signin/LXMAColors.h"
+#include "kit/LXMAColors.h"
 #include "signin/LXMASurfaces.h"
 
 #include <QPainter>

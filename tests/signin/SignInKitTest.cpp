@@ -1,6 +1,6 @@
 #include "SignInWindowFixture.h"
 
-#include "signin/LXMAColors.h"
+#include "kit/LXMAColors.h"
 
 namespace {
 

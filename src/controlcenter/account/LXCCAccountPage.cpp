@@ -8,7 +8,7 @@
 #include "kit/LXCCPalette.h"
 #include "kit/LXCCRoundedView.h"
 #include "kit/LXCCScrollView.h"
-#include "signin/LXMAColors.h"
+#include "kit/LXMAColors.h"
 
 #include <utility>
 

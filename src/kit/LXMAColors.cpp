@@ -1,4 +1,4 @@
-#include "signin/LXMAColors.h"
+#include "kit/LXMAColors.h"
 
 #include "kit/LXCCAppearance.h"
 
