@@ -1,7 +1,7 @@
 #pragma once
 
-#include "../kit/KitTestSupport.h"
 #include "controlcenter/comparison/LXCCComparisonTools.h"
+#include "kit/KitTestSupport.h"
 #include "kit/LXCCActionView.h"
 #include "kit/LXCCAppearance.h"
 #include "kit/LXCCFlippedView.h"

@@ -1,5 +1,5 @@
-#include "../kit/KitTestSupport.h"
 #include "ComparisonFixture.h"
+#include "kit/KitTestSupport.h"
 #include "kit/LXCCIntegerStepperView.h"
 #include "kit/LXCCLabel.h"
 #include "kit/LXCCResizableTextAreaView.h"

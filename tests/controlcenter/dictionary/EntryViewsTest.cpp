@@ -1,4 +1,4 @@
-#include "../kit/KitTestSupport.h"
+#include "kit/KitTestSupport.h"
 
 #include "controlcenter/dictionary/LXCCDictionaryEntryView.h"
 #include "controlcenter/dictionary/LXCCDictionaryIconButton.h"

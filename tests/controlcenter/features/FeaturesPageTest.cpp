@@ -1,9 +1,9 @@
 #include "FeaturesTestSupport.h"
 
-#include "../kit/KitTestSupport.h"
 #include "audio/LXSystemVolumeController.h"
 #include "controlcenter/history/LXCCHistoryControlCenterPage.h"
 #include "controlcenter/history/LXCCHistoryPage.h"
+#include "kit/KitTestSupport.h"
 #include "kit/LXCCConfirmationAlert.h"
 #include "kit/LXCCGeometry.h"
 #include "kit/LXCCPageParts.h"

@@ -1,6 +1,6 @@
 #include "FeaturesTestSupport.h"
 
-#include "../kit/KitTestSupport.h"
+#include "kit/KitTestSupport.h"
 #include "kit/LXCCWindow.h"
 #include "pipeline/LXHistoryStore.h"
 #include "platform/Defaults.h"

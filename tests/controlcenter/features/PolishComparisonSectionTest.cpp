@@ -1,6 +1,6 @@
 #include "FeaturesTestSupport.h"
 
-#include "../kit/KitTestSupport.h"
+#include "kit/KitTestSupport.h"
 #include "kit/LXCCActionView.h"
 #include "kit/LXCCInputView.h"
 #include "kit/LXCCLabel.h"

@@ -1,6 +1,6 @@
 #include "FeaturesTestSupport.h"
 
-#include "../kit/KitTestSupport.h"
+#include "kit/KitTestSupport.h"
 #include "kit/LXCCPalette.h"
 #include "platform/Defaults.h"
 #include "settings/LXRecordingShortcuts.h"

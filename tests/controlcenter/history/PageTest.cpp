@@ -1,9 +1,9 @@
 #include "PageFixture.h"
 
-#include "../kit/KitTestSupport.h"
 #include "controlcenter/history/LXCCHistoryDetailViews.h"
 #include "controlcenter/history/LXCCHistoryListViews.h"
 #include "controlcenter/history/LXCCHistoryRecordText.h"
+#include "kit/KitTestSupport.h"
 #include "kit/LXCCActionView.h"
 #include "kit/LXCCInputView.h"
 #include "kit/LXCCTextFields.h"
