@@ -19,6 +19,9 @@ namespace {
 
 using namespace platform::http;
 
+// The most a frame header takes besides its payload.
+constexpr qint64 kMaxFrameHeaderBytes = 14;
+
 int timerMilliseconds(double seconds) {
     if (!std::isfinite(seconds))
         return 2147483647;
@@ -82,6 +85,7 @@ struct Task::State : std::enable_shared_from_this<Task::State> {
     std::deque<WrittenSend> writing;
     qint64 bytesWritten = 0;
     std::deque<Message> received;
+    qint64 receivedBytes = 0;
     ReceiveCompletion waitingReceive;
 
     void resume() {
@@ -105,6 +109,13 @@ struct Task::State : std::enable_shared_from_this<Task::State> {
         }
         socket.reset(new QWebSocket);
         QWebSocket *raw = socket.get();
+        // Qt refuses a frame by its announced length before reading it, and a message as its
+        // frames add up; it waits for a frame's whole payload in the read buffer, so the
+        // buffer holds one largest frame and no more.
+        const auto maxMessageBytes = quint64(std::max<qint64>(1, request.maxMessageBytes));
+        raw->setMaxAllowedIncomingFrameSize(maxMessageBytes);
+        raw->setMaxAllowedIncomingMessageSize(maxMessageBytes);
+        raw->setReadBufferSize(qint64(maxMessageBytes) + kMaxFrameHeaderBytes);
         QObject::connect(raw, &QWebSocket::connected, raw, [this] { opened(); });
         QObject::connect(raw, &QWebSocket::disconnected, raw, [this] { closedByPeer(); });
         QObject::connect(raw, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), raw,
@@ -193,7 +204,17 @@ struct Task::State : std::enable_shared_from_this<Task::State> {
     void arrived(const Message &message) {
         if (failure)
             return;
+        if (qsizetype(received.size()) >= request.maxQueuedMessages ||
+            receivedBytes + message.data.size() > request.maxQueuedBytes) {
+            return closeWith(QWebSocketProtocol::CloseCodePolicyViolated,
+                             transportError(kDataLengthExceedsMaximum,
+                                            QStringLiteral("More than %1 messages or %2 bytes arrived that "
+                                                           "were not asked for.")
+                                                .arg(request.maxQueuedMessages)
+                                                .arg(request.maxQueuedBytes)));
+        }
         received.push_back(message);
+        receivedBytes += message.data.size();
         answerReceive();
     }
 
@@ -206,6 +227,7 @@ struct Task::State : std::enable_shared_from_this<Task::State> {
         if (!received.empty()) {
             message = std::move(received.front());
             received.pop_front();
+            receivedBytes -= message->data.size();
         } else if (failure) {
             error = failure;
         } else {
@@ -218,7 +240,20 @@ struct Task::State : std::enable_shared_from_this<Task::State> {
         waitingReceive = nullptr;
     }
 
+    // Qt closes with 1009 itself when a frame or message is too big; a server may close so
+    // too. Either way the socket ends for the size of a message.
+    std::optional<Error> closedForSize() const {
+        if (!open || socket->closeCode() != QWebSocketProtocol::CloseCodeTooMuchData)
+            return std::nullopt;
+        return transportError(kDataLengthExceedsMaximum,
+                              QStringLiteral("A message was larger than %1 bytes (close code 1009: %2).")
+                                  .arg(request.maxMessageBytes)
+                                  .arg(socket->closeReason()));
+    }
+
     void socketFailed(QAbstractSocket::SocketError error) {
+        if (const auto tooBig = closedForSize())
+            return fail(*tooBig);
         const QString text = socket->errorString();
         if (!open) {
             if (const auto status = refusedUpgradeStatus(text)) {
@@ -236,6 +271,8 @@ struct Task::State : std::enable_shared_from_this<Task::State> {
         // A connection that never opened may report its end before the reason.
         if (!open && socket->error() != QAbstractSocket::UnknownSocketError)
             return socketFailed(socket->error());
+        if (const auto tooBig = closedForSize())
+            return fail(*tooBig);
         fail(transportError(kNetworkConnectionLost,
                             QStringLiteral("The server closed the connection (close code %1%2).")
                                 .arg(static_cast<int>(socket->closeCode()))
@@ -248,15 +285,21 @@ struct Task::State : std::enable_shared_from_this<Task::State> {
         if (failure)
             return;
         received.clear();
+        receivedBytes = 0;
+        closeWith(closeCode, transportError(kCancelled, QStringLiteral("The socket was cancelled.")), reason);
+    }
+
+    // Closes politely, letting the close frame go out before the connection is dropped, and
+    // ends the socket with the error.
+    void closeWith(int closeCode, const Error &error, const QString &reason = {}) {
         if (socket && open) {
-            // Close politely and let the close frame go out before the connection is dropped.
             QWebSocket *raw = socket.release();
             raw->disconnect();
             QObject::connect(raw, &QWebSocket::disconnected, raw, &QObject::deleteLater);
             QTimer::singleShot(2000, raw, &QObject::deleteLater);
             raw->close(static_cast<QWebSocketProtocol::CloseCode>(closeCode), reason);
         }
-        fail(transportError(kCancelled, QStringLiteral("The socket was cancelled.")));
+        fail(error);
     }
 
     void fail(const Error &error) {

@@ -25,6 +25,12 @@ struct Message {
     bool isText() const { return kind == Kind::Text; }
 };
 
+// The largest message (and frame) taken from a server: far beyond any recognizer's answer.
+inline constexpr qint64 kDefaultMaxMessageBytes = 4 * 1024 * 1024;
+// Messages that arrived and were not asked for yet.
+inline constexpr qsizetype kDefaultMaxQueuedMessages = 1024;
+inline constexpr qint64 kDefaultMaxQueuedBytes = 16 * 1024 * 1024;
+
 struct Request {
     QUrl url;
     // Sent with the upgrade request, in this order.
@@ -33,6 +39,13 @@ struct Request {
     double requestTimeoutSeconds = 60.0;
     // Bounds the whole life of the socket, from resume on.
     double resourceTimeoutSeconds = 7 * 24 * 3600.0;
+    // A larger frame or message (however many continuation frames it comes in) ends the
+    // socket with close 1009.
+    qint64 maxMessageBytes = kDefaultMaxMessageBytes;
+    // A message that would take the messages nobody asked for yet past either bound ends
+    // the socket with close 1008.
+    qsizetype maxQueuedMessages = kDefaultMaxQueuedMessages;
+    qint64 maxQueuedBytes = kDefaultMaxQueuedBytes;
 };
 
 // Called once per send, in the order of the sends: no error once the message's bytes have
@@ -51,8 +64,9 @@ bool isPermittedURL(const QUrl &url);
 // Failures are errors of http::transportErrorDomain(): a refused upgrade (any answer but
 // 101) is kBadServerResponse with the HTTP status under "statusCode" in the user info; a
 // URL that isPermittedURL() refuses is kUnsupportedURL before any connection is made; a
-// cancel is kCancelled; a server that closes the connection is kNetworkConnectionLost. The
-// first failure ends the socket, and every pending and later completion gets it.
+// cancel is kCancelled; a server that closes the connection is kNetworkConnectionLost; a
+// message past the request's bounds is kDataLengthExceedsMaximum. The first failure ends
+// the socket, and every pending and later completion gets it.
 class Task {
 public:
     explicit Task(Request request);

@@ -1,10 +1,13 @@
 #include "platform/WebSocket.h"
 
+#include "fakes/FakeHostileServer.h"
 #include "fakes/FakeWebSocketServer.h"
 #include "platform/Http.h"
 #include "support/EventLoop.h"
 
 #include <gtest/gtest.h>
+
+#include <QElapsedTimer>
 
 #include <vector>
 
@@ -262,6 +265,95 @@ TEST_F(WebSocketTest, SecondReceiveWhileOneWaitsIsRefused) {
     ASSERT_TRUE(runUntil([&] { return recorder.received.size() == 1; }));
     ASSERT_TRUE(recorder.received[0].error);
     EXPECT_EQ(recorder.received[0].error->code, http::kBadRequest);
+}
+
+// A server that sends a message too big, never finishes one or floods the client ends the
+// socket at once with a clear error, as a dropped connection does, and the client closes with
+// 1009 (too big) or 1008 (not asked for). What it handed out never passes the queue's bounds.
+TEST_F(WebSocketTest, AHostileServerEndsTheSocketAtItsBounds) {
+    using fakes::Hostility;
+    struct Case {
+        const char *name;
+        Hostility hostility;
+        qint64 maxMessageBytes;
+        qsizetype maxQueuedMessages;
+        qint64 maxQueuedBytes;
+        int closeCode;
+    };
+    const Case cases[] = {
+        {"300 MB message", Hostility::HugeWebSocketMessage, 64 * 1024, 100, 1024 * 1024, 1009},
+        {"300 MB message, default bounds", Hostility::HugeWebSocketMessage,
+         websocket::kDefaultMaxMessageBytes, websocket::kDefaultMaxQueuedMessages,
+         websocket::kDefaultMaxQueuedBytes, 1009},
+        {"endless continuations", Hostility::EndlessContinuations, 64 * 1024, 100, 1024 * 1024, 1009},
+        {"flood past the message count", Hostility::MessageFlood, 64 * 1024, 100, 1024 * 1024, 1008},
+        {"flood past the queued bytes", Hostility::MessageFlood, 64 * 1024, 100000, 4096, 1008},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fakes::FakeHostileServer server({c.hostility});
+        websocket::Request request = requestFor(server.webSocketURL() + "/stream");
+        request.maxMessageBytes = c.maxMessageBytes;
+        request.maxQueuedMessages = c.maxQueuedMessages;
+        request.maxQueuedBytes = c.maxQueuedBytes;
+        websocket::Task task(request);
+        Recorder recorder;
+        QElapsedTimer clock;
+        clock.start();
+        task.resume();
+        ASSERT_TRUE(runUntil([&] { return !server.closeCodes().isEmpty(); }, 10000));
+        EXPECT_LT(clock.elapsed(), 5000);
+
+        // What arrived before the limit is handed out, then the error.
+        qint64 bytes = 0;
+        qsizetype messages = 0;
+        for (;;) {
+            task.receive(recorder.receive());
+            ASSERT_TRUE(runUntil([&] { return !recorder.received.empty(); }));
+            const Received received = recorder.received.back();
+            recorder.received.clear();
+            if (!received.message) {
+                ASSERT_TRUE(received.error);
+                EXPECT_EQ(received.error->code, http::kDataLengthExceedsMaximum)
+                    << received.error->description().toStdString();
+                EXPECT_EQ(received.error->message, "服务器的响应过大，已停止接收。");
+                break;
+            }
+            ++messages;
+            bytes += received.message->data.size();
+        }
+        EXPECT_LE(messages, c.maxQueuedMessages);
+        EXPECT_LE(bytes, c.maxQueuedBytes);
+        EXPECT_EQ(server.closeCodes(), QList<int>{c.closeCode});
+    }
+}
+
+// The bounds take nothing from a well-behaved server: a message of exactly the cap, in one
+// frame that just fits the read buffer, arrives whole, and so does the next.
+TEST_F(WebSocketTest, AMessageUpToItsBoundArrivesWhole) {
+    constexpr qint64 kCap = 256 * 1024;
+    QByteArray largest(kCap, '\0');
+    for (qsizetype i = 0; i < largest.size(); ++i)
+        largest[i] = static_cast<char>(i * 13);
+    FakeWebSocketServer server;
+    server.setOnOpen([&largest](FakeWebSocketPeer &peer) {
+        peer.sendBinary(largest);
+        peer.sendText("{\"after\":1}");
+    });
+    websocket::Request request = requestFor(server.baseURL());
+    request.maxMessageBytes = kCap;
+    request.maxQueuedBytes = kCap + 16;
+    websocket::Task task(request);
+    Recorder recorder;
+    task.resume();
+    task.receive(recorder.receive());
+    ASSERT_TRUE(runUntil([&] { return recorder.received.size() == 1; }));
+    task.receive(recorder.receive());
+    ASSERT_TRUE(runUntil([&] { return recorder.received.size() == 2; }));
+    ASSERT_TRUE(recorder.received[0].message) << recorder.received[0].error->description().toStdString();
+    EXPECT_EQ(recorder.received[0].message->data, largest);
+    ASSERT_TRUE(recorder.received[1].message);
+    EXPECT_EQ(recorder.received[1].message->data, "{\"after\":1}");
 }
 
 } // namespace
