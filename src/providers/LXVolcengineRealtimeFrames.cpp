@@ -12,6 +12,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -51,21 +52,29 @@ std::nullopt_t failMalformed(platform::Error *error, const QString &message) {
     return fail(error, LXVolcengineError(message, LXProviderErrorServerFailure));
 }
 
-// Runs a zlib stream over the input into a buffer that starts at `initial` bytes and grows by
-// `growth` whenever it is full, until `step` reports something other than Z_OK.
+// Runs a zlib stream over the input into a buffer that starts at `initial` bytes and doubles
+// whenever it is full, until `step` reports something other than Z_OK. Past `limit` bytes of
+// output it stops with kOutputPastLimit instead.
+constexpr int kOutputPastLimit = 1000;
+
 template <typename Step>
-int runStream(z_stream &stream, QByteArray &output, qsizetype initial, qsizetype growth, Step step) {
-    output.resize(initial);
+int runStream(z_stream &stream, QByteArray &output, qsizetype initial, qint64 limit, Step step) {
+    output.resize(qsizetype(std::min<qint64>(initial, limit + 1)));
     int status = Z_OK;
     while (status == Z_OK) {
-        if (stream.total_out >= uLong(output.size()))
-            output.resize(output.size() + growth);
+        if (stream.total_out >= uLong(output.size())) {
+            if (qint64(output.size()) > limit) {
+                status = kOutputPastLimit;
+                break;
+            }
+            output.resize(qsizetype(std::min<qint64>(qint64(output.size()) * 2, limit + 1)));
+        }
         stream.next_out = reinterpret_cast<Bytef *>(output.data()) + stream.total_out;
         stream.avail_out = uInt(output.size() - qsizetype(stream.total_out));
         status = step();
     }
     output.resize(qsizetype(stream.total_out));
-    return status;
+    return qint64(stream.total_out) > limit ? kOutputPastLimit : status;
 }
 
 z_stream streamOver(const QByteArray &data) {
@@ -206,26 +215,30 @@ std::optional<QByteArray> LXVolcengineGzipData(const QByteArray &data, platform:
     if (initStatus != Z_OK)
         return fail(error,
                     LXVolcengineError(QStringLiteral("无法初始化豆包实时转写 gzip 压缩。"), initStatus));
-    const qsizetype step = std::max<qsizetype>(128, data.size() / 2 + 64);
     QByteArray output;
-    const int status = runStream(stream, output, step, step, [&] { return deflate(&stream, Z_FINISH); });
+    const int status =
+        runStream(stream, output, std::max<qsizetype>(128, data.size() / 2 + 64),
+                  std::numeric_limits<qsizetype>::max() / 2, [&] { return deflate(&stream, Z_FINISH); });
     deflateEnd(&stream);
     if (status != Z_STREAM_END)
         return fail(error, LXVolcengineError(QStringLiteral("豆包实时转写 gzip 压缩失败。"), status));
     return output;
 }
 
-std::optional<QByteArray> LXVolcengineGunzipData(const QByteArray &data, platform::Error *error) {
+std::optional<QByteArray> LXVolcengineGunzipData(const QByteArray &data, platform::Error *error,
+                                                 qint64 maxBytes) {
     z_stream stream = streamOver(data);
     const int initStatus = inflateInit2(&stream, 15 + 32);
     if (initStatus != Z_OK)
         return fail(error,
                     LXVolcengineError(QStringLiteral("无法初始化豆包实时转写 gzip 解压。"), initStatus));
     QByteArray output;
-    const int status =
-        runStream(stream, output, std::max<qsizetype>(512, 3 * data.size()),
-                  std::max<qsizetype>(512, 2 * data.size()), [&] { return inflate(&stream, Z_NO_FLUSH); });
+    const int status = runStream(stream, output, std::max<qsizetype>(512, 3 * data.size()), maxBytes,
+                                 [&] { return inflate(&stream, Z_NO_FLUSH); });
     inflateEnd(&stream);
+    // A few bytes that inflate without end must not cost the machine: the frame fails.
+    if (status == kOutputPastLimit)
+        return failMalformed(error, QStringLiteral("豆包实时转写返回的数据解压后过大。"));
     if (status != Z_STREAM_END)
         return fail(error, LXVolcengineError(QStringLiteral("豆包实时转写 gzip 解压失败。"), status));
     return output;

@@ -74,17 +74,24 @@ std::optional<QByteArray> LXVolcengineRealtimeSequencedClientFrame(quint8 messag
                                                                    const QByteArray &payload, qint32 sequence,
                                                                    platform::Error *error);
 
-// A server message; code 502 for a malformed frame, the zlib status for a payload that does
-// not gunzip, the JSON domain for a JSON payload that does not parse. An error frame is not a
-// failure: it parses into `errorCode` and `errorMessage`.
+// A server message; code 502 for a malformed frame or a payload that inflates past
+// LXVolcengineMaxInflatedBytes, the zlib status for a payload that does not gunzip, the JSON domain for a
+// JSON payload that does not parse. An error frame is not a failure: it parses into `errorCode` and
+// `errorMessage`.
 std::optional<LXVolcengineRealtimeServerFrame> LXVolcengineRealtimeParseServerFrame(const QByteArray &data,
                                                                                     platform::Error *error);
 
 // A gzip stream of the data; the zlib status is the error code on failure.
 std::optional<QByteArray> LXVolcengineGzipData(const QByteArray &data, platform::Error *error);
-// The data of a zlib or gzip stream; a truncated stream fails. Bytes after the end of the
-// stream are ignored.
-std::optional<QByteArray> LXVolcengineGunzipData(const QByteArray &data, platform::Error *error);
+// The most a server frame's payload may inflate to: far beyond any result, far below what
+// would strain the machine.
+inline constexpr qint64 LXVolcengineMaxInflatedBytes = 16 * 1024 * 1024;
+
+// The data of a zlib or gzip stream; a truncated stream fails, and so does one that inflates
+// past `maxBytes` (code 502), which stops there. Bytes after the end of the stream are
+// ignored.
+std::optional<QByteArray> LXVolcengineGunzipData(const QByteArray &data, platform::Error *error,
+                                                 qint64 maxBytes = LXVolcengineMaxInflatedBytes);
 
 void LXAppendUInt32BE(QByteArray &data, quint32 value);
 quint32 LXReadUInt32BE(const uchar *bytes);

@@ -98,7 +98,6 @@ QList<int> takeCloseCodes(QByteArray &input) {
 struct FakeHostileServer::State {
     mutable std::mutex mutex;
     HostileScript script;
-    QByteArray bomb;
     QList<FakeRequest> requests;
     QList<int> closeCodes;
     qint64 bytesSent = 0;
@@ -185,10 +184,6 @@ struct FakeHostileServer::State {
             const QByteArray message = frame(true, kBinary, QByteArray(64, 'm'));
             return pump(socket, [message] { return message.repeated(256); });
         }
-        case Hostility::GzipBombFrame:
-            socket->write(frame(true, kBinary, bomb));
-            sent(bomb.size());
-            return;
         default:
             socket->abort();
         }
@@ -228,8 +223,6 @@ struct FakeHostileServer::State {
 
 FakeHostileServer::FakeHostileServer(HostileScript script) : state_(std::make_shared<State>()) {
     state_->script = script;
-    if (script.hostility == Hostility::GzipBombFrame)
-        state_->bomb = gzipBombFrame(script.bombInflatedBytes);
     state_->context = new QObject;
     state_->context->moveToThread(&state_->thread);
     state_->thread.start();
@@ -286,27 +279,36 @@ qint64 FakeHostileServer::bytesSent() const {
     return state_->bytesSent;
 }
 
-QByteArray FakeHostileServer::gzipBombFrame(qint64 inflatedBytes) {
-    // Deflated a block of zeros at a time, so the bomb never exists inflated on this side.
+QByteArray FakeHostileServer::gzipBombFrame(qint64 mebibytes) {
+    // After a full flush deflate starts afresh, so every further MiB of zeros compresses to
+    // the same bytes: the stream is the first block, copies of the second, an empty final
+    // block and the trailer, and the bomb never exists inflated on this side.
     const QByteArray zeros(1024 * 1024, '\0');
     z_stream stream{};
     deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
-    QByteArray payload;
-    QByteArray out(256 * 1024, '\0');
-    for (qint64 left = inflatedBytes; left >= 0; left -= zeros.size()) {
-        const bool last = left <= zeros.size();
+    const auto block = [&stream, &zeros] {
+        QByteArray out(64 * 1024, '\0');
         stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(zeros.constData()));
-        stream.avail_in = uInt(std::min<qint64>(left, zeros.size()));
-        do {
-            stream.next_out = reinterpret_cast<Bytef *>(out.data());
-            stream.avail_out = uInt(out.size());
-            deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
-            payload.append(out.constData(), out.size() - qsizetype(stream.avail_out));
-        } while (stream.avail_out == 0);
-        if (last)
-            break;
-    }
+        stream.avail_in = uInt(zeros.size());
+        stream.next_out = reinterpret_cast<Bytef *>(out.data());
+        stream.avail_out = uInt(out.size());
+        deflate(&stream, Z_FULL_FLUSH);
+        out.resize(out.size() - qsizetype(stream.avail_out));
+        return out;
+    };
+    const QByteArray first = block();
+    const QByteArray repeated = block();
     deflateEnd(&stream);
+    QByteArray payload = first + repeated.repeated(qsizetype(mebibytes - 1));
+    payload.append("\x03\x00", 2); // an empty final block with fixed codes
+    uLong crc = 0;
+    const uLong blockCrc = crc32(0, reinterpret_cast<const Bytef *>(zeros.constData()), uInt(zeros.size()));
+    for (qint64 i = 0; i < mebibytes; ++i)
+        crc = crc32_combine(crc, blockCrc, z_off_t(zeros.size()));
+    QByteArray trailer(8, '\0');
+    qToLittleEndian(quint32(crc), trailer.data());
+    qToLittleEndian(quint32(quint64(mebibytes) * quint64(zeros.size())), trailer.data() + 4);
+    payload += trailer;
     // Version 1 with a four-byte header; a full server response (9) with a positive sequence
     // (flags 1); JSON (1) compressed with gzip (1).
     return QByteArray::fromHex("11911100") + uint32Bytes(1) + uint32Bytes(quint32(payload.size())) + payload;

@@ -22,7 +22,6 @@ enum class Hostility {
     HugeWebSocketMessage, // one binary frame announcing 300 MB, then its payload for ever
     EndlessContinuations, // a binary frame without FIN, then continuation frames for ever
     MessageFlood,         // small whole binary messages for ever
-    GzipBombFrame,        // one binary message: a recognizer frame whose gzip payload inflates huge
 };
 
 struct HostileScript {
@@ -30,8 +29,6 @@ struct HostileScript {
     int redirectStatus = 307;
     int dripIntervalMilliseconds = 20;
     int dripBytes = 1;
-    // The inflated size of the gzip bomb's payload (all zeros).
-    qint64 bombInflatedBytes = 256LL * 1024 * 1024;
 };
 
 // A server on 127.0.0.1 (a free port), on its own thread, that answers as its script says:
@@ -56,8 +53,8 @@ public:
     qint64 bytesSent() const;
 
     // A recognizer server frame (full response, JSON, gzip) whose payload inflates to
-    // `inflatedBytes` zeros.
-    static QByteArray gzipBombFrame(qint64 inflatedBytes);
+    // `mebibytes` MiB of zeros: about a thousandth of that in size, made in milliseconds.
+    static QByteArray gzipBombFrame(qint64 mebibytes);
 
     struct State;
 

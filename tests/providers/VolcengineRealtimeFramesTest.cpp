@@ -1,5 +1,6 @@
 #include "providers/LXVolcengineRealtimeFrames.h"
 
+#include "fakes/FakeHostileServer.h"
 #include "platform/Json.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,8 @@
 #include <QJsonObject>
 
 #include <zlib.h>
+
+#include <functional>
 
 namespace {
 
@@ -113,6 +116,40 @@ TEST(VolcengineGzip, GunzipReadsZlibStreamsIgnoresTrailingBytesAndRefusesDamage)
         EXPECT_EQ(error.domain, LXVolcengineRealtimeTranscriberErrorDomain);
         EXPECT_EQ(error.code, c.code);
         EXPECT_EQ(error.message, "豆包实时转写 gzip 解压失败。");
+    }
+}
+
+// A payload that inflates past the cap fails the frame, and inflating stops there: a 4 GiB
+// bomb of about 4 MB costs no more than the cap.
+TEST(VolcengineGzip, GunzipStopsPastItsCapAndFailsTheFrame) {
+    const QByteArray data(4096, 'x');
+    EXPECT_EQ(LXVolcengineGunzipData(gzip(data), nullptr, data.size()), data) << "exactly the cap";
+    // The fake's bomb is a real stream: a small one inflates whole.
+    const QByteArray smallBomb = fakes::FakeHostileServer::gzipBombFrame(3);
+    EXPECT_EQ(LXVolcengineGunzipData(smallBomb.mid(12), nullptr), QByteArray(3 * 1024 * 1024, '\0'));
+
+    const QByteArray bomb = fakes::FakeHostileServer::gzipBombFrame(4096);
+    EXPECT_LT(bomb.size(), 5 * 1000 * 1000);
+    const struct {
+        const char *name;
+        std::function<bool(platform::Error *)> run;
+    } cases[] = {
+        {"one byte past the cap",
+         [&](platform::Error *error) {
+             return LXVolcengineGunzipData(gzip(data), error, data.size() - 1).has_value();
+         }},
+        {"4 GiB bomb in a frame",
+         [&](platform::Error *error) {
+             return LXVolcengineRealtimeParseServerFrame(bomb, error).has_value();
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::Error error;
+        EXPECT_FALSE(c.run(&error));
+        EXPECT_EQ(error.domain, LXVolcengineRealtimeTranscriberErrorDomain);
+        EXPECT_EQ(error.code, 502);
+        EXPECT_EQ(error.message, "豆包实时转写返回的数据解压后过大。");
     }
 }
 

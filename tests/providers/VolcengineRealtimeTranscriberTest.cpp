@@ -1,4 +1,5 @@
 #include "audio/LXAudioStrategy.h"
+#include "fakes/FakeHostileServer.h"
 #include "fakes/FakeVolcengineService.h"
 #include "platform/BuildInfo.h"
 #include "platform/Http.h"
@@ -263,6 +264,8 @@ TEST_F(VolcengineRealtimeTranscriberTest, ServerFailuresReachEveryHandlerOnce) {
          55000000, "server busy", ""},
         {"malformed frame", false, QByteArray::fromHex("21901000 00000000"), volc, 502,
          "豆包实时转写返回了不支持的协议版本。", "test_forced_pcm"},
+        {"gzip bomb of 1 GiB", false, fakes::FakeHostileServer::gzipBombFrame(1024), volc, 502,
+         "豆包实时转写返回的数据解压后过大。", "test_forced_pcm"},
         {"server closes the connection", false, QByteArray(), platform::http::transportErrorDomain(),
          platform::http::kNetworkConnectionLost, QString(), "test_forced_pcm"},
     };
