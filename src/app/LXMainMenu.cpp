@@ -31,6 +31,14 @@ QAction *editItem(QObject *owner, const QString &title, const QKeySequence &keys
     return action;
 }
 
+bool carriesTheItems(const QWidget &window) {
+    // A menu shows the actions it holds as its entries, and a popup, tooltip or tool window
+    // (the capsule) is never the window a user works in; only ordinary windows and dialogs
+    // carry the items.
+    const Qt::WindowType type = window.windowType();
+    return window.isWindow() && (type == Qt::Window || type == Qt::Dialog);
+}
+
 } // namespace
 
 LXMainMenu::LXMainMenu() {
@@ -62,7 +70,7 @@ LXMainMenu::~LXMainMenu() {
 bool LXMainMenu::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() == QEvent::Show && watched->isWidgetType()) {
         auto *window = static_cast<QWidget *>(watched);
-        if (window->isWindow() && !window->actions().contains(itemActions_.constFirst()))
+        if (carriesTheItems(*window) && !window->actions().contains(itemActions_.constFirst()))
             window->addActions(itemActions_);
     }
     return QObject::eventFilter(watched, event);

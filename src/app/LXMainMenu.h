@@ -9,7 +9,7 @@
 class QAction;
 
 // The application's main menu. X11 has no global menu bar, so the items live as actions
-// on every top-level window of the program (attached when a window is first shown), with
+// on every ordinary window of the program (attached when a window is first shown), with
 // the same titles and with Control in place of Command. The editing actions go to the
 // widget that has the keyboard focus, when it offers the operation.
 class LXMainMenu : public QObject {

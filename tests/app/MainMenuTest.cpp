@@ -3,7 +3,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QWidget>
+
+#include <functional>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -72,6 +76,46 @@ TEST(MainMenu, ComesWithEveryWindowShownAndSendsEditingToTheFocusedField) {
     window.setFocus();
     item(*menu, QStringLiteral("粘贴"))->trigger();
     EXPECT_EQ(field->text(), QStringLiteral("dictated text"));
+}
+
+TEST(MainMenu, OnlyOrdinaryWindowsAndDialogsCarryTheItems) {
+    const auto menu = LXInstallMainMenu();
+    QAction *quit = item(*menu, QStringLiteral("退出 Brindlecove"));
+    const struct {
+        const char *name;
+        std::function<std::unique_ptr<QWidget>()> make;
+        bool carries;
+    } cases[] = {
+        {"a window", [] { return std::make_unique<QWidget>(); }, true},
+        {"a dialog", [] { return std::make_unique<QWidget>(nullptr, Qt::Dialog); }, true},
+        {"a tool window (the capsule)",
+         [] { return std::make_unique<QWidget>(nullptr, Qt::Tool | Qt::FramelessWindowHint); }, false},
+        {"a tooltip", [] { return std::make_unique<QWidget>(nullptr, Qt::ToolTip); }, false},
+        {"a popup", [] { return std::make_unique<QWidget>(nullptr, Qt::Popup); }, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<QWidget> window = c.make();
+        window->show();
+        EXPECT_EQ(window->actions().contains(quit), c.carries);
+        window->hide();
+    }
+}
+
+TEST(MainMenu, APoppedUpMenuListsOnlyItsOwnEntries) {
+    const auto menu = LXInstallMainMenu();
+    QWidget window;
+    window.show();
+    QMenu list(&window);
+    list.addAction(QStringLiteral("gpt-4o-mini"));
+    list.addAction(QStringLiteral("whisper-1"));
+    list.popup(QPoint(10, 10));
+    ASSERT_TRUE(list.isVisible());
+    QStringList entries;
+    for (QAction *action : list.actions())
+        entries << action->text();
+    EXPECT_EQ(entries, QStringList({"gpt-4o-mini", "whisper-1"}));
+    list.close();
 }
 
 } // namespace

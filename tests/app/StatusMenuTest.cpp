@@ -1,3 +1,4 @@
+#include "app/LXMainMenu.h"
 #include "app/LXStatusItemIcon.h"
 #include "app/LXStatusItemMenu.h"
 #include "app/LXStatusMenuBuilder.h"
@@ -426,6 +427,25 @@ TEST(StatusMenu, TheMenuShowsTheModelAndItsItemsAct) {
     n.forced = false;
     status.refreshRecordingMenuItemTitle();
     EXPECT_TRUE(menu.actions().front()->isEnabled());
+}
+
+TEST(StatusMenu, PoppedUpWithTheMainMenuInstalledItHoldsItsOwnEntriesOnly) {
+    const auto mainMenu = LXInstallMainMenu();
+    Neighbours n;
+    LXStatusItemMenu status(n.environment());
+    status.setupStatusItem();
+    QMenu &menu = *status.menu();
+    menu.popup(QPoint(20, 20));
+    ASSERT_TRUE(menu.isVisible());
+    QMenu *styles = actionTitled(menu, QStringLiteral("润色风格"))->menu();
+    styles->popup(QPoint(200, 20));
+    ASSERT_TRUE(styles->isVisible());
+    EXPECT_EQ(shown(menu),
+              QStringList({"开始/停止录音  右 Control", "—", "概览", "模型选择",
+                           "润色风格 [风格1 · 自然 ✓, 风格2 · 整理, 风格3 · 结构, —, 添加自定义风格]",
+                           "个人词典", "历史记录", "测速记录", "—", "功能设置", "—", "退出"}));
+    styles->close();
+    menu.close();
 }
 
 TEST(StatusItemIcon, ThreeBowsEndWhereTheDesignPutsThem) {
