@@ -6,11 +6,11 @@
 #include <QHash>
 #include <QSet>
 
+#include <array>
+
 #include <cmath>
 
 namespace {
-
-const QString kDefaultTitle = QStringLiteral("Fn / 🌐");
 
 const QHash<quint16, QString> &keyTitles() {
     static const QHash<quint16, QString> titles = [] {
@@ -58,21 +58,86 @@ QString stringOrEmpty(const QVariant &value) {
     return value.typeId() == QMetaType::QString ? value.toString() : QStringLiteral("");
 }
 
+const QString kFnIdentifier = QStringLiteral("fn");
+// The title "fn" had when it was offered; X11 never sees the Fn key.
+const QString kFormerFnTitle = QStringLiteral("Fn / 🌐");
+
+// The modifier keys offered alone, with the names a PC keyboard gives them and the titles
+// they had before, which a lookup by title still accepts. Right Control, the registered
+// key, comes first: a list falls back to its first entry.
+struct BuiltInKey {
+    const char *identifier;
+    const char *title;
+    const char *formerTitle;
+};
+
+const std::array<BuiltInKey, 4> &builtInKeys() {
+    static const std::array<BuiltInKey, 4> keys = {{
+        {"right-control", "右 Ctrl", "右 Control"},
+        {"left-control", "左 Ctrl", "左 Control"},
+        {"left-option", "左 Alt", "左 Option"},
+        {"right-option", "右 Alt", "右 Option"},
+    }};
+    return keys;
+}
+
+const BuiltInKey *builtInKey(const QString &identifier) {
+    for (const BuiltInKey &key : builtInKeys())
+        if (identifier == QLatin1String(key.identifier))
+            return &key;
+    return nullptr;
+}
+
+struct Modifier {
+    quint32 mask;
+    const char *symbol; // in stored titles
+    const char *name;   // shown
+};
+
+// In the order titles name them. Command is the Super key here.
+constexpr std::array<Modifier, 4> kModifiers = {{
+    {LXShortcutModifierControl, "⌃", "Ctrl"},
+    {LXShortcutModifierOption, "⌥", "Alt"},
+    {LXShortcutModifierShift, "⇧", "Shift"},
+    {LXShortcutModifierCommand, "⌘", "Super"},
+}};
+
+QString modifierSymbols(quint32 mask) {
+    QString symbols;
+    for (const Modifier &modifier : kModifiers)
+        if (mask & modifier.mask)
+            symbols += QString::fromUtf8(modifier.symbol);
+    return symbols;
+}
+
+QStringList modifierNames(quint32 mask) {
+    QStringList names;
+    for (const Modifier &modifier : kModifiers)
+        if (mask & modifier.mask)
+            names.append(QString::fromLatin1(modifier.name));
+    return names;
+}
+
+// The key as a PC keyboard labels it: code 51, "Delete" in stored titles, is Backspace
+// there, and 117, "⌦", is Delete. A key outside the table keeps the characters it was
+// stored with.
+QString keyDisplayTitle(quint16 keyCode, const QString &storedKeyTitle) {
+    if (keyCode == 51)
+        return QStringLiteral("Backspace");
+    if (keyCode == 117)
+        return QStringLiteral("Delete");
+    const auto it = keyTitles().constFind(keyCode);
+    return it != keyTitles().constEnd() ? *it : storedKeyTitle;
+}
+
 } // namespace
 
 const QList<LXShortcutRecord> &LXShortcutBuiltInOptions() {
     static const QList<LXShortcutRecord> options = [] {
         QList<LXShortcutRecord> list;
-        const std::pair<const char *, const char *> rows[] = {
-            {"fn", "Fn / 🌐"},
-            {"left-option", "左 Option"},
-            {"right-option", "右 Option"},
-            {"left-control", "左 Control"},
-            {"right-control", "右 Control"},
-        };
-        for (const auto &[identifier, title] : rows)
-            list.append({{QStringLiteral("identifier"), QString::fromUtf8(identifier)},
-                         {QStringLiteral("title"), QString::fromUtf8(title)}});
+        for (const BuiltInKey &key : builtInKeys())
+            list.append({{QStringLiteral("identifier"), QString::fromLatin1(key.identifier)},
+                         {QStringLiteral("title"), QString::fromUtf8(key.title)}});
         return list;
     }();
     return options;
@@ -86,19 +151,15 @@ QStringList LXShortcutBuiltInTitles() {
 }
 
 bool LXShortcutIdentifierIsBuiltIn(const QString &identifier) {
-    for (const LXShortcutRecord &option : LXShortcutBuiltInOptions()) {
-        if (option.value(QStringLiteral("identifier")).toString() == identifier)
-            return true;
-    }
-    return false;
+    return identifier == kFnIdentifier || builtInKey(identifier) != nullptr;
 }
 
 QString LXShortcutIdentifierForBuiltInTitle(const QString &title) {
-    for (const LXShortcutRecord &option : LXShortcutBuiltInOptions()) {
-        if (option.value(QStringLiteral("title")).toString() == title)
-            return option.value(QStringLiteral("identifier")).toString();
+    for (const BuiltInKey &key : builtInKeys()) {
+        if (title == QString::fromUtf8(key.title) || title == QString::fromUtf8(key.formerTitle))
+            return QString::fromLatin1(key.identifier);
     }
-    return QStringLiteral("");
+    return title == kFormerFnTitle ? kFnIdentifier : QStringLiteral("");
 }
 
 QList<LXShortcutRecord> LXSanitizeShortcutRecords(const QVariant &records) {
@@ -147,14 +208,26 @@ std::optional<LXShortcutRecord> LXShortcutCustomRecordForIdentifier(const QStrin
     return std::nullopt;
 }
 
+QString LXShortcutDisplayTitle(const LXShortcutRecord &record) {
+    const QString stored = record.value(QStringLiteral("title")).toString();
+    const quint32 keyCode = record.value(QStringLiteral("keyCode")).toUInt();
+    const quint32 modifiers = record.value(QStringLiteral("modifiers")).toUInt();
+    const QString symbols = modifierSymbols(modifiers);
+    // A title we did not make (edited by hand, say) is shown as it was stored.
+    if (stored.size() <= symbols.size() || !stored.startsWith(symbols))
+        return stored;
+    QStringList parts = modifierNames(modifiers);
+    parts.append(keyDisplayTitle(quint16(keyCode), stored.mid(symbols.size())));
+    return parts.join(QLatin1Char('+'));
+}
+
 QString LXShortcutDisplayNameForIdentifier(const QString &identifier) {
-    for (const LXShortcutRecord &option : LXShortcutBuiltInOptions()) {
-        if (option.value(QStringLiteral("identifier")).toString() == identifier)
-            return option.value(QStringLiteral("title")).toString();
-    }
+    if (const BuiltInKey *key = builtInKey(identifier))
+        return QString::fromUtf8(key->title);
     if (const std::optional<LXShortcutRecord> record = LXShortcutCustomRecordForIdentifier(identifier))
-        return record->value(QStringLiteral("title")).toString();
-    return kDefaultTitle;
+        return LXShortcutDisplayTitle(*record);
+    // "fn", and anything the shell does not know, is watched as Right Control.
+    return QString::fromUtf8(builtInKey(QStringLiteral("right-control"))->title);
 }
 
 bool LXKeyCodeIsModifier(quint16 keyCode) {
@@ -191,16 +264,7 @@ std::optional<LXShortcutRecord> LXShortcutRecordForEvent(const platform::KeyEven
     const QString keyTitle = LXShortcutKeyTitle(event);
     if (keyTitle.isEmpty())
         return std::nullopt;
-    QString title;
-    if (mask & LXShortcutModifierControl)
-        title += QStringLiteral("⌃");
-    if (mask & LXShortcutModifierOption)
-        title += QStringLiteral("⌥");
-    if (mask & LXShortcutModifierShift)
-        title += QStringLiteral("⇧");
-    if (mask & LXShortcutModifierCommand)
-        title += QStringLiteral("⌘");
-    title += keyTitle;
+    const QString title = modifierSymbols(mask) + keyTitle;
     return LXShortcutRecord{
         {QStringLiteral("identifier"), QStringLiteral("custom-%1-%2").arg(event.keyCode).arg(mask)},
         {QStringLiteral("title"), title},

@@ -175,7 +175,7 @@ TEST(GlobalShortcuts, ATakenCombinationKeepsTheStoredChoiceAndIsToldOnce) {
     EXPECT_EQ(storedShortcut(), kCustomIdentifier);
     EXPECT_TRUE(f.hotKeys.modifierHandler) << "this run uses the registered modifier key";
     ASSERT_EQ(f.messages.size(), 1);
-    EXPECT_TRUE(f.messages[0].contains(QStringLiteral("⌃⌥K")));
+    EXPECT_EQ(f.messages[0], QStringLiteral("快捷键 Ctrl+Alt+K 已被其他程序占用，本次使用 右 Ctrl"));
 
     // A settings change tries again, silently while the combination is still taken...
     f.shortcuts.setupShortcut();

@@ -32,15 +32,60 @@ QStringList identifiers(const QList<LXShortcutRecord> &records) {
 
 } // namespace
 
-TEST(RecordingShortcuts, BuiltInOptionsInOrder) {
-    EXPECT_EQ(LXShortcutBuiltInTitles(),
-              (QStringList{"Fn / 🌐", "左 Option", "右 Option", "左 Control", "右 Control"}));
+TEST(RecordingShortcuts, BuiltInOptionsOfferThePCKeysAndKeepFn) {
+    // Fn never reaches X11: it is not offered, yet a stored "fn" stays a built-in shortcut.
+    EXPECT_EQ(LXShortcutBuiltInTitles(), (QStringList{"右 Ctrl", "左 Ctrl", "左 Alt", "右 Alt"}));
     EXPECT_EQ(&LXShortcutBuiltInOptions(), &LXShortcutBuiltInOptions());
-    EXPECT_TRUE(LXShortcutIdentifierIsBuiltIn(QStringLiteral("right-control")));
+    for (const char *identifier : {"fn", "left-option", "right-option", "left-control", "right-control"})
+        EXPECT_TRUE(LXShortcutIdentifierIsBuiltIn(QString::fromLatin1(identifier))) << identifier;
     EXPECT_FALSE(LXShortcutIdentifierIsBuiltIn(QStringLiteral("Fn")));
-    EXPECT_EQ(LXShortcutIdentifierForBuiltInTitle(QStringLiteral("左 Option")),
-              QStringLiteral("left-option"));
-    EXPECT_EQ(LXShortcutIdentifierForBuiltInTitle(QStringLiteral("左Option")), QStringLiteral(""));
+
+    const struct {
+        const char *title;
+        const char *identifier;
+    } lookups[] = {
+        {"左 Alt", "left-option"},
+        {"右 Ctrl", "right-control"},
+        {"左 Option", "left-option"},
+        {"右 Control", "right-control"},
+        {"Fn / 🌐", "fn"},
+        {"左Option", ""},
+        {"Ctrl", ""},
+        {"", ""},
+    };
+    for (const auto &lookup : lookups)
+        EXPECT_EQ(LXShortcutIdentifierForBuiltInTitle(QString::fromUtf8(lookup.title)),
+                  QString::fromUtf8(lookup.identifier))
+            << lookup.title;
+}
+
+TEST(RecordingShortcuts, RecordsAreShownWithLinuxKeyNamesAndKeepTheirStoredTitle) {
+    const struct {
+        const char *stored;
+        quint32 keyCode;
+        quint32 modifiers;
+        const char *shown;
+    } rows[] = {
+        {"⌃⌥Space", 49, 6144, "Ctrl+Alt+Space"},
+        {"⇧⌘K", 40, 768, "Shift+Super+K"},
+        {"⌃⌥⇧⌘F1", 122, 6912, "Ctrl+Alt+Shift+Super+F1"},
+        {"⌃Delete", 51, 4096, "Ctrl+Backspace"},
+        {"⌥⌦", 117, 2048, "Alt+Delete"},
+        {"⌥-", 27, 2048, "Alt+-"}, // outside the table: the stored characters
+        {"⌃É", 50, 4096, "Ctrl+É"},
+        {"My keys", 40, 4096, "My keys"}, // not a title we made: as stored
+        {"⌥K", 40, 4096, "⌥K"},           // symbols that are not the record's own
+        {"⌃", 40, 4096, "⌃"},             // no key in it
+    };
+    for (const auto &row : rows) {
+        const LXShortcutRecord stored =
+            record(QStringLiteral("custom"), QString::fromUtf8(row.stored), row.keyCode, row.modifiers);
+        EXPECT_EQ(LXShortcutDisplayTitle(stored), QString::fromUtf8(row.shown)) << row.stored;
+    }
+    // What a recording stores is unchanged.
+    const auto recorded = LXShortcutRecordForEvent(keyDown(49, keyflags::Control | keyflags::Option));
+    ASSERT_TRUE(recorded);
+    EXPECT_EQ(recorded->value(QStringLiteral("title")), QStringLiteral("⌃⌥Space"));
 }
 
 TEST(RecordingShortcuts, RecordsFromKeyEvents) {
@@ -138,8 +183,12 @@ TEST(RecordingShortcuts, StoredRecordsAndDisplayNames) {
         const char *identifier;
         const char *title;
     };
-    const Row rows[] = {
-        {"left-control", "左 Control"}, {"custom-40-768", "⇧⌘K"}, {"custom-1-1", "Fn / 🌐"}, {"", "Fn / 🌐"}};
+    // "fn", and an identifier the shell does not know, are watched as Right Control.
+    const Row rows[] = {{"left-control", "左 Ctrl"},
+                        {"custom-40-768", "Shift+Super+K"},
+                        {"fn", "右 Ctrl"},
+                        {"custom-1-1", "右 Ctrl"},
+                        {"", "右 Ctrl"}};
     for (const Row &row : rows)
         EXPECT_EQ(LXShortcutDisplayNameForIdentifier(QString::fromUtf8(row.identifier)),
                   QString::fromUtf8(row.title));

@@ -64,7 +64,7 @@ QStringList LXCCCustomShortcutTitles() {
     QStringList titles;
     // The stored list is sanitised: every record has a title.
     for (const LXShortcutRecord &record : LXShortcutCustomRecords())
-        titles.append(record.value(QStringLiteral("title")).toString());
+        titles.append(LXShortcutDisplayTitle(record));
     return titles;
 }
 
@@ -85,7 +85,8 @@ QString LXCCShortcutIdentifierForTitle(const QString &title) {
     if (!builtIn.isEmpty())
         return builtIn;
     for (const LXShortcutRecord &record : LXShortcutCustomRecords())
-        if (record.value(QStringLiteral("title")).toString() == title)
+        if (LXShortcutDisplayTitle(record) == title ||
+            record.value(QStringLiteral("title")).toString() == title)
             return record.value(QStringLiteral("identifier")).toString();
     return QString();
 }

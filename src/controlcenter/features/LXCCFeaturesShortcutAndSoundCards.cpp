@@ -101,7 +101,7 @@ void LXCCFeaturesPage::shortcutSelected(const QString &title) {
 void LXCCFeaturesPage::customShortcutsChanged(const QStringList &remainingTitles) {
     QVariantList kept;
     for (const LXShortcutRecord &record : LXShortcutCustomRecords())
-        if (remainingTitles.contains(record.value(QStringLiteral("title")).toString()))
+        if (remainingTitles.contains(LXShortcutDisplayTitle(record)))
             kept.append(record);
     LXShortcutSaveCustomRecords(kept);
     if (!shortcutCaptureLabel_)

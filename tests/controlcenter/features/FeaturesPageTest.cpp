@@ -283,7 +283,7 @@ TEST_F(FeaturesPage, SwitchRowsReactOnlyInsideTheirSwitchAndRedrawFromTheSetting
 
 TEST_F(FeaturesPage, SelectsStoreWhatTheirTitlesNameAndAnnounceIt) {
     make();
-    page().shortcutSelected(QStringLiteral("左 Control"));
+    page().shortcutSelected(QStringLiteral("左 Ctrl"));
     EXPECT_EQ(defaults().string(LXShortcutPreferenceKey), QStringLiteral("left-control"));
     page().recordingSoundSelected(QStringLiteral("3｜清脆 Chime"));
     EXPECT_NE(defaults().string(LXRecordingSoundSelectionDefaultsKey), QString());
@@ -308,15 +308,15 @@ TEST_F(FeaturesPage, RemovingRecordedShortcutsPrunesThemAndClearsTheRecorderLabe
     });
     defaults().set(LXShortcutPreferenceKey, QStringLiteral("custom-40-6144"));
     make();
-    EXPECT_EQ(page().shortcutCaptureLabel()->text(), QStringLiteral("⌃⌥K"));
+    EXPECT_EQ(page().shortcutCaptureLabel()->text(), QStringLiteral("Ctrl+Alt+K"));
     EXPECT_EQ(page().shortcutCaptureLabel()->textColor(), LXCCSecondaryText());
     EXPECT_EQ(page().shortcutSelect()->customModels(),
-              QStringList({QStringLiteral("⌃⌥K"), QStringLiteral("⌘A")}));
+              QStringList({QStringLiteral("Ctrl+Alt+K"), QStringLiteral("Super+A")}));
 
     // Another one goes: the label keeps the current title.
-    page().customShortcutsChanged({QStringLiteral("⌃⌥K")});
+    page().customShortcutsChanged({QStringLiteral("Ctrl+Alt+K")});
     EXPECT_EQ(LXShortcutCustomRecords().size(), 1);
-    EXPECT_EQ(page().shortcutCaptureLabel()->text(), QStringLiteral("⌃⌥K"));
+    EXPECT_EQ(page().shortcutCaptureLabel()->text(), QStringLiteral("Ctrl+Alt+K"));
 
     // The current one goes.
     page().customShortcutsChanged({});

@@ -137,20 +137,24 @@ TEST(FeaturesSettings, ShortcutTitlesNameBuiltInAndRecordedShortcuts) {
                     {QStringLiteral("keyCode"), 1},
                     {QStringLiteral("modifiers"), 256}},
     });
-    EXPECT_EQ(LXCCCustomShortcutTitles(), QStringList{QStringLiteral("⌃⌥K")});
+    EXPECT_EQ(LXCCCustomShortcutTitles(), QStringList{QStringLiteral("Ctrl+Alt+K")});
     for (const auto &[title, identifier] : {
-             std::pair{QStringLiteral("右 Option"), QStringLiteral("right-option")},
+             std::pair{QStringLiteral("右 Alt"), QStringLiteral("right-option")},
+             // The titles of earlier versions, shown and stored, still name their shortcut.
+             {QStringLiteral("右 Option"), QStringLiteral("right-option")},
+             {QStringLiteral("Ctrl+Alt+K"), QStringLiteral("custom-40-6144")},
              {QStringLiteral("⌃⌥K"), QStringLiteral("custom-40-6144")},
              {QStringLiteral("⌘A"), QString()},
              {QString(), QString()},
          })
         EXPECT_EQ(LXCCShortcutIdentifierForTitle(title), identifier) << title.toStdString();
 
+    // "fn" is watched as Right Control and shown as such.
     defaults().remove(LXShortcutPreferenceKey);
-    EXPECT_EQ(LXCCShortcutDisplayName(), QStringLiteral("Fn / 🌐"));
+    EXPECT_EQ(LXCCShortcutDisplayName(), QStringLiteral("右 Ctrl"));
     EXPECT_FALSE(LXCCCurrentShortcutIsRecorded());
     defaults().set(LXShortcutPreferenceKey, QStringLiteral("custom-40-6144"));
-    EXPECT_EQ(LXCCShortcutDisplayName(), QStringLiteral("⌃⌥K"));
+    EXPECT_EQ(LXCCShortcutDisplayName(), QStringLiteral("Ctrl+Alt+K"));
     EXPECT_TRUE(LXCCCurrentShortcutIsRecorded());
 }
 

@@ -131,12 +131,13 @@ TEST_F(ShortcutCapture, ACombinationAnotherProgramHoldsIsRefusedAndAFreeOneAccep
     const QList<LXShortcutRecord> records = LXShortcutCustomRecords();
     ASSERT_EQ(records.size(), 1);
     EXPECT_EQ(records.first().value(QStringLiteral("identifier")), QStringLiteral("custom-40-512"));
+    // Stored with the symbols of earlier versions, shown with the key names.
     EXPECT_EQ(records.first().value(QStringLiteral("title")), QStringLiteral("⇧K"));
     EXPECT_EQ(platform::Defaults::standard().string(LXShortcutPreferenceKey),
               QStringLiteral("custom-40-512"));
-    EXPECT_EQ(page().shortcutSelect()->text(), QStringLiteral("⇧K"));
-    EXPECT_EQ(page().shortcutSelect()->customModels(), QStringList{QStringLiteral("⇧K")});
-    EXPECT_EQ(label(), QStringLiteral("⇧K"));
+    EXPECT_EQ(page().shortcutSelect()->text(), QStringLiteral("Shift+K"));
+    EXPECT_EQ(page().shortcutSelect()->customModels(), QStringList{QStringLiteral("Shift+K")});
+    EXPECT_EQ(label(), QStringLiteral("Shift+K"));
     EXPECT_EQ(labelColour(), LXCCSecondaryText());
     EXPECT_EQ(button(), QStringLiteral("录制"));
     EXPECT_EQ(announced, 1);

@@ -87,7 +87,7 @@ TEST(ShortcutCaptureX11, AHeldCombinationIsRefusedAndAFreeOneWorksAsTheShortcutA
 
     capture.handleKeyPress(press(40, platform::keyflags::Control | platform::keyflags::Shift));
     EXPECT_FALSE(capture.active());
-    EXPECT_EQ(label->text(), QStringLiteral("⌃⇧K"));
+    EXPECT_EQ(label->text(), QStringLiteral("Ctrl+Shift+K"));
     EXPECT_EQ(platform::Defaults::standard().string(LXShortcutPreferenceKey),
               QStringLiteral("custom-40-4608"));
 
