@@ -9,23 +9,16 @@
 
 namespace {
 
-struct ModifierKey {
-    quint16 keyCode;
-    quint64 flag;
-};
-
 // Fn never reaches X11 on a PC keyboard, so "fn" (kept from a carried-over settings file, or
 // any identifier without a key of its own) is watched as Right Control.
-constexpr ModifierKey kRightControl{62, platform::keyflags::Control};
-
-ModifierKey modifierKeyForIdentifier(const QString &identifier) {
+quint16 modifierKeyCodeForIdentifier(const QString &identifier) {
     if (identifier == QLatin1String("left-option"))
-        return {58, platform::keyflags::Option};
+        return 58;
     if (identifier == QLatin1String("right-option"))
-        return {61, platform::keyflags::Option};
+        return 61;
     if (identifier == QLatin1String("left-control"))
-        return {59, platform::keyflags::Control};
-    return kRightControl;
+        return 59;
+    return 62;
 }
 
 QString registeredShortcut() {
@@ -131,6 +124,7 @@ void LXGlobalShortcuts::unregisterShortcut() {
         hotKeys_.stopModifierWatch();
     modifierWatched_ = false;
     fnWasDown_ = false;
+    modifierAlone_ = false;
 }
 
 bool LXGlobalShortcuts::registerRecordingHotKey(quint32 keyCode, quint32 modifiers, bool *taken) {
@@ -143,21 +137,36 @@ bool LXGlobalShortcuts::registerRecordingHotKey(quint32 keyCode, quint32 modifie
 
 void LXGlobalShortcuts::registerModifierShortcut() {
     modifierWatched_ = hotKeys_.startModifierWatch(
-        [this](const platform::KeyEvent &event) { handleModifierShortcutEvent(event); });
+        [this](const platform::GlobalHotKeys::InputEvent &event) { handleModifierShortcutEvent(event); });
     if (!modifierWatched_)
         platform::log(QStringLiteral("Brindlecove modifier shortcut unavailable: no raw key events"));
 }
 
-void LXGlobalShortcuts::handleModifierShortcutEvent(const platform::KeyEvent &event) {
-    const ModifierKey key = modifierKeyForIdentifier(storedShortcut());
-    // Other modifier keys, the other side's key included, never toggle and never change
-    // the remembered state.
-    if (event.keyCode != key.keyCode)
+void LXGlobalShortcuts::handleModifierShortcutEvent(const platform::GlobalHotKeys::InputEvent &event) {
+    using Kind = platform::GlobalHotKeys::InputEvent::Kind;
+    const bool watchedKey = event.keyCode == modifierKeyCodeForIdentifier(storedShortcut()) &&
+                            (event.kind == Kind::KeyDown || event.kind == Kind::KeyUp);
+    if (!watchedKey) {
+        // Control or Alt is also half of Ctrl+C, Ctrl+click or Alt+Tab: anything else pressed
+        // while the key is held makes it a combination, which never toggles.
+        if (event.kind == Kind::KeyDown || event.kind == Kind::ButtonDown)
+            modifierAlone_ = false;
         return;
-    const bool down = (event.modifierFlags & key.flag) == key.flag;
-    if (down && !fnWasDown_ && actions_.toggleRecording)
+    }
+    if (event.kind == Kind::KeyDown) {
+        // A repeat of a held key is no new press. Something held since before the press
+        // (Shift, a mouse button) also makes a combination.
+        if (!fnWasDown_)
+            modifierAlone_ = event.held == 1;
+        fnWasDown_ = true;
+        return;
+    }
+    // The release decides: only now is it known that nothing joined the key.
+    const bool tapped = fnWasDown_ && modifierAlone_;
+    fnWasDown_ = false;
+    modifierAlone_ = false;
+    if (tapped && actions_.toggleRecording)
         actions_.toggleRecording();
-    fnWasDown_ = down;
 }
 
 void LXGlobalShortcuts::registerEscapeHotKey() {

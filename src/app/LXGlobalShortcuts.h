@@ -8,7 +8,8 @@
 #include <functional>
 
 // The recording shortcut and Escape. A recorded combination is a global hot key; a
-// modifier key pressed alone is watched and toggles once on its key-down edge. Escape is
+// modifier key is watched and toggles when it is released after being pressed alone, with
+// no other key or button pressed while it was held. Escape is
 // taken from the desktop only while there is something to cancel. Main thread only.
 class LXGlobalShortcuts : public LXShortcuts {
 public:
@@ -38,7 +39,7 @@ public:
     void unregisterEscapeHotKey() override;
 
     void unregisterShortcut() override;
-    void handleModifierShortcutEvent(const platform::KeyEvent &event);
+    void handleModifierShortcutEvent(const platform::GlobalHotKeys::InputEvent &event);
 
     // The shortcut recorder: suspend the shortcut while a combination is typed, re-arm it
     // afterwards, and ask whether a candidate combination is free.
@@ -58,7 +59,9 @@ private:
     bool hotKeyRegistered_ = false;
     bool escapeRegistered_ = false;
     bool modifierWatched_ = false;
+    // The watched key is down, and nothing else was pressed since it went down.
     bool fnWasDown_ = false;
+    bool modifierAlone_ = false;
     // The stored identifier last reported as taken, so one refusal is told only once.
     QString reportedTakenIdentifier_;
 };

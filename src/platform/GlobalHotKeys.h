@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace platform {
 
@@ -13,17 +14,27 @@ namespace platform {
 // program has the focus. On X11 a combination is a passive grab on the root window (with
 // the NumLock and CapsLock variants, so the lock keys never break it); a combination
 // another program already grabbed is refused by the X server, which is "taken" here.
-// Modifier keys are watched without a grab, through raw key events, so every program still
-// receives them. Events are read on the main thread from a connection of our own.
+// Modifier keys are watched without a grab, through raw key and button events, so every
+// program still receives them. Events are read on the main thread from a connection of our own.
 class GlobalHotKeys : public QObject {
     Q_OBJECT
 public:
     enum class Registration { Registered, Taken, Unavailable };
     // Receives the identifier under which a pressed combination was registered.
     using HotKeyHandler = std::function<void(quint32 identifier)>;
-    // Receives every press and release of a modifier key; the flags are those of the
-    // modifier keys held after the event.
-    using ModifierHandler = std::function<void(const KeyEvent &event)>;
+    // A key or pointer button going down or up anywhere on the desktop.
+    struct InputEvent {
+        enum class Kind { KeyDown, KeyUp, ButtonDown, ButtonUp };
+        Kind kind = Kind::KeyDown;
+        // The key's virtual key code; absent for a button and for a key the stored
+        // numbering has no code for.
+        std::optional<quint16> keyCode;
+        // Keys and buttons held after the event, this one included when it went down.
+        int held = 0;
+    };
+    // Receives every key and button event while the watch runs, so that a modifier key
+    // pressed alone can be told from one pressed as part of a combination.
+    using ModifierHandler = std::function<void(const InputEvent &event)>;
 
     // Connects to the display named by DISPLAY; without one, nothing can be registered.
     // Test doubles that override every operation pass connectToDisplay false.

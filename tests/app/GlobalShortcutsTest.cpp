@@ -16,7 +16,6 @@ namespace {
 using namespace storedshortcuts;
 
 using platform::GlobalHotKeys;
-using platform::KeyEvent;
 namespace keyflags = platform::keyflags;
 
 // The desktop's hot-key center as a record of what was asked, answering registrations with
@@ -73,58 +72,103 @@ QString storedShortcut() {
     return platform::Defaults::standard().string(LXShortcutPreferenceKey);
 }
 
-KeyEvent modifierEvent(quint16 keyCode, quint64 flags) {
-    KeyEvent event;
-    event.keyCode = keyCode;
-    event.modifierFlags = flags;
-    return event;
+using Input = GlobalHotKeys::InputEvent;
+
+Input keyDown(std::optional<quint16> keyCode, int held) {
+    return {Input::Kind::KeyDown, keyCode, held};
+}
+Input keyUp(std::optional<quint16> keyCode, int held) {
+    return {Input::Kind::KeyUp, keyCode, held};
+}
+Input button(bool down, int held) {
+    return {down ? Input::Kind::ButtonDown : Input::Kind::ButtonUp, std::nullopt, held};
 }
 
-TEST(GlobalShortcuts, AModifierKeyTogglesOnceOnItsKeyDownEdge) {
-    constexpr quint16 leftOption = 58, rightOption = 61, leftControl = 59, rightControl = 62;
-    const quint64 control = keyflags::Control, option = keyflags::Option;
+TEST(GlobalShortcuts, AModifierKeyTogglesWhenReleasedAfterBeingPressedAlone) {
+    constexpr quint16 leftShift = 56, leftOption = 58, rightOption = 61, leftControl = 59, rightControl = 62;
+    constexpr quint16 c = 8, tab = 48;
     const struct {
         const char *name;
         QString shortcut;
-        std::vector<KeyEvent> events;
+        std::vector<Input> events;
         int toggles;
     } cases[] = {
-        {"press, hold and release: one toggle",
+        {"pressed and released alone",
          QStringLiteral("right-control"),
-         {modifierEvent(rightControl, control), modifierEvent(rightControl, control),
-          modifierEvent(rightControl, 0)},
+         {keyDown(rightControl, 1), keyUp(rightControl, 0)},
          1},
-        {"two presses: two toggles",
+        {"the press alone does nothing yet", QStringLiteral("right-control"), {keyDown(rightControl, 1)}, 0},
+        {"held with repeats, then released",
          QStringLiteral("right-control"),
-         {modifierEvent(rightControl, control), modifierEvent(rightControl, 0),
-          modifierEvent(rightControl, control)},
+         {keyDown(rightControl, 1), keyDown(rightControl, 1), keyDown(rightControl, 1),
+          keyUp(rightControl, 0)},
+         1},
+        {"two taps",
+         QStringLiteral("right-control"),
+         {keyDown(rightControl, 1), keyUp(rightControl, 0), keyDown(rightControl, 1), keyUp(rightControl, 0)},
          2},
+        {"Ctrl+C",
+         QStringLiteral("right-control"),
+         {keyDown(rightControl, 1), keyDown(c, 2), keyUp(c, 1), keyUp(rightControl, 0)},
+         0},
+        {"Ctrl+C with C let go last",
+         QStringLiteral("right-control"),
+         {keyDown(rightControl, 1), keyDown(c, 2), keyUp(rightControl, 1), keyUp(c, 0)},
+         0},
+        {"Ctrl+click",
+         QStringLiteral("right-control"),
+         {keyDown(rightControl, 1), button(true, 2), button(false, 1), keyUp(rightControl, 0)},
+         0},
+        {"Ctrl with a key that has no code here",
+         QStringLiteral("right-control"),
+         {keyDown(rightControl, 1), keyDown(std::nullopt, 2), keyUp(std::nullopt, 1), keyUp(rightControl, 0)},
+         0},
+        {"Shift held before the press",
+         QStringLiteral("right-control"),
+         {keyDown(leftShift, 1), keyDown(rightControl, 2), keyUp(rightControl, 1), keyUp(leftShift, 0)},
+         0},
+        {"a mouse button held before the press (a drag)",
+         QStringLiteral("right-control"),
+         {button(true, 1), keyDown(rightControl, 2), keyUp(rightControl, 1), button(false, 0)},
+         0},
+        {"a combination does not spoil the next tap",
+         QStringLiteral("right-control"),
+         {keyDown(rightControl, 1), keyDown(c, 2), keyUp(c, 1), keyUp(rightControl, 0),
+          keyDown(rightControl, 1), keyUp(rightControl, 0)},
+         1},
+        {"a release whose press came before the watch",
+         QStringLiteral("right-control"),
+         {keyUp(rightControl, 0)},
+         0},
+        {"Alt+Tab",
+         QStringLiteral("left-option"),
+         {keyDown(leftOption, 1), keyDown(tab, 2), keyUp(tab, 1), keyUp(leftOption, 0)},
+         0},
         {"the other side's key is ignored",
          QStringLiteral("right-option"),
-         {modifierEvent(leftOption, option)},
+         {keyDown(leftOption, 1), keyUp(leftOption, 0)},
          0},
-        {"the other side's key does not swallow the next press",
+        {"the other side's key does not swallow the next tap",
          QStringLiteral("right-option"),
-         {modifierEvent(leftOption, option), modifierEvent(rightOption, option)},
+         {keyDown(leftOption, 1), keyUp(leftOption, 0), keyDown(rightOption, 1), keyUp(rightOption, 0)},
          1},
-        {"left control", QStringLiteral("left-control"), {modifierEvent(leftControl, control)}, 1},
-        {"a key-down without its flag is no press",
-         QStringLiteral("left-option"),
-         {modifierEvent(leftOption, keyflags::Shift)},
-         0},
-        {"fn is watched as right control", QStringLiteral("fn"), {modifierEvent(rightControl, control)}, 1},
+        {"left control", QStringLiteral("left-control"), {keyDown(leftControl, 1), keyUp(leftControl, 0)}, 1},
+        {"fn is watched as right control",
+         QStringLiteral("fn"),
+         {keyDown(rightControl, 1), keyUp(rightControl, 0)},
+         1},
         {"a custom combination leaves right control as the modifier",
          kCustomIdentifier,
-         {modifierEvent(rightControl, control)},
+         {keyDown(rightControl, 1), keyUp(rightControl, 0)},
          1},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(testCase.name);
         Fixture f;
-        storeShortcut(c.shortcut);
-        for (const KeyEvent &event : c.events)
+        storeShortcut(testCase.shortcut);
+        for (const Input &event : testCase.events)
             f.shortcuts.handleModifierShortcutEvent(event);
-        EXPECT_EQ(f.toggles, c.toggles);
+        EXPECT_EQ(f.toggles, testCase.toggles);
     }
 }
 
@@ -233,7 +277,7 @@ TEST(GlobalShortcuts, CaptureSuspendsTheShortcutAndProbesLeaveNothingRegistered)
     Fixture f;
     storeShortcut(QStringLiteral("right-control"));
     f.shortcuts.setupShortcut();
-    f.shortcuts.handleModifierShortcutEvent(modifierEvent(62, keyflags::Control));
+    f.shortcuts.handleModifierShortcutEvent(keyDown(62, 1));
     f.shortcuts.beginShortcutCapture();
     EXPECT_FALSE(f.hotKeys.modifierHandler);
 
@@ -244,11 +288,15 @@ TEST(GlobalShortcuts, CaptureSuspendsTheShortcutAndProbesLeaveNothingRegistered)
     f.hotKeys.answer = GlobalHotKeys::Registration::Taken;
     EXPECT_FALSE(f.shortcuts.canRegisterShortcut(40, LXShortcutModifierCommand));
 
-    // The key was held when capture began: re-arming forgets that, so the next press counts.
+    // The key was held when capture began: re-arming forgets that, so its release does
+    // nothing and the next tap counts.
     f.shortcuts.endShortcutCapture();
     ASSERT_TRUE(f.hotKeys.modifierHandler);
-    f.hotKeys.modifierHandler(modifierEvent(62, keyflags::Control));
-    EXPECT_EQ(f.toggles, 2);
+    f.hotKeys.modifierHandler(keyUp(62, 0));
+    EXPECT_EQ(f.toggles, 0);
+    f.hotKeys.modifierHandler(keyDown(62, 1));
+    f.hotKeys.modifierHandler(keyUp(62, 0));
+    EXPECT_EQ(f.toggles, 1);
 }
 
 } // namespace

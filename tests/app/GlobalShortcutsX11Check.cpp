@@ -87,20 +87,31 @@ TEST_F(GlobalShortcutsX11, EscapeActsOnlyWhileRegistered) {
     EXPECT_EQ(cancels, 1);
 }
 
-TEST_F(GlobalShortcutsX11, RightControlAloneTogglesOncePerPress) {
+TEST_F(GlobalShortcutsX11, RightControlTogglesOnlyWhenTappedAlone) {
     storeShortcut(QStringLiteral("right-control"));
     shortcuts->setupShortcut();
     shortcuts->registerEscapeHotKey();
 
-    // Press and release: the release does nothing. (Escape only closes a sequence with no
-    // modifier held, so holding is covered by the edge-detection table.)
+    // Pressed and released alone: one toggle, on the release. (Escape only closes a
+    // sequence with no modifier held, so the press alone is covered by the event table.)
     other.tap({XK_Control_R});
     ASSERT_TRUE(endSequence());
     EXPECT_EQ(toggles, 1);
-    other.tap({XK_Control_L}); // the other side's key does nothing
+
+    // Part of a combination: Ctrl+C, Ctrl+V, Ctrl+click, Shift held first.
+    other.tap({XK_Control_R, XK_c});
+    other.tap({XK_Control_R, XK_v});
+    other.key(XK_Control_R, true);
+    other.button(1, true);
+    other.button(1, false);
+    other.key(XK_Control_R, false);
+    other.tap({XK_Shift_L, XK_Control_R});
+    // Other modifier keys, the other side's Control included, never toggle.
+    other.tap({XK_Control_L});
     other.tap({XK_Shift_R});
     ASSERT_TRUE(endSequence());
     EXPECT_EQ(toggles, 1);
+
     other.tap({XK_Control_R});
     ASSERT_TRUE(endSequence());
     EXPECT_EQ(toggles, 2);

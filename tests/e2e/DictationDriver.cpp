@@ -8,6 +8,9 @@
 //   dictation_driver TARGET_PROGRAM            both dictations, every outcome checked
 //   dictation_driver TARGET_PROGRAM --runs N   N dictations through the recording command,
 //                                              with timings and memory
+//   dictation_driver TARGET_PROGRAM --shortcut-runs N
+//                                              the same, started and stopped with Right
+//                                              Control through the X server
 //   dictation_driver TARGET_PROGRAM --on-device RECORDING
 //                                              a user with no provider and English set:
 //                                              the on-device recognizer hears RECORDING
@@ -543,9 +546,15 @@ double median(std::vector<double> values) {
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-// Through the recording command, so the timings leave out the X server's delivery of a key.
-int benchmark(AppDelegate &delegate, TargetWindow &target, int runs) {
-    Dictation dictation(delegate, target, [&delegate] { delegate.toggleRecording(); });
+// Through the recording command, so the timings leave out the X server's delivery of a key;
+// or through Right Control, whose release is the trigger: the clock starts just before the
+// key goes down, so the start figure also holds the press's round trip to the X server.
+int benchmark(AppDelegate &delegate, TargetWindow &target, int runs, bool throughTheShortcut) {
+    OtherXClient keyboard;
+    Dictation dictation(delegate, target,
+                        throughTheShortcut ? shortcutPress(keyboard)
+                                           : Dictation::Press([&delegate] { delegate.toggleRecording(); }));
+    const char *const start = throughTheShortcut ? "Right Ctrl tapped" : "start";
     std::vector<double> startToCapture, stopToText;
     qint64 residentAfterFirst = 0;
     QString expected;
@@ -563,13 +572,13 @@ int benchmark(AppDelegate &delegate, TargetWindow &target, int runs) {
         const qint64 resident = residentKilobytes();
         if (run == 1)
             residentAfterFirst = resident;
-        std::printf("run %2d: start -> capturing %6.1f ms, stop -> text %6.1f ms, resident %lld kB, heap in "
+        std::printf("run %2d: %s -> capturing %6.1f ms, stop -> text %6.1f ms, resident %lld kB, heap in "
                     "use %lld kB\n",
-                    run, times->startToCapture, times->stopToText, static_cast<long long>(resident),
+                    run, start, times->startToCapture, times->stopToText, static_cast<long long>(resident),
                     static_cast<long long>(heapInUseKilobytes()));
         std::fflush(stdout);
     }
-    std::printf("median start -> capturing: %.1f ms (max %.1f)\n", median(startToCapture),
+    std::printf("median %s -> capturing: %.1f ms (max %.1f)\n", start, median(startToCapture),
                 *std::max_element(startToCapture.begin(), startToCapture.end()));
     std::printf("median stop -> text in the window: %.1f ms (max %.1f)\n", median(stopToText),
                 *std::max_element(stopToText.begin(), stopToText.end()));
@@ -584,8 +593,11 @@ int benchmark(AppDelegate &delegate, TargetWindow &target, int runs) {
 int main(int argc, char **argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const bool onDevice = argc == 4 && QByteArray(argv[2]) == "--on-device";
-    if (argc != 2 && !(argc == 4 && QByteArray(argv[2]) == "--runs") && !onDevice) {
-        std::fprintf(stderr, "usage: %s TARGET_PROGRAM [--runs N | --on-device RECORDING]\n", argv[0]);
+    const bool shortcutRuns = argc == 4 && QByteArray(argv[2]) == "--shortcut-runs";
+    if (argc != 2 && !(argc == 4 && QByteArray(argv[2]) == "--runs") && !shortcutRuns && !onDevice) {
+        std::fprintf(stderr,
+                     "usage: %s TARGET_PROGRAM [--runs N | --shortcut-runs N | --on-device RECORDING]\n",
+                     argv[0]);
         return 2;
     }
     QApplication app(argc, argv);
@@ -649,7 +661,7 @@ int main(int argc, char **argv) {
         onDevice
             ? checkOnDeviceDictation(delegate, target, QString::fromLocal8Bit(argv[3]), transcription, chat)
         : argc == 4
-            ? benchmark(delegate, target, QByteArray(argv[3]).toInt())
+            ? benchmark(delegate, target, QByteArray(argv[3]).toInt(), shortcutRuns)
             : checkDictationsThroughTheShortcut(delegate, target, transcription, chat, unavailableAnswers);
     delegate.applicationWillTerminate();
     std::printf("%s\n", status == 0 ? "PASS" : "FAILED");

@@ -25,6 +25,11 @@ void OtherXClient::key(unsigned long keysym, bool down) {
     XSync(display_, False);
 }
 
+void OtherXClient::button(unsigned int number, bool down) {
+    XTestFakeButtonEvent(display_, number, down, 0);
+    XSync(display_, False);
+}
+
 void OtherXClient::setNumLock(bool on) {
     XkbLockModifiers(display_, XkbUseCoreKbd, Mod2Mask, on ? Mod2Mask : 0);
     XSync(display_, False);

@@ -7,7 +7,7 @@
 struct _XDisplay;
 
 // A second X client on a connection of its own, as another program on the desktop: types
-// through XTest and holds key grabs. Keys are X keysyms (XK_Control_R, ...).
+// keys and clicks through XTest and holds key grabs. Keys are X keysyms (XK_Control_R, ...).
 class OtherXClient {
 public:
     OtherXClient();
@@ -20,6 +20,8 @@ public:
     // Presses the keys in order and releases them in reverse.
     void tap(std::initializer_list<unsigned long> chord);
     void key(unsigned long keysym, bool down);
+    // A pointer button (1 the primary) pressed or let go where the pointer is.
+    void button(unsigned int number, bool down);
     void setNumLock(bool on);
     void grab(unsigned long keysym, unsigned int modifiers, bool on);
 
