@@ -209,7 +209,7 @@ struct Task::State : std::enable_shared_from_this<Task::State> {
             return closeWith(QWebSocketProtocol::CloseCodePolicyViolated,
                              transportError(kDataLengthExceedsMaximum,
                                             QStringLiteral("More than %1 messages or %2 bytes arrived that "
-                                                           "were not asked for.")
+                                                           "were not asked for (closed with 1008).")
                                                 .arg(request.maxQueuedMessages)
                                                 .arg(request.maxQueuedBytes)));
         }

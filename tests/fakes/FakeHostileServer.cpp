@@ -100,6 +100,7 @@ struct FakeHostileServer::State {
     HostileScript script;
     QList<FakeRequest> requests;
     QList<int> closeCodes;
+    int connectionsEnded = 0;
     qint64 bytesSent = 0;
 
     QThread thread;
@@ -192,7 +193,13 @@ struct FakeHostileServer::State {
     void serve(QTcpSocket *socket) {
         auto input = std::make_shared<QByteArray>();
         auto upgraded = std::make_shared<bool>(false);
-        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
+            {
+                std::lock_guard lock(mutex);
+                ++connectionsEnded;
+            }
+            socket->deleteLater();
+        });
         QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, input, upgraded] {
             input->append(socket->readAll());
             if (*upgraded) {
@@ -272,6 +279,11 @@ QList<FakeRequest> FakeHostileServer::requests() const {
 QList<int> FakeHostileServer::closeCodes() const {
     std::lock_guard lock(state_->mutex);
     return state_->closeCodes;
+}
+
+int FakeHostileServer::connectionsEnded() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->connectionsEnded;
 }
 
 qint64 FakeHostileServer::bytesSent() const {

@@ -47,8 +47,12 @@ public:
     QString webSocketURL() const;
     // HTTP requests and WebSocket upgrade requests, in the order they came.
     QList<FakeRequest> requests() const;
-    // The codes of the close frames clients sent.
+    // The codes of the close frames clients sent and the server read. A client that closes
+    // while the server is still sending resets the connection, which may lose its close
+    // frame on the way.
     QList<int> closeCodes() const;
+    // Connections the clients ended.
+    int connectionsEnded() const;
     // Bytes written to clients after the reply's head or the upgrade.
     qint64 bytesSent() const;
 

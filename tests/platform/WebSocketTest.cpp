@@ -269,7 +269,8 @@ TEST_F(WebSocketTest, SecondReceiveWhileOneWaitsIsRefused) {
 
 // A server that sends a message too big, never finishes one or floods the client ends the
 // socket at once with a clear error, as a dropped connection does, and the client closes with
-// 1009 (too big) or 1008 (not asked for). What it handed out never passes the queue's bounds.
+// 1009 (too big) or 1008 (not asked for) and drops the connection. What it handed out never
+// passes the queue's bounds.
 TEST_F(WebSocketTest, AHostileServerEndsTheSocketAtItsBounds) {
     using fakes::Hostility;
     struct Case {
@@ -301,7 +302,7 @@ TEST_F(WebSocketTest, AHostileServerEndsTheSocketAtItsBounds) {
         QElapsedTimer clock;
         clock.start();
         task.resume();
-        ASSERT_TRUE(runUntil([&] { return !server.closeCodes().isEmpty(); }, 10000));
+        ASSERT_TRUE(runUntil([&] { return server.connectionsEnded() == 1; }, 10000));
         EXPECT_LT(clock.elapsed(), 5000);
 
         // What arrived before the limit is handed out, then the error.
@@ -317,6 +318,8 @@ TEST_F(WebSocketTest, AHostileServerEndsTheSocketAtItsBounds) {
                 EXPECT_EQ(received.error->code, http::kDataLengthExceedsMaximum)
                     << received.error->description().toStdString();
                 EXPECT_EQ(received.error->message, "服务器的响应过大，已停止接收。");
+                EXPECT_TRUE(received.error->userInfo.value("detail").toString().contains(
+                    QString::number(c.closeCode)));
                 break;
             }
             ++messages;
@@ -324,7 +327,10 @@ TEST_F(WebSocketTest, AHostileServerEndsTheSocketAtItsBounds) {
         }
         EXPECT_LE(messages, c.maxQueuedMessages);
         EXPECT_LE(bytes, c.maxQueuedBytes);
-        EXPECT_EQ(server.closeCodes(), QList<int>{c.closeCode});
+        // A server still sending when the client closes gets a reset that may overtake the
+        // close frame; when the frame arrives, it carries the code.
+        const QList<int> codes = server.closeCodes();
+        EXPECT_TRUE(codes.isEmpty() || codes == QList<int>{c.closeCode}) << codes.size();
     }
 }
 
