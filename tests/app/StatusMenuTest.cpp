@@ -50,10 +50,10 @@ QStringList readings(const QList<LXStatusMenuEntry> &entries) {
 
 TEST(StatusMenuModel, TwelveEntriesInOrderWithTheShortcutNameAndTheRecordingItemOffDuringAForcedUpdate) {
     LXStatusMenuState state;
-    state.shortcutDisplayName = QStringLiteral("右 Control");
+    state.shortcutDisplayName = QStringLiteral("右 Ctrl");
     const QList<LXStatusMenuEntry> entries = LXStatusMenuEntries(state);
     EXPECT_EQ(readings(entries),
-              QStringList({"开始/停止录音  右 Control", "—", "概览", "模型选择", "润色风格", "个人词典",
+              QStringList({"开始/停止录音  右 Ctrl", "—", "概览", "模型选择", "润色风格", "个人词典",
                            "历史记录", "测速记录", "—", "功能设置", "—", "退出"}));
     const QList<LXStatusMenuAction> actions = {LXStatusMenuAction::ToggleRecording,
                                                LXStatusMenuAction::None,
@@ -77,7 +77,7 @@ TEST(StatusMenuModel, TwelveEntriesInOrderWithTheShortcutNameAndTheRecordingItem
     EXPECT_EQ(readings(entries[4].submenu), readings(LXPolishStyleMenuEntries(state)));
 
     state.forceUpdateRequired = true;
-    EXPECT_EQ(reading(LXStatusMenuEntries(state).front()), QStringLiteral("开始/停止录音  右 Control (off)"));
+    EXPECT_EQ(reading(LXStatusMenuEntries(state).front()), QStringLiteral("开始/停止录音  右 Ctrl (off)"));
 }
 
 TEST(StatusMenuModel, StyleSubmenuChecksTheStoredSelectionOnly) {
@@ -173,7 +173,7 @@ struct Neighbours {
 
     LXStatusItemMenu::Environment environment() {
         return {[this] { ++toggles; },
-                [] { return QStringLiteral("右 Control"); },
+                [] { return QStringLiteral("右 Ctrl"); },
                 [this] { return forced; },
                 [this](const QString &text) { messages << text; },
                 [this] { return &controlCenter; },
@@ -376,7 +376,7 @@ TEST(StatusMenu, TheMenuShowsTheModelAndItsItemsAct) {
     EXPECT_EQ(menu.title(), QStringLiteral("Brindlecove"));
     EXPECT_EQ(
         shown(menu),
-        QStringList({"开始/停止录音  右 Control", "—", "概览", "模型选择",
+        QStringList({"开始/停止录音  右 Ctrl", "—", "概览", "模型选择",
                      "润色风格 [风格1 · 自然 ✓, 风格2 · 整理, 风格3 · 结构, —, Email, —, 添加自定义风格]",
                      "个人词典", "历史记录", "测速记录", "—", "功能设置", "—", "退出"}));
     EXPECT_EQ(actionTitled(menu, QStringLiteral("退出"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
@@ -407,7 +407,7 @@ TEST(StatusMenu, TheMenuShowsTheModelAndItsItemsAct) {
     EXPECT_TRUE(actionTitled(menu, QStringLiteral("Email"))->isChecked());
     EXPECT_FALSE(actionTitled(menu, QStringLiteral("风格1 · 自然"))->isChecked());
 
-    actionTitled(menu, QStringLiteral("开始/停止录音  右 Control"))->trigger();
+    actionTitled(menu, QStringLiteral("开始/停止录音  右 Ctrl"))->trigger();
     actionTitled(menu, QStringLiteral("退出"))->trigger();
     ASSERT_TRUE(runUntil([&] { return n.quits == 1; }));
     EXPECT_EQ(n.toggles, 1);
@@ -441,7 +441,7 @@ TEST(StatusMenu, PoppedUpWithTheMainMenuInstalledItHoldsItsOwnEntriesOnly) {
     styles->popup(QPoint(200, 20));
     ASSERT_TRUE(styles->isVisible());
     EXPECT_EQ(shown(menu),
-              QStringList({"开始/停止录音  右 Control", "—", "概览", "模型选择",
+              QStringList({"开始/停止录音  右 Ctrl", "—", "概览", "模型选择",
                            "润色风格 [风格1 · 自然 ✓, 风格2 · 整理, 风格3 · 结构, —, 添加自定义风格]",
                            "个人词典", "历史记录", "测速记录", "—", "功能设置", "—", "退出"}));
     styles->close();

@@ -361,7 +361,7 @@ TEST(TrayStatusNotifier, ThePanelHostSeesOurItemWithItsIconAndMenuAndItsClicksAc
     const QString properties = QStringLiteral("org.freedesktop.DBus.Properties");
     int quits = 0;
     LXStatusItemMenu::Environment environment;
-    environment.shortcutDisplayName = [] { return QStringLiteral("右 Control"); };
+    environment.shortcutDisplayName = [] { return QStringLiteral("右 Ctrl"); };
     environment.quit = [&] { ++quits; };
     LXStatusItemMenu status(environment);
     status.setupStatusItem();
@@ -422,7 +422,7 @@ TEST(TrayStatusNotifier, ThePanelHostSeesOurItemWithItsIconAndMenuAndItsClicksAc
             .value(1);
     QStringList labels;
     collectLabels(layout, labels);
-    EXPECT_EQ(labels, QStringList({"开始/停止录音  右 Control", "—", "概览", "模型选择", "润色风格",
+    EXPECT_EQ(labels, QStringList({"开始/停止录音  右 Ctrl", "—", "概览", "模型选择", "润色风格",
                                    "风格1 · 自然 ✓", "风格2 · 整理", "风格3 · 结构", "—", "添加自定义风格",
                                    "个人词典", "历史记录", "测速记录", "—", "功能设置", "—", "退出"}));
     const int quit = itemWithLabel(layout, QStringLiteral("退出"));

@@ -6,6 +6,7 @@
 #include "kit/KitTestSupport.h"
 #include "kit/LXCCConfirmationAlert.h"
 #include "kit/LXCCGeometry.h"
+#include "kit/LXCCModelSelectView.h"
 #include "kit/LXCCPageParts.h"
 #include "kit/LXCCPalette.h"
 #include "kit/LXCCPopupButton.h"
@@ -15,6 +16,8 @@
 #include "settings/LXSettingsKeys.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QMenu>
 #include <QScrollBar>
 
 namespace {
@@ -279,6 +282,27 @@ TEST_F(FeaturesPage, SwitchRowsReactOnlyInsideTheirSwitchAndRedrawFromTheSetting
     EXPECT_TRUE(ducking->selected());
     EXPECT_FALSE(aliyun->selected());
     EXPECT_EQ(announced, 0);
+}
+
+TEST_F(FeaturesPage, TheShortcutListOffersThePCKeysAndShowsAStoredFnAsRightCtrl) {
+    useRecordedShortcut();
+    defaults().set(LXShortcutPreferenceKey, QStringLiteral("fn"));
+    make();
+    LXCCModelSelectView *select = page().shortcutSelect();
+    EXPECT_EQ(select->text(), QStringLiteral("右 Ctrl"));
+    select->showModelMenu();
+    QMenu *list = select->modelMenu();
+    ASSERT_TRUE(list && list->isVisible());
+    QStringList entries;
+    for (QAction *action : list->actions())
+        entries << (action->isSeparator() ? QStringLiteral("—")
+                                          : action->text() + (action->isChecked() ? " ✓" : ""));
+    EXPECT_EQ(entries, QStringList({"右 Ctrl ✓", "左 Ctrl", "左 Alt", "右 Alt", "—", "Ctrl+Alt+K"}));
+    if (const QString folder = qEnvironmentVariable("BRINDLECOVE_RENDER_DIR"); !folder.isEmpty())
+        list->grab().save(QDir(folder).filePath(QStringLiteral("features-shortcut-list.png")));
+    list->close();
+    // Showing is not choosing: "fn" stays stored until the user picks a key.
+    EXPECT_EQ(defaults().string(LXShortcutPreferenceKey), QStringLiteral("fn"));
 }
 
 TEST_F(FeaturesPage, SelectsStoreWhatTheirTitlesNameAndAnnounceIt) {
