@@ -44,7 +44,10 @@ TerminationSignals::TerminationSignals(QObject *parent) : QObject(parent) {
     connect(notifier_, &QSocketNotifier::activated, this, &TerminationSignals::drain);
     install(SIGTERM, &previousTerminate_);
     install(SIGINT, &previousInterrupt_);
+    // Started with the hang-up ignored (nohup), the program is meant to outlive its terminal.
     install(SIGHUP, &previousHangUp_);
+    if (previousHangUp_.sa_handler == SIG_IGN)
+        ::sigaction(SIGHUP, &previousHangUp_, nullptr);
 }
 
 TerminationSignals::~TerminationSignals() {

@@ -19,8 +19,10 @@ namespace {
 // into it), headless, without a session bus, its log lines copied to standard error.
 class Program {
 public:
-    explicit Program(const QStringList &arguments = {},
-                     const QList<QPair<QString, QString>> &variables = {}) {
+    // The program starts with the termination signals at their default action, whatever this
+    // test inherited, except the hang-up when `ignoringHangUp` (as nohup starts a program).
+    explicit Program(const QStringList &arguments = {}, const QList<QPair<QString, QString>> &variables = {},
+                     bool ignoringHangUp = false) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         environment.insert(QStringLiteral("BRINDLECOVE_LOG_TO_STDERR"), QStringLiteral("1"));
@@ -29,6 +31,12 @@ public:
         for (const auto &[name, value] : variables)
             environment.insert(name, value);
         process_.setProcessEnvironment(environment);
+        process_.setChildProcessModifier([ignoringHangUp] {
+            for (const int number : {SIGTERM, SIGINT, SIGHUP})
+                ::signal(number, SIG_DFL);
+            if (ignoringHangUp)
+                ::signal(SIGHUP, SIG_IGN);
+        });
         process_.start(QStringLiteral(BRINDLECOVE_PROGRAM), arguments);
     }
     ~Program() {
@@ -178,6 +186,19 @@ TEST(ProgramLaunch, TerminationSignalsEndTheProgramInOrderAndFreeTheLock) {
         EXPECT_FALSE(activationSocketExists()) << "the termination did not run";
         EXPECT_TRUE(lockIsFree());
     }
+}
+
+// Started with the hang-up ignored, as nohup starts it, the program outlives its terminal.
+TEST(ProgramLaunch, AProgramStartedIgnoringTheHangUpKeepsRunning) {
+    testsupport::resetHome();
+    Program program({}, {}, true);
+    ASSERT_TRUE(program.waitForErrorOutput(kLaunched)) << program.errorOutput().toStdString();
+    program.signal(SIGHUP);
+    EXPECT_EQ(program.waitForExit(1500), -1) << "ended: " << program.errorOutput().toStdString();
+    EXPECT_FALSE(lockIsFree());
+    program.signal(SIGTERM);
+    EXPECT_EQ(program.waitForExit(), 0) << program.errorOutput().toStdString();
+    EXPECT_TRUE(lockIsFree());
 }
 
 // A private X server under the program goes away: the program ends with status 1, as the
