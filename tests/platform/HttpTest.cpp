@@ -367,19 +367,30 @@ TEST_F(HttpTest, AHostileReplyEndsAtItsCapOrTimeLimit) {
     }
 }
 
+// The connection is read a piece at a time, in clear and over TLS alike: a reply many
+// pieces long still arrives whole.
 TEST_F(HttpTest, AReplyWithinItsCapArrivesWholeAndOneBeyondIsRefused) {
     const QByteArray body(3 * 1024 * 1024, 'j');
-    FakeHttpServer server([&body](const fakes::FakeRequest &) { return fakes::respond(200, body); });
-    http::Request request = post(server.baseURL() + "/big");
-    Error error;
-    const auto whole = http::send(request, "x", &error);
-    ASSERT_TRUE(whole.has_value()) << error.description().toStdString();
-    EXPECT_EQ(whole->body, body);
+    const QSslConfiguration original = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration trusting = original;
+    trusting.addCaCertificate(FakeHttpServer::loopbackCertificate());
+    QSslConfiguration::setDefaultConfiguration(trusting);
+    for (const auto transport : {FakeHttpServer::Transport::Plain, FakeHttpServer::Transport::Tls}) {
+        SCOPED_TRACE(transport == FakeHttpServer::Transport::Tls ? "tls" : "plain");
+        FakeHttpServer server([&body](const fakes::FakeRequest &) { return fakes::respond(200, body); },
+                              transport);
+        http::Request request = post(server.baseURL() + "/big");
+        Error error;
+        const auto whole = http::send(request, "x", &error);
+        ASSERT_TRUE(whole.has_value()) << error.description().toStdString();
+        EXPECT_EQ(whole->body, body);
 
-    request.maxReplyBytes = body.size();
-    EXPECT_FALSE(http::send(request, "x", &error).has_value());
-    EXPECT_EQ(error.code, http::kDataLengthExceedsMaximum);
-    EXPECT_EQ(error.message, "服务器的响应过大，已停止接收。");
+        request.maxReplyBytes = body.size();
+        EXPECT_FALSE(http::send(request, "x", &error).has_value());
+        EXPECT_EQ(error.code, http::kDataLengthExceedsMaximum);
+        EXPECT_EQ(error.message, "服务器的响应过大，已停止接收。");
+    }
+    QSslConfiguration::setDefaultConfiguration(original);
 }
 
 // Each copy of a request body may be billed: a 307 or 308 repeats it once at most. A request
