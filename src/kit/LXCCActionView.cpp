@@ -1,5 +1,6 @@
 #include "kit/LXCCActionView.h"
 
+#include "kit/LXCCDisabledPrimary.h"
 #include "kit/LXCCGeometry.h"
 #include "kit/LXCCPalette.h"
 #include "platform/UiFont.h"
@@ -49,6 +50,13 @@ void LXCCActionView::setAllowsPrimaryShadow(bool allows) {
     updatePrimaryShadow(before);
 }
 
+void LXCCActionView::changeEvent(QEvent *event) {
+    LXCCHoverControl::changeEvent(event);
+    // The shadow comes or goes with the enabled state; its area is the one it has when shown.
+    if (event->type() == QEvent::EnabledChange)
+        LXCCUpdateShadowArea(this, primaryShadow(true));
+}
+
 void LXCCActionView::resizeEvent(QResizeEvent *event) {
     LXCCHoverControl::resizeEvent(event);
     updatePrimaryShadow(shadowSpec());
@@ -60,11 +68,15 @@ void LXCCActionView::updatePrimaryShadow(const LXCCShadowSpec &before) {
 }
 
 LXCCShadowSpec LXCCActionView::shadowSpec() const {
+    return primaryShadow(isEnabled());
+}
+
+LXCCShadowSpec LXCCActionView::primaryShadow(bool enabled) const {
     LXCCShadowSpec shadow;
     // The light accent in both appearances, 4 points below the button.
     shadow.color = LXCCRGB(20, 160, 145, 1);
     shadow.offset = QPointF(0, 4);
-    if (m_primaryStyle && m_allowsPrimaryShadow) {
+    if (m_primaryStyle && m_allowsPrimaryShadow && enabled) {
         shadow.opacity = 0.28;
         shadow.radius = 12;
         shadow.path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
@@ -115,7 +127,12 @@ void LXCCActionView::paintEvent(QPaintEvent *) {
 
     const LXCCColor interaction = m_interactionColor.isNull() ? LXCCAccent() : m_interactionColor;
     LXCCColor fill = m_fillColor.isNull() ? LXCCCardColor() : m_fillColor;
-    if (m_pressed)
+    // A switched-off primary button fades instead of keeping its full fill under grey text.
+    const bool fadedPrimary = m_primaryStyle && !isEnabled();
+    const LXCCColor enabledFill = fill;
+    if (fadedPrimary)
+        fill = LXCCDisabledPrimaryFill(fill);
+    else if (m_pressed)
         fill = m_primaryStyle ? interaction.blended(0.14, Qt::black) : interaction.withAlpha(0.1);
     else if (hovered())
         fill = m_primaryStyle ? interaction.blended(0.08, Qt::white) : interaction.withAlpha(0.06);
@@ -133,7 +150,8 @@ void LXCCActionView::paintEvent(QPaintEvent *) {
     const QSizeF titleSize(m_title.isEmpty() ? 0 : metrics.horizontalAdvance(m_title), metrics.height());
     const LXCCActionContentLayout layout = LXCCActionViewContentLayout(size(), titleSize, m_accessoryKind);
     const LXCCColor enabledText = m_textColor.isNull() ? LXCCPrimaryText() : m_textColor;
-    const QColor textColor = (isEnabled() ? enabledText : LXCCTertiaryText()).resolved();
+    const LXCCColor disabledText = fadedPrimary ? LXCCDisabledPrimaryTitle(enabledFill) : LXCCTertiaryText();
+    const QColor textColor = (isEnabled() ? enabledText : disabledText).resolved();
 
     if (!layout.accessory.isEmpty()) {
         QColor accessoryColor;
@@ -144,7 +162,7 @@ void LXCCActionView::paintEvent(QPaintEvent *) {
         else if (isEnabled())
             accessoryColor = (m_textColor.isNull() ? LXCCSecondaryText() : m_textColor).resolved();
         else
-            accessoryColor = LXCCTertiaryText().resolved();
+            accessoryColor = disabledText.resolved();
         drawAccessory(painter, layout.accessory, accessoryColor);
     }
     painter.setFont(font);

@@ -29,7 +29,8 @@ LXCCActionContentLayout LXCCActionViewContentLayout(const QSizeF &bounds, const 
 
 // The Control Center's button: primary (accent fill, coloured shadow) or secondary (card
 // fill), with hover and press looks, an optional accessory and press tracking that sends the
-// action only when the mouse is released inside. Plain setters only store; whoever changes
+// action only when the mouse is released inside. Disabled, a primary button fades (see
+// LXCCDisabledPrimary.h) and a secondary one greys its title. Plain setters only store; whoever changes
 // a visible button repaints it.
 class LXCCActionView : public LXCCHoverControl, public LXCCShadowCaster {
     Q_OBJECT
@@ -75,6 +76,7 @@ public:
     QFont titleFont() const;
 
 protected:
+    void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -82,6 +84,8 @@ protected:
 
 private:
     void updatePrimaryShadow(const LXCCShadowSpec &before);
+    // The shadow in the enabled or disabled state (a disabled button casts none).
+    LXCCShadowSpec primaryShadow(bool enabled) const;
     void startSpinner();
     void stopSpinner();
     void drawAccessory(QPainter &painter, const QRectF &box, const QColor &color) const;

@@ -1,5 +1,6 @@
 #include "signin/LXMAControls.h"
 
+#include "kit/LXCCDisabledPrimary.h"
 #include "kit/LXMAColors.h"
 #include "platform/UiFont.h"
 #include "signin/LXMASurfaces.h"
@@ -220,7 +221,9 @@ void LXMAPrimaryButton::paintEvent(QPaintEvent *) {
     painter.setRenderHint(QPainter::Antialiasing);
     applyPressScale(painter);
     painter.fillPath(LXMARoundedBounds(QRectF(rect()), 10), fillColor());
-    drawTitle(painter, Qt::white);
+    // White on the faded fill of a disabled button is hard to read.
+    drawTitle(painter,
+              isEnabled() ? QColor(Qt::white) : LXCCDisabledPrimaryTitle(LXMAAccentColor()).resolved());
     drawKeyboardFocus(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10);
 }
 

@@ -86,7 +86,8 @@ private:
 };
 
 // The accent button of a step: white title on teal, a darker teal under the pointer, a
-// faint accent shadow; disabled it shows its fill at 45 % and no shadow.
+// faint accent shadow; disabled it shows its fill at 45 %, no shadow and a deep (light) or
+// pale (dark) accent title.
 class LXMAPrimaryButton : public LXMAButton, public LXCCShadowCaster {
     Q_OBJECT
 public:

@@ -3,6 +3,7 @@
 #include "kit/LXCCActionView.h"
 #include "kit/LXCCButtonFeedback.h"
 #include "kit/LXCCPalette.h"
+#include "kit/LXCCWindow.h"
 
 #include <QAccessible>
 #include <QTimer>
@@ -167,6 +168,39 @@ TEST(ActionView, DisabledAccessoriesKeepTheirMeaningColours) {
             for (int x = 0; x < image.width() && !found; ++x)
                 found = image.pixelColor(x, y) == c.colour;
         EXPECT_TRUE(found);
+    }
+}
+
+// A disabled primary button must not look like an enabled one with a grey title: its fill
+// fades towards the window, and its title still reads on that fill, in both appearances.
+TEST(ActionView, DisabledPrimaryFadesAndItsTitleStaysLegible) {
+    for (const bool dark : {false, true}) {
+        AppearanceScope appearance(dark ? AppearanceMode::Dark : AppearanceMode::Light);
+        const QColor window = LXCCWindow::baseColor(dark);
+        for (const LXCCColor &fill : {LXCCAccent(), LXCCRed()}) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(dark ? "dark" : "light", fill.name()).toStdString());
+            LXCCActionView button;
+            button.resize(120, 32);
+            button.setRadius(9);
+            button.setTitle(QStringLiteral("开始转写"));
+            button.setPrimaryStyle(true);
+            button.setFillColor(fill);
+            button.setTextColor(LXCCColor::fixed(Qt::white));
+            const QImage enabled = kittest::renderOver(&button, window);
+            button.setEnabled(false);
+            EXPECT_FALSE(button.shadowSpec().isVisible());
+            const QImage disabled = kittest::renderOver(&button, window);
+
+            const QPoint fillPixel(12, 12);
+            const QColor enabledFill = enabled.pixelColor(fillPixel);
+            const QColor disabledFill = disabled.pixelColor(fillPixel);
+            EXPECT_LT(kittest::contrastRatio(disabledFill, window),
+                      kittest::contrastRatio(enabledFill, window))
+                << "the disabled fill does not fade";
+            const QRectF title(20, 6, 80, 20);
+            EXPECT_GE(kittest::inkContrast(disabled, title, QPointF(6, 6)), 4.5);
+            EXPECT_GE(kittest::inkContrast(enabled, title, QPointF(6, 6)), 2.0);
+        }
     }
 }
 

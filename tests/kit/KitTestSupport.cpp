@@ -9,6 +9,9 @@
 #include <QMouseEvent>
 #include <QWidget>
 
+#include <algorithm>
+#include <cmath>
+
 namespace kittest {
 
 AppearanceScope::AppearanceScope(platform::AppearanceMode mode)
@@ -81,6 +84,41 @@ QImage renderWindow(QWidget *window, const QString &prefix, const QString &name,
                 .arg(prefix, name, dark ? QStringLiteral("dark") : QStringLiteral("light"))));
     }
     return image;
+}
+
+namespace {
+double luminance(const QColor &colour) {
+    const auto linear = [](float channel) {
+        return channel <= 0.04045f ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    const QColor rgb = colour.toRgb();
+    return 0.2126 * linear(rgb.redF()) + 0.7152 * linear(rgb.greenF()) + 0.0722 * linear(rgb.blueF());
+}
+} // namespace
+
+double contrastRatio(const QColor &a, const QColor &b) {
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QImage renderOver(QWidget *widget, const QColor &background) {
+    QImage image(widget->size() * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(background);
+    widget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+double inkContrast(const QImage &image, const QRectF &area, const QPointF &fillPoint) {
+    const double scale = image.devicePixelRatio();
+    const QColor fill = image.pixelColor((fillPoint * scale).toPoint());
+    const QRect pixels = QRectF(area.topLeft() * scale, area.size() * scale).toAlignedRect() & image.rect();
+    double best = 1;
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+        for (int x = pixels.left(); x <= pixels.right(); ++x)
+            best = std::max(best, contrastRatio(image.pixelColor(x, y), fill));
+    return best;
 }
 
 } // namespace kittest

@@ -37,4 +37,13 @@ QImage render(QWidget *widget, double scale = 1, QWidget::RenderFlags flags = QW
 // to be looked at.
 QImage renderWindow(QWidget *window, const QString &prefix, const QString &name, bool dark, double scale = 2);
 
+// The contrast ratio of two colours (1 to 21), from their relative luminance; alpha is ignored.
+double contrastRatio(const QColor &a, const QColor &b);
+
+// The widget painted at twice its size over an opaque background colour, as it shows in a
+// window; then the strongest contrast that anything drawn inside `area` (in widget points)
+// has against the fill at `fillPoint`: how well a title stands out from the button's fill.
+QImage renderOver(QWidget *widget, const QColor &background);
+double inkContrast(const QImage &image, const QRectF &area, const QPointF &fillPoint);
+
 } // namespace kittest

@@ -1,5 +1,6 @@
 #include "SignInWindowFixture.h"
 
+#include "kit/KitTestSupport.h"
 #include "kit/LXMAColors.h"
 
 namespace {
@@ -100,6 +101,21 @@ TEST(SignInKit, PrimaryButtonStates) {
     SignInWindowTest::click(button);
     SignInWindowTest::key(button, Qt::Key_Return);
     EXPECT_EQ(actions, 1);
+}
+
+// The waiting button of the recovery ("正在等待设备批准…") is disabled: its title must still
+// read on the faded fill, in both appearances.
+TEST(SignInKit, DisabledPrimaryTitleReadsOnItsFadedFill) {
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        kittest::AppearanceScope appearance(dark ? platform::AppearanceMode::Dark
+                                                 : platform::AppearanceMode::Light);
+        LXMAPrimaryButton button(QStringLiteral("正在等待设备批准…"));
+        button.resize(362, 38);
+        button.setEnabled(false);
+        const QImage image = kittest::renderOver(&button, LXMACardBackgroundColor().resolved());
+        EXPECT_GE(kittest::inkContrast(image, QRectF(100, 8, 162, 22), QPointF(8, 19)), 4.5);
+    }
 }
 
 TEST(SignInKit, FieldHaloWhileEditing) {
