@@ -28,6 +28,10 @@ void LXCCNavItemView::paintEvent(QPaintEvent *) {
 }
 
 void LXCCNavItemView::mousePressEvent(QMouseEvent *event) {
-    if (event->button() == Qt::LeftButton)
-        sendAction();
+    if (event->button() != Qt::LeftButton)
+        return;
+    // The click takes the focus too (shown without a ring), so the ring that the keyboard
+    // left on another item goes once the mouse picks a page.
+    setFocus(Qt::MouseFocusReason);
+    sendAction();
 }

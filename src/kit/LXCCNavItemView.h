@@ -4,7 +4,7 @@
 
 // One entry of the sidebar. It paints only its background (selection or hover fill); the
 // owner adds the icon and title and recolours them. A click sends the action at once, on
-// the press.
+// the press, and the click takes the keyboard focus without showing it.
 class LXCCNavItemView : public LXCCHoverControl {
     Q_OBJECT
 public:

@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QImage>
+#include <QMouseEvent>
 
 #include <gtest/gtest.h>
 
@@ -133,6 +135,47 @@ TEST(Sidebar, ItemsNavigate) {
     Harness h;
     emit h.controller->navItems().value(QStringLiteral("dictionary"))->triggered();
     EXPECT_EQ(h.controller->currentPageIdentifier(), QStringLiteral("dictionary"));
+}
+
+// The item painted alone, without its icon and title: clear where it shows neither a
+// selection, a hover nor a focus ring.
+bool paintsNothing(QWidget *item) {
+    QImage image(item->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    item->render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) != 0)
+                return false;
+    return true;
+}
+
+TEST(Sidebar, PickingAPageWithTheMouseTakesTheRingTheKeyboardLeft) {
+    Harness h;
+    QWidget *window = h.controller->window();
+    window->setAttribute(Qt::WA_DontShowOnScreen);
+    window->show();
+    QApplication::setActiveWindow(window);
+    LXCCNavItemView *overview = h.controller->navItems().value(QStringLiteral("overview"));
+    LXCCNavItemView *models = h.controller->navItems().value(QStringLiteral("models"));
+    overview->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(overview->hasFocus());
+
+    const QPointF centre = QRectF(models->rect()).center();
+    QMouseEvent press(QEvent::MouseButtonPress, centre, models->mapToGlobal(centre), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(models, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, centre, models->mapToGlobal(centre), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(models, &release);
+
+    EXPECT_EQ(h.controller->currentPageIdentifier(), QStringLiteral("models"));
+    EXPECT_FALSE(overview->hasFocus());
+    EXPECT_TRUE(paintsNothing(overview)) << "the old item still shows a ring";
+    // Tab from the picked item shows the ring again.
+    overview->setFocus(Qt::TabFocusReason);
+    EXPECT_FALSE(paintsNothing(overview));
+    window->hide();
 }
 
 TEST(Sidebar, AccountButtonAndModeSwitchAskForSignInUntilLoggedIn) {
