@@ -163,6 +163,8 @@ LXCCPolishStyleEditorPanel::LXCCPolishStyleEditorPanel(const std::optional<QVari
 
     m_cancelButton = makeButton(m_contentView, QStringLiteral("取消"), 13, QFont::Medium, LXCCInsetColor(),
                                 LXCCHoverFill(), LXCCPrimaryText().withAlpha(0.16), LXCCPrimaryText());
+    // Its inset fill is nearly the panel's own: the border shows where the button is.
+    LXCCLayer(m_cancelButton, LXCCInsetColor(), LXCCControlCornerRadius, LXCCBorderStrong(), 1);
     connect(m_cancelButton, &QPushButton::clicked, this, [this] { cancelEditor(); });
     const LXCCColor accent = LXCCAccent();
     m_saveButton = makeButton(m_contentView, QStringLiteral("保存"), 13, QFont::DemiBold, accent,
