@@ -42,6 +42,21 @@ void drawText(QPainter &painter, const QString &text, const QRectF &box, const Q
 
 } // namespace
 
+double LXCCDictionaryRuleLeftWidth(double lineWidth, double arrowWidth, double leftTextWidth,
+                                   double rightTextWidth) {
+    const double available = lineWidth - arrowWidth - 10;
+    const double half = std::floor(std::max(available / 2, minimumTextWidth));
+    const double left = std::ceil(leftTextWidth);
+    const double right = std::max(std::ceil(rightTextWidth), minimumTextWidth);
+    const bool leftFits = left <= half;
+    const bool rightFits = right <= available - half;
+    if (leftFits == rightFits)
+        return half;
+    if (leftFits)
+        return std::min(half, std::max({left, available - right, minimumTextWidth}));
+    return std::max(half, std::min(left, available - right));
+}
+
 LXCCDictionaryEntryView::LXCCDictionaryEntryView(QWidget *parent) : LXCCFlippedView(parent) {
     m_editButton = makeButton(LXCCDictionaryIconButton::Glyph::Pencil, QStringLiteral("编辑词条"),
                               QStringLiteral("编辑这个词条"), this);
@@ -179,7 +194,10 @@ void LXCCDictionaryEntryView::paintEvent(QPaintEvent *event) {
     const QFontMetricsF metrics(painter.font());
     const double lineHeight = std::ceil(metrics.boundingRect(QStringLiteral("中Ab")).height());
     const double y = std::floor((height() - lineHeight) / 2);
-    const double textWidth = std::max(width() - textInset - actionReserve, minimumTextWidth);
+    // The text takes the room of the edit and delete buttons while they are away, and
+    // stops short of them while they show.
+    const double textWidth =
+        std::max(width() - textInset - (active ? actionReserve : textInset), minimumTextWidth);
     const QColor primary = LXCCPrimaryText().resolved();
     const auto rule = m_correction ? LXCCDictionaryCorrectionComponents(m_canonicalEntry) : std::nullopt;
     if (!rule) {
@@ -188,7 +206,9 @@ void LXCCDictionaryEntryView::paintEvent(QPaintEvent *event) {
     }
     const QString arrow = QStringLiteral("→");
     const double arrowWidth = std::ceil(metrics.horizontalAdvance(arrow));
-    const double leftWidth = std::floor(std::max((textWidth - arrowWidth - 10) / 2, minimumTextWidth));
+    const double leftWidth =
+        LXCCDictionaryRuleLeftWidth(textWidth, arrowWidth, metrics.horizontalAdvance(rule->first),
+                                    metrics.horizontalAdvance(rule->second));
     drawText(painter, rule->first, {textInset, y, leftWidth, lineHeight}, primary);
     const double arrowX = textInset + leftWidth + 5;
     drawText(painter, arrow, {arrowX, y, arrowWidth, lineHeight}, LXCCSecondaryText().resolved());

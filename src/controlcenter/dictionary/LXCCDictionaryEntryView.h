@@ -5,6 +5,14 @@
 class LXCCActionButtonsFade;
 class LXCCDictionaryIconButton;
 
+// How wide the wrong form of a rule may be drawn on a text line of width `lineWidth`, with
+// the arrow (`arrowWidth`, 5 points either side) after it and the right form after that. The
+// arrow sits in the middle while both forms fit their halves; otherwise the form that needs
+// less than its half gives the rest to the other, so a short side never leaves room empty
+// while the long one is cut. Each side keeps at least 20 points.
+double LXCCDictionaryRuleLeftWidth(double lineWidth, double arrowWidth, double leftTextWidth,
+                                   double rightTextWidth);
+
 // One row of the dictionary list: a rounded cell showing a term, or a rule as wrong form,
 // arrow and right form. Its edit and delete buttons fade in while the pointer is over the
 // row or the row has the keyboard focus, and out otherwise; entering a row takes that state

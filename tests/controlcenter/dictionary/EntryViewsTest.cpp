@@ -52,6 +52,51 @@ TEST(DictionaryEntryView, RuleOrTermAndButtonPlaces) {
     EXPECT_EQ(row.actionOpacity(), 0);
 }
 
+// A text line of 120 points with a 12-point arrow leaves 98 for the two forms, 49 each.
+TEST(DictionaryEntryView, ARuleGivesTheRoomItsShortSideLeavesToTheLongOne) {
+    const struct {
+        const char *name;
+        double line, left, right, expected;
+    } cases[] = {
+        {"both fit: the arrow stays in the middle", 120, 22, 40, 49},
+        {"short wrong form, long right form", 120, 22, 62, 36},
+        {"the right form is cut only where nothing is left", 120, 22, 90, 22},
+        {"long wrong form, short right form", 120, 70, 20, 70},
+        {"a short right form still keeps 20 points", 120, 90, 5, 78},
+        {"both too long: halves", 120, 80, 80, 49},
+        {"a narrow line keeps 20 points a side", 40, 5, 5, 20},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(LXCCDictionaryRuleLeftWidth(c.line, 12, c.left, c.right), c.expected) << c.name;
+}
+
+// The rightmost point where the row's own painting (without its buttons) has text ink, its
+// rounded border left aside.
+double inkRight(LXCCDictionaryEntryView &row) {
+    const QImage image = kittest::render(&row, 2, QWidget::RenderFlags());
+    const QColor fill = image.pixelColor(12, image.height() / 2);
+    for (int x = image.width() - 9; x >= 0; --x)
+        for (int y = 8; y < image.height() - 8; ++y)
+            if (kittest::contrastRatio(image.pixelColor(x, y), fill) > 2)
+                return x / 2.0;
+    return 0;
+}
+
+TEST(DictionaryEntryView, TextUsesTheButtonsRoomWhileTheyAreAwayAndNeverReachesThem) {
+    for (const QString &entry : {QStringLiteral("一个非常非常长的专有名词用来测试省略号的位置"),
+                                 QStringLiteral("Postgres -> PostgreSQL 数据库服务器")}) {
+        SCOPED_TRACE(entry.toStdString());
+        LXCCDictionaryEntryView row;
+        row.setFrame({0, 0, 240, 44});
+        row.setCanonicalEntry(entry);
+        row.setDisplayTitle(entry);
+        EXPECT_GT(inkRight(row), 240 - 66) << "idle, the text stops where the buttons would be";
+        EXPECT_LT(inkRight(row), 240 - 12 + 1);
+        kittest::enter(&row);
+        EXPECT_LT(inkRight(row), row.editButton()->x()) << "the text runs under the buttons";
+    }
+}
+
 TEST(DictionaryEntryView, ReturnEditsDeleteDeletesOtherKeysDoNothing) {
     const struct {
         int key;
