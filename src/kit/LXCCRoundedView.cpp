@@ -3,6 +3,9 @@
 #include "kit/LXCCAppearance.h"
 
 #include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
 
 LXCCRoundedView::LXCCRoundedView(QWidget *parent) : LXCCFlippedView(parent) {}
 
@@ -50,4 +53,17 @@ void LXCCRoundedView::paintEvent(QPaintEvent *) {
     if (!m_strokeColor.isNull() && m_strokeWidth > 0)
         painter.strokePath(shape, QPen(m_strokeColor.resolved(), m_strokeWidth));
     LXCCPaintChildShadows(this, painter);
+}
+
+void LXCCClipToEnclosingCard(QPainter &painter, const QWidget *view) {
+    const LXCCRoundedView *card = nullptr;
+    for (const QWidget *up = view->parentWidget(); up && !card; up = up->parentWidget())
+        card = qobject_cast<const LXCCRoundedView *>(up);
+    if (!card)
+        return;
+    const double inset = card->strokeWidth();
+    const double radius = std::max(card->radius() - inset, 0.0);
+    QPainterPath inside;
+    inside.addRoundedRect(QRectF(card->rect()).adjusted(inset, inset, -inset, -inset), radius, radius);
+    painter.setClipPath(inside.translated(view->mapFrom(card, QPointF(0, 0))), Qt::IntersectClip);
 }

@@ -4,6 +4,8 @@
 #include "kit/LXCCFlippedView.h"
 #include "kit/LXCCShadow.h"
 
+class QPainter;
+
 // A drawn card: a rounded shape with a fill, an optional border and an optional soft drop
 // shadow. The colour, radius and width setters only store; callers set them before the view
 // is shown or repaint it themselves. The shadow is drawn by the parent (see LXCCShadowCaster).
@@ -40,3 +42,8 @@ private:
     double m_strokeWidth = 0;
     bool m_elevated = false;
 };
+
+// Clips the painter of a view that lies inside a card to the inside of that card's rounded
+// border (the nearest enclosing LXCCRoundedView), so what the view fills never shows past the
+// card's corners or over its border. Without such a card nothing changes.
+void LXCCClipToEnclosingCard(QPainter &painter, const QWidget *view);

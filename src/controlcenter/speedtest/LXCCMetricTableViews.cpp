@@ -1,6 +1,7 @@
 #include "controlcenter/speedtest/LXCCMetricTableViews.h"
 
 #include "kit/LXCCPalette.h"
+#include "kit/LXCCRoundedView.h"
 #include "platform/UiFont.h"
 
 #include <QPainter>
@@ -49,6 +50,8 @@ LXCCMetricTableHeaderView::LXCCMetricTableHeaderView(QWidget *parent) : QWidget(
 
 void LXCCMetricTableHeaderView::paintEvent(QPaintEvent *) {
     QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    LXCCClipToEnclosingCard(painter, this);
     painter.fillRect(rect(), LXCCInsetColor().resolved());
     painter.setFont(platform::uiFont(12, QFont::Medium));
     painter.setPen(LXCCSecondaryText().resolved());
@@ -77,6 +80,7 @@ void LXCCMetricTableView::setRows(const QList<LXCCMetricRow> &rows) {
 void LXCCMetricTableView::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    LXCCClipToEnclosingCard(painter, this);
     painter.fillRect(rect(), LXCCCardColor().resolved());
     painter.setFont(platform::uiFont(11.5));
     painter.setPen(LXCCPrimaryText().resolved());
