@@ -31,3 +31,15 @@ double LXCCDeviceScale(const QPainter &painter) {
     const QPaintDevice *device = engine && engine->paintDevice() ? engine->paintDevice() : painter.device();
     return qMax(1.0, device ? device->devicePixelRatioF() : 1.0);
 }
+
+namespace {
+constexpr char keepsRightMarginProperty[] = "LXCCKeepsRightMargin";
+} // namespace
+
+void LXCCKeepRightMargin(QWidget *view) {
+    view->setProperty(keepsRightMarginProperty, true);
+}
+
+bool LXCCKeepsRightMargin(const QWidget *view) {
+    return view->property(keepsRightMarginProperty).toBool();
+}

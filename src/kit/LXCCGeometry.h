@@ -18,3 +18,9 @@ bool LXCCPointInBounds(const QRectF &bounds, const QPointF &point);
 // Device pixels per point of what the painter draws on (a window's backing store or an
 // image a widget is rendered into), never below 1.
 double LXCCDeviceScale(const QPainter &painter);
+
+// Marks a view to keep, in a larger window, its distance from its parent's right edge and its
+// width: for controls that belong together at the right of a card, which must move as one
+// group rather than stay behind under text that widens beside them.
+void LXCCKeepRightMargin(QWidget *view);
+bool LXCCKeepsRightMargin(const QWidget *view);

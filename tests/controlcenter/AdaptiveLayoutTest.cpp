@@ -219,6 +219,64 @@ TEST(OverviewRules, MetricColumnsHeroAndContentRow) {
     }
 }
 
+// The polish comparison's recording card: a line that widens with the card and a column of
+// buttons at its right that would otherwise stay behind under the line.
+TEST(AdaptiveLayout, ControlsThatKeepTheirRightMarginMoveWithTheEdgeAndTextNeverReachesThem) {
+    LXCCAdaptiveLayout layout;
+    LXCCFlippedView card;
+    card.resize(696, 200);
+    auto *line = new QLabel(QStringLiteral("测试转写"), &card);
+    line->setGeometry(18, 37, 400, 16);
+    auto *button = new QWidget(&card);
+    button->setGeometry(426, 18, 120, 30);
+    LXCCKeepRightMargin(button);
+    auto *unmarked = new QWidget(&card);
+    unmarked->setGeometry(426, 54, 120, 30);
+    layout.layoutDescendants(&card);
+    for (const int width : {696, 1200}) {
+        card.resize(width, 200);
+        layout.layoutDescendants(&card);
+        EXPECT_EQ(button->geometry(), QRect(426 + width - 696, 18, 120, 30)) << width;
+        EXPECT_LE(line->geometry().right() + 8, button->x()) << width;
+    }
+    EXPECT_EQ(unmarked->x(), 426) << "the general rules leave an unmarked one behind";
+}
+
+TEST(OverviewRules, HighlightRowsSpreadOverATallerCardInsteadOfStickingToItsBottom) {
+    EXPECT_EQ(LXCCOverviewHighlightTops(3, 210), (QList<double>{52, 101, 150})) << "as built";
+    EXPECT_EQ(LXCCOverviewHighlightTops(3, 240), (QList<double>{52, 116, 180}));
+    EXPECT_EQ(LXCCOverviewHighlightTops(3, 400), (QList<double>{52, 126, 200})) << "widest pitch";
+    EXPECT_TRUE(LXCCOverviewHighlightTops(0, 400).isEmpty());
+
+    // The card as the overview builds it, then made taller by a large window.
+    LXCCAdaptiveLayout layout;
+    LXCCFlippedView row;
+    row.setObjectName(QStringLiteral("overview-content-row"));
+    row.resize(696, 210);
+    auto *card = new LXCCRoundedView(&row);
+    card->setObjectName(QStringLiteral("overview-highlights-card"));
+    card->setGeometry(446, 0, 250, 210);
+    QList<QWidget *> texts, bars;
+    for (int i = 0; i < 3; ++i) {
+        bars << new QWidget(card);
+        bars.last()->setObjectName(QStringLiteral("overview-highlight-bar"));
+        bars.last()->setGeometry(18, 54 + 49 * i, 4, 31);
+        texts << new QWidget(card);
+        texts.last()->setObjectName(QStringLiteral("overview-highlight-text"));
+        texts.last()->setGeometry(32, 52 + 49 * i, 198, 38);
+    }
+    layout.layoutDescendants(&row);
+    row.resize(1120, 400);
+    layout.layoutDescendants(&row);
+    ASSERT_EQ(card->height(), 400);
+    const QList<double> tops = LXCCOverviewHighlightTops(3, 400);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(texts[i]->y(), tops[i]) << i;
+        EXPECT_EQ(bars[i]->y(), tops[i] + 2) << i;
+        EXPECT_GT(texts[i]->width(), 198) << "the text takes the wider card";
+    }
+}
+
 TEST(OverviewRules, MetricColumnNarrowsTheValueWhenThePairDoesNotFit) {
     LXCCFlippedView column;
     column.resize(100, 40);

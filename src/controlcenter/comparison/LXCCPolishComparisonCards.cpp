@@ -95,6 +95,9 @@ void LXCCPolishComparisonTool::populateRecordingCard(QWidget *card) {
         if (self)
             self->startUploadedAudioTranscription();
     });
+    // The four buttons stay together at the right, beside the lines that widen with the card.
+    for (LXCCActionView *button : {recordButton_, uploadButton_, runAllButton_, startTranscribeButton_})
+        LXCCKeepRightMargin(button);
     addSeparator(card, {18, 91.5, 660, 0.5});
 
     LXCCAddLabel(card, QStringLiteral("整体温度"), {18, 106, 110, 18}, 13, QFont::Medium, LXCCPrimaryText());

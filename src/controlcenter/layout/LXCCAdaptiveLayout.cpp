@@ -26,6 +26,8 @@ const QString kMetricTitle = QStringLiteral("overview-hero-metric-title");
 const QString kContentRow = QStringLiteral("overview-content-row");
 const QString kRhythmCard = QStringLiteral("overview-rhythm-card");
 const QString kHighlightsCard = QStringLiteral("overview-highlights-card");
+const QString kHighlightBar = QStringLiteral("overview-highlight-bar");
+const QString kHighlightText = QStringLiteral("overview-highlight-text");
 const QString kPresetGrid = QStringLiteral("polish-style-preset-grid");
 const QString kCustomGrid = QStringLiteral("polish-style-custom-grid");
 
@@ -87,6 +89,18 @@ QRectF LXCCAdaptiveFrame(const QRectF &baseline, const QSizeF &baselineParentSiz
             y = std::floor(by + dy);
     }
     return QRectF(x, y, w, h);
+}
+
+QList<double> LXCCOverviewHighlightTops(int count, double height) {
+    constexpr double firstTop = 52, rowHeight = 38, bottomMargin = 22, builtPitch = 49, widestPitch = 74;
+    QList<double> tops;
+    if (count <= 0)
+        return tops;
+    const double room = height - firstTop - bottomMargin - rowHeight;
+    const double pitch = count > 1 ? std::clamp(room / (count - 1), builtPitch, widestPitch) : 0;
+    for (int i = 0; i < count; ++i)
+        tops << firstTop + pitch * i;
+    return tops;
 }
 
 QRectF LXCCOverviewMetricColumnFrame(int index, double width, double height) {
@@ -207,8 +221,14 @@ QRectF LXCCAdaptiveLayout::adaptiveFrame(const QWidget *view, const QSizeF &pare
     const auto found = baselines_.find(view);
     if (found == baselines_.end())
         return frameOf(view);
-    return LXCCAdaptiveFrame(found->second.frame, found->second.parentSize, parentSize,
-                             holdsVerticalBaseline(view));
+    const Baseline &baseline = found->second;
+    QRectF frame =
+        LXCCAdaptiveFrame(baseline.frame, baseline.parentSize, parentSize, holdsVerticalBaseline(view));
+    if (LXCCKeepsRightMargin(view) && baseline.parentSize.width() > 0) {
+        frame.setWidth(baseline.frame.width());
+        frame.moveLeft(baseline.frame.x() + parentSize.width() - baseline.parentSize.width());
+    }
+    return frame;
 }
 
 void LXCCAdaptiveLayout::layoutDescendants(QWidget *view) {
@@ -289,6 +309,30 @@ void LXCCAdaptiveLayout::layoutContentRow(QWidget *row) {
     if (QWidget *highlights = LXCCSubviewWithIdentifier(row, kHighlightsCard)) {
         LXCCSetFrame(highlights, QRectF(rhythmWidth + 16, 0, highlightsWidth, height));
         layoutDescendants(highlights);
+        layoutHighlightRows(highlights);
+    }
+}
+
+void LXCCAdaptiveLayout::layoutHighlightRows(QWidget *card) {
+    QList<QWidget *> bars, texts;
+    for (QObject *child : card->children()) {
+        if (auto *view = qobject_cast<QWidget *>(child)) {
+            if (view->objectName() == kHighlightBar)
+                bars << view;
+            else if (view->objectName() == kHighlightText)
+                texts << view;
+        }
+    }
+    const QList<double> tops = LXCCOverviewHighlightTops(int(texts.size()), card->height());
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        QRectF frame = frameOf(texts[i]);
+        frame.moveTop(tops[i]);
+        LXCCSetFrame(texts[i], frame);
+        if (i < bars.size()) {
+            QRectF bar = frameOf(bars[i]);
+            bar.moveTop(tops[i] + 2);
+            LXCCSetFrame(bars[i], bar);
+        }
     }
 }
 

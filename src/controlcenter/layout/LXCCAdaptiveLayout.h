@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QRectF>
 #include <QSizeF>
@@ -27,6 +28,12 @@ double LXCCOverviewMetricLabelWidth(const QLabel *label);
 // centred as a pair with a 10-point gap; the value is narrowed when the pair does not fit.
 void LXCCLayoutOverviewMetricColumn(QWidget *column);
 
+// Where the text of each of `count` highlight rows begins in a highlights card `height` tall
+// (the row's bar starts 2 points lower): under the title at a pitch of 49 in the card as
+// built (210 high); a taller card widens the pitch up to 74, the rows staying one list under
+// the title instead of the last one following the card's bottom edge.
+QList<double> LXCCOverviewHighlightTops(int count, double height);
+
 // Frame of cell `index` of a polish style grid `width` wide: three columns sharing the width
 // less two 12-point gaps; the preset grid is one row of `height`, the custom grid rows of 132
 // at a pitch of 144.
@@ -41,7 +48,8 @@ QWidget *LXCCSubviewWithIdentifier(QWidget *view, const QString &identifier);
 // repeated resizes never accumulate and the base size gives the built frames back. Only plain
 // containers (exactly LXCCFlippedView or LXCCRoundedView) are descended into; a scroll area is
 // handled through its document. A few object names switch on the rules of the overview hero,
-// its metric band and content row and the polish style grids. Main thread only.
+// its metric band and content row and the polish style grids; a view marked with
+// LXCCKeepRightMargin keeps its distance from the right edge and its width. Main thread only.
 class LXCCAdaptiveLayout : public QObject {
     Q_OBJECT
 public:
@@ -72,6 +80,7 @@ private:
     void layoutMetricBand(QWidget *band);
     void layoutHero(QWidget *hero);
     void layoutContentRow(QWidget *row);
+    void layoutHighlightRows(QWidget *card);
     void layoutGrid(QWidget *grid, bool customGrid);
 
     std::unordered_map<const QObject *, Baseline> baselines_;

@@ -172,12 +172,14 @@ void addHighlightsCard(LXControlCenterWindowController &controller, QWidget *row
                  LXCCCardTitleText());
     for (int i = 0; i < highlights.size(); ++i) {
         const double y = 52 + 49 * i;
-        controller
-            .roundedViewWithFrame(QRectF(18, y + 2, 4, 31), LXCCAccent().withAlpha(0.34 + 0.17 * i), 2,
-                                  LXCCColor())
+        // Named for the layout, which spreads the rows over a taller card.
+        named(controller.roundedViewWithFrame(QRectF(18, y + 2, 4, 31),
+                                              LXCCAccent().withAlpha(0.34 + 0.17 * i), 2, LXCCColor()),
+              QStringLiteral("overview-highlight-bar"))
             ->setParent(card);
-        LXCCWrappingLabel *text =
-            LXCCWrapLabel(highlights[i], 11.5, QFont::Medium, LXCCPrimaryText(), QRectF(32, y, 198, 38));
+        LXCCWrappingLabel *text = named(
+            LXCCWrapLabel(highlights[i], 11.5, QFont::Medium, LXCCPrimaryText(), QRectF(32, y, 198, 38)),
+            QStringLiteral("overview-highlight-text"));
         text->setMaximumNumberOfLines(2);
         text->setParent(card);
     }
