@@ -21,10 +21,12 @@ QString numberText(const QVariant &value) {
     return QString::number(number);
 }
 
-QString anyText(const QVariant &value) {
+// The service counts quota in seconds; a number is shown with that unit, as the speed test
+// shows its times, and anything else as it came.
+QString quotaAmountText(const QVariant &value) {
     if (!value.isValid() || value.isNull())
         return QStringLiteral("—");
-    return platform::json::isNumber(value) ? numberText(value) : value.toString();
+    return platform::json::isNumber(value) ? numberText(value) + QStringLiteral(" s") : value.toString();
 }
 
 // The service names the quota keys with or without "_seconds"; the plain pair wins when the
@@ -40,7 +42,7 @@ std::optional<QString> quotaText(const QVariantMap &usage) {
     if (!platform::json::isNumber(remaining))
         return std::nullopt;
     return QStringLiteral("本期剩余额度 %1 / %2")
-        .arg(numberText(remaining), anyText(usage.value(monthlyKey)));
+        .arg(quotaAmountText(remaining), quotaAmountText(usage.value(monthlyKey)));
 }
 
 } // namespace

@@ -29,7 +29,7 @@ TEST(AccountPageModel, MemberPreviewShowsTheSampleAccountWithItsQuota) {
     EXPECT_TRUE(model.statusIsActive);
     EXPECT_EQ(model.validityText, "有效期至 2026-08-31T23:59:59Z");
     // The sample names its quota with "_seconds"; those keys are read too.
-    EXPECT_EQ(model.quotaText, std::optional<QString>("本期剩余额度 24000 / 90000"));
+    EXPECT_EQ(model.quotaText, std::optional<QString>("本期剩余额度 24000 s / 90000 s"));
     EXPECT_TRUE(model.devices.isEmpty());
     EXPECT_EQ(model.documentHeight(), 500);
 }
@@ -64,13 +64,13 @@ TEST(AccountPageModel, QuotaLine) {
         std::optional<QString> expected;
     };
     const Case cases[] = {
-        {"remaining only", {{"remaining_quota", 120}}, "本期剩余额度 120 / —"},
-        {"both", {{"remaining_quota", 30.5}, {"monthly_quota", 600}}, "本期剩余额度 30.5 / 600"},
-        {"monthly as text", {{"remaining_quota", 0}, {"monthly_quota", "不限"}}, "本期剩余额度 0 / 不限"},
+        {"remaining only", {{"remaining_quota", 120}}, "本期剩余额度 120 s / —"},
+        {"both", {{"remaining_quota", 30.5}, {"monthly_quota", 600}}, "本期剩余额度 30.5 s / 600 s"},
+        {"monthly as text", {{"remaining_quota", 0}, {"monthly_quota", "不限"}}, "本期剩余额度 0 s / 不限"},
         {"remaining as text", {{"remaining_quota", "120"}, {"monthly_quota", 600}}, std::nullopt},
         // The plain key decides when it is there at all, even with the other form beside it.
         {"text beside seconds", {{"remaining_quota", "x"}, {"remaining_quota_seconds", 5}}, std::nullopt},
-        {"seconds", {{"remaining_quota_seconds", 10}}, "本期剩余额度 10 / —"},
+        {"seconds", {{"remaining_quota_seconds", 10}}, "本期剩余额度 10 s / —"},
         {"minutes only", {{"minutes", 40}}, std::nullopt},
     };
     for (const Case &c : cases)

@@ -153,7 +153,7 @@ TEST_F(AccountPageFixture, RendersSignedOutAndSignedInLightAndDark) {
         EXPECT_FALSE(render(QStringLiteral("member"), dark).isNull());
     EXPECT_EQ(page->scrollView()->geometry(), QRect(0, 83, 756, 531));
     buildFrom(LXCCMemberPreviewState());
-    EXPECT_TRUE(texts().contains("本期剩余额度 24000 / 90000"));
+    EXPECT_TRUE(texts().contains("本期剩余额度 24000 s / 90000 s"));
     for (bool dark : {false, true})
         EXPECT_FALSE(render(QStringLiteral("member-preview"), dark).isNull());
 }
