@@ -6,6 +6,7 @@
 #include "platform/Json.h"
 #include "platform/UiFont.h"
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -19,6 +20,26 @@ constexpr int kMargin = 22;
 
 QString orFallback(const QString &text, const QString &fallback) {
     return text.isEmpty() ? fallback : text;
+}
+
+// The narrowest width, up to `width`, at which the text still takes as many lines as at
+// `width`: the lines come out even instead of leaving a word or two alone on the last one.
+int balancedWrapWidth(const QFont &font, const QString &text, int width) {
+    const QFontMetricsF metrics(font);
+    const auto height = [&](int w) {
+        return metrics.boundingRect(QRectF(0, 0, w, 1e6), Qt::TextWordWrap, text).height();
+    };
+    const double lines = height(width);
+    int narrow = width / 2;
+    int wide = width;
+    while (narrow < wide) {
+        const int middle = (narrow + wide) / 2;
+        if (height(middle) <= lines)
+            wide = middle;
+        else
+            narrow = middle + 1;
+    }
+    return wide;
 }
 
 } // namespace
@@ -149,10 +170,12 @@ void LXUpdateNoticeController::openDownload() {
 }
 
 // Called after every change of the texts: the window keeps its width and grows or
-// shrinks to the wrapped lines.
+// shrinks to the wrapped lines, which each label balances.
 void LXUpdateNoticeController::updateButtonStates() {
     checkUpdateButton_->setEnabled(APIClient_ && verifier_);
     downloadButton_->setEnabled(!downloadURL_.isEmpty());
+    for (QLabel *label : {statusTitleLabel_, statusDetailLabel_, updateLabel_})
+        label->setMaximumWidth(balancedWrapWidth(label->font(), label->text(), kWindowWidth - 2 * kMargin));
     setFixedHeight(heightForWidth(kWindowWidth));
 }
 

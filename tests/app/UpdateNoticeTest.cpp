@@ -6,7 +6,10 @@
 #include "support/EventLoop.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
+#include <QTextLayout>
+#include <QTextOption>
 
 #include <gtest/gtest.h>
 
@@ -136,6 +139,33 @@ TEST(UpdateNoticeTest, TheLaunchChecksCompulsoryStatusSetsTheRedTitleForGood) {
     EXPECT_EQ(wired.notice.updateLabel()->text(), "更新状态：可以继续使用");
     EXPECT_FALSE(wired.notice.statusTitleLabel()->isHidden());
     EXPECT_FALSE(wired.notice.statusDetailLabel()->text().isEmpty());
+}
+
+// The lines of a label's text as the label wraps it at its own width.
+QStringList wrappedLines(const QLabel *label) {
+    QTextLayout layout(label->text(), label->font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QStringList lines;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(label->contentsRect().width());
+        lines << label->text().mid(line.textStart(), line.textLength());
+    }
+    layout.endLayout();
+    return lines;
+}
+
+TEST(UpdateNoticeTest, WrappedLinesComeOutEvenWithoutAWordLeftAlone) {
+    FakeAppStatusService service("1.0.4");
+    Notice wired(service);
+    wired.notice.updateAppStatus(QString(), true, QUrl());
+    wired.notice.layout()->activate();
+    const QStringList lines = wrappedLines(wired.notice.statusDetailLabel());
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_GE(lines.last().size() * 3, lines.first().size()) << lines.join('|').toStdString();
+    EXPECT_LE(wired.notice.statusDetailLabel()->geometry().right(), wired.notice.width() - 22);
 }
 
 TEST(UpdateNoticeTest, AnswersForANoticeThatIsGoneAreDropped) {
