@@ -101,26 +101,18 @@ struct FakeHostileServer::State {
     QList<FakeRequest> requests;
     QList<int> closeCodes;
     int connectionsEnded = 0;
-    qint64 bytesSent = 0;
 
     QThread thread;
     QObject *context = nullptr;   // lives on `thread`
     QTcpServer *server = nullptr; // lives on `thread`
     quint16 port = 0;
 
-    void sent(qint64 count) {
-        std::lock_guard lock(mutex);
-        bytesSent += count;
-    }
-
     // Keeps the connection topped up with what `next` makes, until the client drops it.
     void pump(QTcpSocket *socket, std::function<QByteArray()> next) {
-        auto top = [this, socket, next] {
+        auto top = [socket, next] {
             while (socket->state() == QAbstractSocket::ConnectedState &&
                    socket->bytesToWrite() < kOutgoingBytes) {
-                const QByteArray block = next();
-                socket->write(block);
-                sent(block.size());
+                socket->write(next());
             }
         };
         QObject::connect(socket, &QTcpSocket::bytesWritten, socket, top);
@@ -131,12 +123,11 @@ struct FakeHostileServer::State {
         auto *timer = new QTimer(socket);
         auto position = std::make_shared<qsizetype>(0);
         const int count = script.dripBytes;
-        QObject::connect(timer, &QTimer::timeout, socket, [this, socket, head, position, count] {
+        QObject::connect(timer, &QTimer::timeout, socket, [socket, head, position, count] {
             QByteArray bytes = head.mid(*position, count);
             *position += bytes.size();
             bytes += QByteArray(count - bytes.size(), 'a');
             socket->write(bytes);
-            sent(bytes.size());
         });
         timer->start(script.dripIntervalMilliseconds);
     }
@@ -284,11 +275,6 @@ QList<int> FakeHostileServer::closeCodes() const {
 int FakeHostileServer::connectionsEnded() const {
     std::lock_guard lock(state_->mutex);
     return state_->connectionsEnded;
-}
-
-qint64 FakeHostileServer::bytesSent() const {
-    std::lock_guard lock(state_->mutex);
-    return state_->bytesSent;
 }
 
 QByteArray FakeHostileServer::gzipBombFrame(qint64 mebibytes) {

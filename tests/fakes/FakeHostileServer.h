@@ -53,8 +53,6 @@ public:
     QList<int> closeCodes() const;
     // Connections the clients ended.
     int connectionsEnded() const;
-    // Bytes written to clients after the reply's head or the upgrade.
-    qint64 bytesSent() const;
 
     // A recognizer server frame (full response, JSON, gzip) whose payload inflates to
     // `mebibytes` MiB of zeros: about a thousandth of that in size, made in milliseconds.

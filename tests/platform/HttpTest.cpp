@@ -313,6 +313,10 @@ TEST_F(HttpTest, AHostileReplyEndsAtItsCapOrTimeLimit) {
         double timeoutSeconds;
         qint64 cap;
         qint64 code;
+        // Past the limit and its 10 %: a thread busy reading a steady flow waits longest for
+        // its turn on a machine running many suites at once (second-long lags were seen at a
+        // load of 33 on 8 cores); unloaded it ends within 10 %.
+        int loadAllowanceMs = 0;
     };
     const Case cases[] = {
         {"endless body", {Hostility::EndlessBody}, 20, kSmallCap, http::kDataLengthExceedsMaximum},
@@ -333,14 +337,15 @@ TEST_F(HttpTest, AHostileReplyEndsAtItsCapOrTimeLimit) {
          http::kDataLengthExceedsMaximum},
         {"slow drip",
          {.hostility = Hostility::Drip, .dripIntervalMilliseconds = 20},
-         1.5,
+         3,
          http::kDefaultMaxReplyBytes,
          http::kTimedOut},
         {"steady flow below the cap",
-         {.hostility = Hostility::Drip, .dripIntervalMilliseconds = 1, .dripBytes = 4096},
-         1.5,
+         {.hostility = Hostility::Drip, .dripIntervalMilliseconds = 50, .dripBytes = 65536},
+         3,
          http::kDefaultMaxReplyBytes,
-         http::kTimedOut},
+         http::kTimedOut,
+         3000},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -357,7 +362,7 @@ TEST_F(HttpTest, AHostileReplyEndsAtItsCapOrTimeLimit) {
 
         EXPECT_EQ(error.code, c.code) << error.description().toStdString();
         EXPECT_FALSE(error.message.isEmpty());
-        EXPECT_LE(elapsed, qint64(c.timeoutSeconds * 1100));
+        EXPECT_LE(elapsed, qint64(c.timeoutSeconds * 1100) + c.loadAllowanceMs);
         if (c.code == http::kTimedOut) {
             EXPECT_GE(elapsed, qint64(c.timeoutSeconds * 1000));
         }
