@@ -9,22 +9,13 @@
 #include "controlcenter/styles/LXCCPolishStylesPage.h"
 #include "kit/LXCCAppearance.h"
 #include "kit/LXCCWindow.h"
-#include "platform/Defaults.h"
-#include "platform/Keychain.h"
 
 #include <QApplication>
 #include <QScreen>
 
 namespace {
 
-// The windows of these modes look at the user's settings and keys but never change them.
-void protectStoredSettings() {
-    platform::Defaults::keepChangesInMemoryForProcess();
-    platform::Keychain::setStandard(platform::makeReadOnlyKeychain(platform::Keychain::standard()));
-}
-
 std::unique_ptr<LXControlCenterWindowController> snapshotController(bool dark, bool onScreen) {
-    protectStoredSettings();
     if (dark)
         LXCCSetAppearanceMode(platform::AppearanceMode::Dark);
     LXControlCenterWindowController::Options options;

@@ -3,6 +3,9 @@
 #include "app/LXCapsuleSnapshotModes.h"
 #include "app/LXControlCenterSnapshotModes.h"
 #include "app/LXSettingsSnapshotModes.h"
+#include "pipeline/LXStoreAccess.h"
+#include "platform/Defaults.h"
+#include "platform/Keychain.h"
 
 #include <array>
 
@@ -66,4 +69,11 @@ const LXSnapshotSwitch *LXMatchingSnapshotSwitch(const QByteArrayList &arguments
             return &candidate;
     }
     return nullptr;
+}
+
+int LXRunSnapshotSwitch(const LXSnapshotSwitch &snapshot, const QByteArrayList &arguments) {
+    platform::Defaults::keepChangesInMemoryForProcess();
+    platform::Keychain::setStandard(platform::makeReadOnlyKeychain(platform::Keychain::standard()));
+    LXOpenSharedStoresReadOnlyForProcess();
+    return snapshot.run(arguments);
 }

@@ -25,3 +25,8 @@ QByteArrayList LXCommandLineArguments(int argc, char *argv[]);
 // The switch that the first argument names byte for byte, given with an argument count
 // that the switch accepts; none otherwise.
 const LXSnapshotSwitch *LXMatchingSnapshotSwitch(const QByteArrayList &arguments);
+
+// Runs the switch's mode with the user's data out of its reach for the rest of the
+// process: settings and keys change in memory only and the stores open read-only, so a
+// snapshot shows what is stored and leaves every file as it found it.
+int LXRunSnapshotSwitch(const LXSnapshotSwitch &snapshot, const QByteArrayList &arguments);

@@ -19,7 +19,7 @@ int main(int argc, char *argv[]) {
         // Owns the clipboard, desktop and queue objects; destroyed before the application.
         platform::Runtime runtime;
         const LXSnapshotSwitch *snapshot = LXMatchingSnapshotSwitch(arguments);
-        status = snapshot && snapshot->run ? snapshot->run(arguments) : LXRunNormalStart();
+        status = snapshot && snapshot->run ? LXRunSnapshotSwitch(*snapshot, arguments) : LXRunNormalStart();
     }
     // The termination ran, the queued work is done and the application object has ended.
     platform::exitSkippingLibraryTeardown(status);

@@ -11,7 +11,8 @@
 #include <sys/stat.h>
 
 LXHistoryStore &LXHistoryStore::sharedStore() {
-    static LXHistoryStore store(defaultHistoryFilePath(), platform::Defaults::standard());
+    static LXHistoryStore store(defaultHistoryFilePath(), platform::Defaults::standard(), {},
+                                LXSharedStoreAccess());
     return store;
 }
 
@@ -28,9 +29,13 @@ void LXHistoryStore::registerDefaultPreferences(platform::Defaults &defaults) {
     });
 }
 
-LXHistoryStore::LXHistoryStore(const QString &filePath, platform::Defaults &defaults, Environment environment)
-    : filePath_(filePath), defaults_(defaults), environment_(std::move(environment)) {
-    runMigrations();
+LXHistoryStore::LXHistoryStore(const QString &filePath, platform::Defaults &defaults, Environment environment,
+                               LXStoreAccess access)
+    : filePath_(filePath), defaults_(defaults), environment_(std::move(environment)), access_(access) {
+    if (access_ == LXStoreAccess::ReadWrite)
+        runMigrations();
+    else
+        registerDefaultPreferences(defaults_);
     performLocked([this] {
         platform::Error error;
         setLastLoadError(loadLocked(&error) ? std::nullopt : std::optional(error));

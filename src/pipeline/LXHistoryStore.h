@@ -3,6 +3,7 @@
 #include "pipeline/LXHistoryRecord.h"
 #include "pipeline/LXHistoryRetentionImpact.h"
 #include "pipeline/LXHistoryStoreErrorDomain.h"
+#include "pipeline/LXStoreAccess.h"
 #include "platform/Defaults.h"
 #include "platform/Error.h"
 #include "platform/Folder.h"
@@ -52,8 +53,12 @@ public:
     static QString defaultHistoryFilePath();
     static void registerDefaultPreferences(platform::Defaults &defaults);
 
-    // Registers the preferences, runs their one-shot migrations and loads the file.
-    LXHistoryStore(const QString &filePath, platform::Defaults &defaults, Environment environment = {});
+    // Registers the preferences, runs their one-shot migrations and loads the file. A
+    // read-only store only registers the preferences and reads the file: the records are
+    // cleaned by the retention in memory, and every write fails with code 1, leaving the
+    // file, its folder, the recordings and the settings as they were.
+    LXHistoryStore(const QString &filePath, platform::Defaults &defaults, Environment environment = {},
+                   LXStoreAccess access = LXStoreAccess::ReadWrite);
     LXHistoryStore(const LXHistoryStore &) = delete;
     LXHistoryStore &operator=(const LXHistoryStore &) = delete;
 
@@ -137,6 +142,7 @@ private:
     const QString filePath_;
     platform::Defaults &defaults_;
     Environment environment_;
+    const LXStoreAccess access_;
 
     mutable std::recursive_mutex queue_;
     QList<LXHistoryRecord> storedRecords_;

@@ -64,6 +64,10 @@ void LXHistoryStore::removeStaleTemporaryFilesLocked() const {
 }
 
 bool LXHistoryStore::writeRecordsLocked(const QList<LXHistoryRecord> &records, platform::Error *error) {
+    if (access_ == LXStoreAccess::ReadOnly) {
+        platform::setError(error, storeError(1, QStringLiteral("历史记录以只读方式打开，本次写入未进行。")));
+        return false;
+    }
     if (writeBlock_ == WriteBlock::UnpreservedCorruptFile) {
         if (historyFileExists()) {
             platform::setError(
@@ -117,7 +121,8 @@ bool LXHistoryStore::writeRecordsLocked(const QList<LXHistoryRecord> &records, p
 bool LXHistoryStore::loadLocked(platform::Error *error) {
     serializedRecords_.clear();
     QList<LXHistoryRecord> loaded;
-    removeStaleTemporaryFilesLocked();
+    if (access_ == LXStoreAccess::ReadWrite)
+        removeStaleTemporaryFilesLocked();
     if (historyFileExists()) {
         // Only a regular file is read: a pipe or a device there would block the store.
         platform::Error readError;
@@ -153,6 +158,11 @@ bool LXHistoryStore::loadLocked(platform::Error *error) {
     writeBlock_ = WriteBlock::None;
     const QList<LXHistoryRecord> candidates = merged(unsavedRecords_, loaded);
     const QList<LXHistoryRecord> cleaned = cleanedRecords(candidates);
+    if (access_ == LXStoreAccess::ReadOnly) {
+        // Shown as the program would show them, with nothing pruned on disk.
+        storedRecords_ = cleaned;
+        return true;
+    }
     if (cleaned != loaded && !writeRecordsLocked(cleaned, error)) {
         // The file on disk is intact and holds more than a write from memory would keep
         // until a load succeeds: show its records, but write nothing over it.
@@ -169,7 +179,7 @@ bool LXHistoryStore::recoverFromCorruptFileLocked(const std::optional<platform::
                                                   platform::Error *error) {
     QVariantMap userInfo;
     bool backedUp = false;
-    if (historyFileExists()) {
+    if (access_ == LXStoreAccess::ReadWrite && historyFileExists()) {
         platform::Error moveError;
         const QString backup =
             platform::moveDamagedFileAside(filePath_, QStringLiteral("history"), &moveError);

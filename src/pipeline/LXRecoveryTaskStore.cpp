@@ -18,6 +18,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <sys/stat.h>
 
@@ -65,12 +66,14 @@ QDateTime dateFromSeconds(const QJsonValue &value) {
 } // namespace
 
 LXRecoveryTaskStore &LXRecoveryTaskStore::sharedStore() {
-    static LXRecoveryTaskStore store(platform::applicationSupportDirectory() + QStringLiteral("/Recovery"));
+    static LXRecoveryTaskStore store(platform::applicationSupportDirectory() + QStringLiteral("/Recovery"),
+                                     {}, LXSharedStoreAccess());
     return store;
 }
 
-LXRecoveryTaskStore::LXRecoveryTaskStore(const QString &directoryPath, Clock clock)
-    : directory_(QDir::cleanPath(QFileInfo(directoryPath).absoluteFilePath())), clock_(std::move(clock)) {
+LXRecoveryTaskStore::LXRecoveryTaskStore(const QString &directoryPath, Clock clock, LXStoreAccess access)
+    : directory_(QDir::cleanPath(QFileInfo(directoryPath).absoluteFilePath())), clock_(std::move(clock)),
+      access_(access) {
     loadManifest();
     pruneExpiredTasks();
 }
@@ -80,7 +83,10 @@ QString LXRecoveryTaskStore::manifestPath() const {
 }
 
 std::optional<platform::Folder> LXRecoveryTaskStore::folder(platform::Error *error) const {
-    return platform::Folder::openPrivate(directory_, error);
+    return platform::Folder::openPrivate(directory_, error,
+                                         access_ == LXStoreAccess::ReadWrite
+                                             ? platform::Folder::IfMissing::Create
+                                             : platform::Folder::IfMissing::Fail);
 }
 
 QDateTime LXRecoveryTaskStore::now() const {
@@ -100,9 +106,12 @@ bool LXRecoveryTaskStore::stageAudio(const QString &sourcePath, const QString &s
                                      platform::Error *error) {
     if (sourcePath.isEmpty() || sessionIdentifier.isEmpty())
         return false;
-    if (!isSessionIdentifier(sessionIdentifier)) {
-        platform::setError(error, platform::Error(LXRecoveryTaskStoreErrorDomain, 1,
-                                                  QStringLiteral("会话 ID 无效，录音未能暂存以便重试。")));
+    if (!isSessionIdentifier(sessionIdentifier) || access_ == LXStoreAccess::ReadOnly) {
+        platform::setError(error,
+                           platform::Error(LXRecoveryTaskStoreErrorDomain, 1,
+                                           access_ == LXStoreAccess::ReadOnly
+                                               ? QStringLiteral("重试任务以只读方式打开，录音未暂存。")
+                                               : QStringLiteral("会话 ID 无效，录音未能暂存以便重试。")));
         return false;
     }
     {
@@ -192,6 +201,8 @@ std::optional<platform::Error> LXRecoveryTaskStore::loadProblem() const {
 void LXRecoveryTaskStore::loadManifest() {
     platform::Error folderError;
     const auto recovery = folder(&folderError);
+    if (!recovery && access_ == LXStoreAccess::ReadOnly && folderError.code == ENOENT)
+        return;
     if (!recovery) {
         // Nothing is read from or written to a folder that is not ours (a link, say).
         loadProblem_ = platform::Error(LXRecoveryTaskStoreErrorDomain, 2,
@@ -200,7 +211,8 @@ void LXRecoveryTaskStore::loadManifest() {
         platform::log(QStringLiteral("Brindlecove recovery folder refused: %1").arg(folderError.message));
         return;
     }
-    recovery->removeStaleTemporaryFiles(kManifestName);
+    if (access_ == LXStoreAccess::ReadWrite)
+        recovery->removeStaleTemporaryFiles(kManifestName);
     // Only a regular file is read: a pipe or a device there would block the program's start.
     const platform::json::FileContent file = platform::json::readFile(*recovery, kManifestName);
     if (!file.exists)
@@ -243,8 +255,11 @@ void LXRecoveryTaskStore::keepDamagedManifest(const std::optional<platform::Erro
                             QStringLiteral("重试任务清单已损坏或无法读取。"));
     if (cause)
         problem = problem.withUnderlying(*cause);
-    platform::Error moveError;
-    const QString aside = platform::moveDamagedFileAside(manifestPath(), QStringLiteral("tasks"), &moveError);
+    platform::Error moveError(LXRecoveryTaskStoreErrorDomain, 1, QStringLiteral("read-only store"));
+    const QString aside =
+        access_ == LXStoreAccess::ReadWrite
+            ? platform::moveDamagedFileAside(manifestPath(), QStringLiteral("tasks"), &moveError)
+            : QString();
     if (aside.isEmpty()) {
         manifestWritesBlocked_ = true;
         problem.userInfo.insert(QStringLiteral("backupError"), QVariant::fromValue(moveError));
@@ -261,6 +276,8 @@ void LXRecoveryTaskStore::keepDamagedManifest(const std::optional<platform::Erro
 }
 
 void LXRecoveryTaskStore::persistManifest() {
+    if (access_ == LXStoreAccess::ReadOnly)
+        return;
     if (manifestWritesBlocked_) {
         if (QFileInfo(manifestPath()).exists() || QFileInfo(manifestPath()).isSymLink())
             return;
@@ -308,6 +325,8 @@ void LXRecoveryTaskStore::pruneExpiredTasks() {
 // A staged recording that no task names (its manifest entry was lost) goes by the same age
 // rule as a task; its age is that of the file.
 void LXRecoveryTaskStore::pruneUnlistedStagedAudio(qint64 cutoffMilliseconds) const {
+    if (access_ == LXStoreAccess::ReadOnly)
+        return;
     const auto recovery = folder();
     if (!recovery)
         return;
@@ -326,7 +345,7 @@ void LXRecoveryTaskStore::pruneUnlistedStagedAudio(qint64 cutoffMilliseconds) co
 }
 
 void LXRecoveryTaskStore::deleteStagedAudio(const LXRecoveryTask &task) const {
-    if (!isStagedAudioPath(task.audioPath, task.sessionIdentifier))
+    if (access_ == LXStoreAccess::ReadOnly || !isStagedAudioPath(task.audioPath, task.sessionIdentifier))
         return;
     if (const auto recovery = folder())
         recovery->removeEntry(QFileInfo(task.audioPath).fileName());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pipeline/LXRecoveryTask.h"
+#include "pipeline/LXStoreAccess.h"
 #include "platform/Error.h"
 #include "platform/Folder.h"
 #include "platform/NotificationCenter.h"
@@ -32,8 +33,11 @@ public:
 
     static LXRecoveryTaskStore &sharedStore();
 
-    // A store on its own folder (created when missing). Loads and prunes the manifest.
-    explicit LXRecoveryTaskStore(const QString &directoryPath, Clock clock = {});
+    // A store on its own folder (created when missing). Loads and prunes the manifest. A
+    // read-only store creates no folder and prunes in memory only: its tasks change as they
+    // would, but no manifest is written, no recording staged or deleted, nothing moved aside.
+    explicit LXRecoveryTaskStore(const QString &directoryPath, Clock clock = {},
+                                 LXStoreAccess access = LXStoreAccess::ReadWrite);
     LXRecoveryTaskStore(const LXRecoveryTaskStore &) = delete;
     LXRecoveryTaskStore &operator=(const LXRecoveryTaskStore &) = delete;
 
@@ -84,6 +88,7 @@ private:
 
     QString directory_;
     Clock clock_;
+    const LXStoreAccess access_;
     mutable std::recursive_mutex mutex_;
     QHash<QString, LXRecoveryTask> tasks_;
     std::optional<platform::Error> loadProblem_;

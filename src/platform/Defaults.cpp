@@ -100,6 +100,10 @@ QString Defaults::filePath() const {
     return folderPath() + QLatin1Char('/') + fileName();
 }
 
+namespace {
+std::atomic<bool> changesStayInMemory{false};
+} // namespace
+
 void Defaults::loadLocked() const {
     if (loaded_)
         return;
@@ -118,7 +122,10 @@ void Defaults::loadLocked() const {
                 .arg(problem.message));
         return;
     }
-    folder->removeStaleTemporaryFiles(fileName());
+    // While changes stay in memory the folder is only read: what an interrupted write left
+    // and a damaged file both wait for a run that may write.
+    if (!changesStayInMemory)
+        folder->removeStaleTemporaryFiles(fileName());
     const std::optional<QByteArray> bytes = folder->readRegularFile(fileName(), &problem);
     if (!bytes && problem.code == ENOENT)
         return;
@@ -133,7 +140,7 @@ void Defaults::loadLocked() const {
     const QString aside = name_ + QStringLiteral(".damaged-") +
                           QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")) +
                           QStringLiteral(".json");
-    if (folder->renameEntry(fileName(), aside)) {
+    if (!changesStayInMemory && folder->renameEntry(fileName(), aside)) {
         loadProblem_ = folder->pathOf(aside);
         log(QStringLiteral(
                 "Brindlecove settings file damaged (%1), moved aside to %2; starting with empty settings")
@@ -144,10 +151,6 @@ void Defaults::loadLocked() const {
                 .arg(reason, filePath()));
     }
 }
-
-namespace {
-std::atomic<bool> changesStayInMemory{false};
-} // namespace
 
 void Defaults::keepChangesInMemoryForProcess() {
     changesStayInMemory = true;

@@ -24,7 +24,8 @@ protected:
     QString folder() const { return testsupport::homeDirectory() + QStringLiteral("/Brindlecove"); }
     QString historyPath() const { return folder() + QStringLiteral("/history.json"); }
 
-    std::unique_ptr<LXHistoryStore> makeStore(const QString &path = QString()) {
+    std::unique_ptr<LXHistoryStore> makeStore(const QString &path = QString(),
+                                              LXStoreAccess access = LXStoreAccess::ReadWrite) {
         LXHistoryStore::Environment environment;
         environment.hasRecording = [this](const QString &session) { return recordings.contains(session); };
         environment.deleteRecording = [this](const QString &session, platform::Error *error) {
@@ -39,7 +40,7 @@ protected:
         };
         environment.now = [this] { return now; };
         auto store = std::make_unique<LXHistoryStore>(path.isEmpty() ? historyPath() : path,
-                                                      platform::Defaults::standard(), environment);
+                                                      platform::Defaults::standard(), environment, access);
         platform::NotificationCenter::defaultCenter().addObserver(
             LXHistoryStoreDidChangeNotification, store.get(), &owner,
             [this](const platform::Notification &n) {
