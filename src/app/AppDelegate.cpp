@@ -506,15 +506,21 @@ void AppDelegate::selectCustomPolishStyle(const QString &identifier) {
 
 void AppDelegate::activateForAnotherLaunch() {
     platform::log(QStringLiteral("Brindlecove activated by another launch"));
+    bool broughtForward = false;
     const auto windows = QApplication::topLevelWidgets();
     for (QWidget *window : windows) {
-        if (!window->isVisible())
+        // The capsule takes no focus and leads nowhere: it is not a way into the program.
+        if (!window->isVisible() || window->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus))
             continue;
         if (window->isMinimized())
             window->showNormal();
         window->raise();
         window->activateWindow();
+        broughtForward = true;
     }
+    // Without a tray host this may be the only way left to reach the running program.
+    if (!broughtForward)
+        parts_.statusMenu->showControlCenter();
 }
 
 // The clean-up of every ending (the menu's quit item, SIGTERM, SIGINT, a lock failure), in

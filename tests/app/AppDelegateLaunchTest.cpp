@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 #include "app/LXDictationSessionPart.h"
+#include "app/LXInstanceActivationServer.h"
 #include "app/LXInstanceLock.h"
 #include "audio/FileSizeLimit.h"
 #include "audio/LXSystemVolumeController.h"
@@ -31,6 +32,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -347,6 +350,49 @@ TEST_F(Launch, FirstWindowFollowsMemberModeAndTaskbarPresence) {
         ASSERT_GE(at, 0);
         EXPECT_EQ(journal.entries.value(at + 1),
                   c.expected ? QString::fromLatin1(c.expected) : QStringLiteral("scheduleSignInWindow"));
+    }
+}
+
+// A second launch asks through the activation socket. With nothing open to bring
+// forward, the Control Center opens on its overview, whatever the taskbar setting: on a
+// desktop without a tray host there is no other way back in. The capsule does not count.
+TEST_F(Launch, ASecondLaunchWithNoWindowOpenOpensTheOverview) {
+    const struct {
+        const char *name;
+        bool shownInTaskbar;
+        bool capsuleShown;
+        bool windowOpen;
+        QStringList expected;
+    } cases[] = {
+        {"nothing open", true, false, false, {"menu.showOverview"}},
+        {"nothing open, no taskbar entry", false, false, false, {"menu.showOverview"}},
+        {"only the capsule", false, true, false, {"menu.showOverview"}},
+        {"a window open", true, false, true, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::resetHome();
+        platform::Defaults::standard().set(LXShowApplicationInDockDefaultsKey, c.shownInTaskbar);
+        // Neither the guide nor the sign-in window comes later to open a window of its own.
+        platform::Defaults::standard().set(LXDidShowAccessibilityGuideDefaultsKey, true);
+        auto delegate = makeDelegate();
+        account->loggedIn = true;
+        delegate->applicationDidFinishLaunching();
+        QWidget window;
+        if (c.windowOpen)
+            window.show();
+        if (c.capsuleShown)
+            delegate->hud()->showResult(QStringLiteral("未检测到语音"));
+        journal.entries.clear();
+
+        QProcess secondLaunch;
+        secondLaunch.start(QStringLiteral(BRINDLECOVE_INSTANCE_LOCK_HOLDER),
+                           {QStringLiteral("activate"), LXInstanceActivationServer::defaultSocketPath()});
+        runEventsUntil([&] { return secondLaunch.state() == QProcess::NotRunning; });
+        EXPECT_EQ(secondLaunch.exitCode(), 0);
+        EXPECT_EQ(journal.entries.filter(QStringLiteral("menu.")).join(u',').toStdString(),
+                  c.expected.join(u',').toStdString());
+        delegate->applicationWillTerminate();
     }
 }
 
