@@ -1,10 +1,13 @@
 #include "ControlCenterTestSupport.h"
 
 #include "controlcenter/LXControlCenterPageIdentifier.h"
+#include "controlcenter/speedtest/LXCCSpeedtestControlCenterPage.h"
+#include "controlcenter/speedtest/LXCCSpeedtestPage.h"
 #include "kit/LXCCIconView.h"
 #include "kit/LXCCNavItemView.h"
 #include "kit/LXCCPalette.h"
 #include "pipeline/LXHistoryStore.h"
+#include "pipeline/LXMetricsFile.h"
 #include "platform/Defaults.h"
 #include "platform/NotificationCenter.h"
 #include "settings/LXCustomPolishStyles.h"
@@ -66,7 +69,7 @@ TEST(ControlCenterWindow, ConstructionBuildsEveryPageAndShowsTheOverview) {
     EXPECT_EQ(title->text(), QStringLiteral("测速记录"));
 }
 
-TEST(ControlCenterWindow, ShowPageRedirectsMarksItsItemAndRebuildsOnlyDynamicPages) {
+TEST(ControlCenterWindow, ShowPageRedirectsMarksItsItemAndRebuildsDynamicPagesAndTheSpeedTest) {
     Harness h;
     LXControlCenterWindowController &c = *h.controller;
     const struct {
@@ -80,7 +83,7 @@ TEST(ControlCenterWindow, ShowPageRedirectsMarksItsItemAndRebuildsOnlyDynamicPag
         {QStringLiteral("accessibility"), QStringLiteral("features"), true},
         {QStringLiteral("nonsense"), QStringLiteral("overview"), true},
         {QString(), QStringLiteral("overview"), true},
-        {QStringLiteral("speedtest"), QStringLiteral("speedtest"), false},
+        {QStringLiteral("speedtest"), QStringLiteral("speedtest"), true},
         {QStringLiteral("account"), QStringLiteral("account"), true},
         {QStringLiteral("polish-styles"), QStringLiteral("polish-styles"), true},
     };
@@ -97,6 +100,33 @@ TEST(ControlCenterWindow, ShowPageRedirectsMarksItsItemAndRebuildsOnlyDynamicPag
         EXPECT_EQ(before.isNull(), step.rebuilt);
         EXPECT_EQ(c.page(step.shown) != before.data(), step.rebuilt);
     }
+}
+
+// Dictations made while the window was closed or on another page: the speed-test page
+// shows them when it is opened, keeping its filter.
+TEST(ControlCenterWindow, TheSpeedTestPageShowsTheRecordsMadeWhileItWasOutOfSight) {
+    Harness h;
+    LXControlCenterWindowController &c = *h.controller;
+    const QVariantMap row{{"time", "12-01 10:00:00"},
+                          {"transcribeProvider", "openai"},
+                          {"transcribeModel", "whisper-1"},
+                          {"chatProvider", "deepseek"},
+                          {"polishModel", "deepseek-chat"},
+                          {"totalSeconds", 2.0},
+                          {"status", "完成"}};
+    c.showPage(QStringLiteral("speedtest"));
+    ASSERT_NE(LXControlCenterSpeedtestPage(c), nullptr);
+    EXPECT_EQ(LXControlCenterSpeedtestPage(c)->figureTexts().value(0), QStringLiteral("0 次"));
+
+    c.showPage(QStringLiteral("history"));
+    ASSERT_TRUE(LXSaveMetricsRecords({row, row}));
+    ASSERT_TRUE(c.window()->close());
+    ASSERT_TRUE(LXSaveMetricsRecords({row, row, row}));
+    QApplication::processEvents();
+    c.showPage(QStringLiteral("speedtest"));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(LXControlCenterSpeedtestPage(c)->figureTexts().value(0), QStringLiteral("3 次"));
+    EXPECT_EQ(visiblePages(c), QStringList{QStringLiteral("speedtest")});
 }
 
 TEST(ControlCenterWindow, ActiveItemIconTakesTheAccentAndTheOthersTheSecondaryColour) {

@@ -8,14 +8,16 @@
 namespace {
 
 // The frame's page object around the speed-record page, which is never changed in place: a
-// filter change or a clearing builds it again from the metrics file, and so does the window
-// when the metrics change while the page is on screen.
+// filter change or a clearing builds it again from the metrics file, and so does every show
+// of the page and the window when the metrics change while the page is on screen.
 class SpeedtestControlCenterPage : public LXControlCenterPage {
 public:
     explicit SpeedtestControlCenterPage(LXControlCenterWindowController &controller)
         : LXControlCenterPage(controller), page_(environment(controller)) {}
 
     QWidget *buildPage() override { return page_.buildPage(); }
+    // Dictations made while the page was out of sight changed the file it shows.
+    void pageWillShow() override { controller().rebuildPageKeepingVisibility(LXCCPageSpeedtest); }
     void layoutForMetrics(const LXCCLayoutMetrics &metrics) override {
         page_.layoutForPageSize(metrics.pageWidth, metrics.contentHeight);
     }
