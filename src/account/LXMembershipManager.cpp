@@ -45,14 +45,21 @@ LXMembershipManager::~LXMembershipManager() {
 }
 
 void LXMembershipManager::loadPersistedState() {
-    QString device = secureStore_.stringForAccount(kDeviceIdentifierAccount);
+    // A keyring that cannot answer now (locked before the user unlocked it, or no Secret
+    // Service yet) says nothing about what it holds: this run is signed out, and everything
+    // stays stored for a later launch that can read it.
+    const std::optional<QString> storedDevice =
+        secureStore_.answeredStringForAccount(kDeviceIdentifierAccount);
+    const std::optional<QString> access = secureStore_.answeredStringForAccount(kAccessTokenAccount);
+    const std::optional<QString> refresh = secureStore_.answeredStringForAccount(kRefreshTokenAccount);
+    const bool keyringAnswered = storedDevice && access && refresh;
+    QString device = storedDevice.value_or(QString());
     if (device.size() < 16) {
         device = QStringLiteral("lxm_") + QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
         // Without a keyring the identifier still serves this run.
-        secureStore_.setStringForAccount(device, kDeviceIdentifierAccount);
+        if (storedDevice)
+            secureStore_.setStringForAccount(device, kDeviceIdentifierAccount);
     }
-    const QString access = secureStore_.stringForAccount(kAccessTokenAccount);
-    const QString refresh = secureStore_.stringForAccount(kRefreshTokenAccount);
     const QString email = userDefaults_.string(LXMembershipEmailDefaultsKey);
     const QString status = userDefaults_.string(LXMembershipStatusDefaultsKey);
 
@@ -60,12 +67,16 @@ void LXMembershipManager::loadPersistedState() {
     deviceIdentifier_ = device;
     membershipStatus_ = status.isNull() ? kLoggedOut : status;
     membershipExpiresAt_ = userDefaults_.string(LXMembershipExpiresAtDefaultsKey);
-    loggedIn_ = !access.isEmpty() && !refresh.isEmpty() && !email.isEmpty();
+    loggedIn_ = keyringAnswered && !access->isEmpty() && !refresh->isEmpty() && !email.isEmpty();
     if (loggedIn_) {
-        accessToken_ = access;
-        refreshToken_ = refresh;
+        accessToken_ = *access;
+        refreshToken_ = *refresh;
         email_ = email;
-    } else if (!access.isEmpty() || !refresh.isEmpty() || !email.isEmpty()) {
+    } else if (!keyringAnswered) {
+        membershipStatus_ = kLoggedOut;
+        membershipExpiresAt_.clear();
+        return;
+    } else if (!access->isEmpty() || !refresh->isEmpty() || !email.isEmpty()) {
         // Part of a sign-in is no sign-in: a leftover token must not go out with later
         // requests, so what remains of it is removed.
         secureStore_.removeAccount(kAccessTokenAccount);

@@ -57,6 +57,15 @@ struct LXMembershipRequest {
     std::shared_ptr<platform::CancelToken> cancelToken;
 };
 
+// One member dictation's task session: asked for when its recording starts, awaited by its
+// hosted calls. Guarded by the client's lock.
+struct LXMembershipTaskPreparation {
+    // The service has answered (with an identifier or an error).
+    bool answered = false;
+    QString taskSessionIdentifier;
+    std::optional<platform::Error> error;
+};
+
 // The client of the account service: the sign-in state and where it is kept, the one
 // request pipeline every call goes through, the account operations and the hosted task
 // sessions of member mode. Made once and shared; any thread may call it. Requests run on a
@@ -151,11 +160,6 @@ public:
     static QByteArray audioContentTypeForPath(const QString &path);
 
 private:
-    struct TaskPreparation {
-        bool answered = false;
-        QString taskSessionIdentifier;
-        std::optional<platform::Error> error;
-    };
     struct Reply;
 
     LXMembershipManager(const QUrl &apiBaseURL, LXSecureStore secureStore, platform::Defaults &userDefaults,
@@ -211,6 +215,6 @@ private:
     bool loggedIn_ = false;
     QJsonArray devices_;
     QJsonObject membershipDetails_;
-    std::map<QString, std::shared_ptr<TaskPreparation>> taskPreparations_;
+    std::map<QString, std::shared_ptr<LXMembershipTaskPreparation>> taskPreparations_;
     bool deferredDeviceRevocation_ = false;
 };

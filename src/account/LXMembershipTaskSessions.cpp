@@ -22,7 +22,7 @@ platform::Error taskSessionInvalid() {
 void LXMembershipManager::prepareTaskSession(const QString &pipelineIdentifier, const QString &kind) {
     if (pipelineIdentifier.isEmpty())
         return;
-    const auto preparation = std::make_shared<TaskPreparation>();
+    const auto preparation = std::make_shared<LXMembershipTaskPreparation>();
     {
         std::lock_guard lock(mutex_);
         taskPreparations_[pipelineIdentifier] = preparation;
@@ -56,7 +56,7 @@ void LXMembershipManager::prepareTaskSession(const QString &pipelineIdentifier, 
 
 QString LXMembershipManager::taskSessionForPipelineIdentifier(const QString &pipelineIdentifier,
                                                               platform::Error *error) {
-    std::shared_ptr<TaskPreparation> preparation;
+    std::shared_ptr<LXMembershipTaskPreparation> preparation;
     {
         std::lock_guard lock(mutex_);
         const auto found = taskPreparations_.find(pipelineIdentifier);

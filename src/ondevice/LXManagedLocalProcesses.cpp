@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QFileInfo>
 #include <QStringDecoder>
 
 #include <csignal>
@@ -34,9 +35,13 @@ qint64 storedIdentifier(bool localA) {
 void recordManagedLocalProcess(const std::shared_ptr<platform::ChildProcess> &process, bool localA) {
     if (!process || process->processIdentifier() <= 1 || process->executable().isEmpty())
         return;
+    // The system names a running process by its executable with every symbolic link
+    // resolved; a helper started through a link is recorded by that name, or it would never
+    // be recognised (nor stopped) again.
+    const QString canonical = QFileInfo(process->executable()).canonicalFilePath();
     auto &defaults = platform::Defaults::standard();
     defaults.set(pidKey(localA), static_cast<qint64>(process->processIdentifier()));
-    defaults.set(executableKey(localA), process->executable());
+    defaults.set(executableKey(localA), canonical.isEmpty() ? process->executable() : canonical);
 }
 
 void clearManagedLocalProcessRecordForLocalA(bool localA, qint64 processIdentifier) {

@@ -1,5 +1,7 @@
 #include "platform/CancelToken.h"
 
+#include <thread>
+
 namespace platform {
 
 namespace {
@@ -28,26 +30,43 @@ CancelToken::Subscription::~Subscription() {
 }
 
 void CancelToken::Subscription::release() {
-    if (!token_)
+    // Held until the lock below is gone: this may be the token's last owner.
+    const std::shared_ptr<CancelToken> token = std::move(token_);
+    if (!token)
         return;
-    // Taking the lock waits for a cancel that is running this callback right now.
-    std::lock_guard lock(token_->mutex_);
-    token_->callbacks_.erase(id_);
-    token_.reset();
+    std::unique_lock lock(token->mutex_);
+    token->callbacks_.erase(id_);
+    // A cancel on another thread may be running this very callback: wait for it to return.
+    // On the cancelling thread itself (the callback ends its own subscription) there is
+    // nothing to wait for.
+    token->callbackDone_.wait(lock, [&] {
+        return token->runningId_ != id_ || token->runningThread_ == std::this_thread::get_id();
+    });
 }
 
 void CancelToken::cancel() {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     if (cancelled_)
         return;
     cancelled_ = true;
-    for (auto &[id, callback] : callbacks_)
+    runningThread_ = std::this_thread::get_id();
+    // Callbacks run without the lock, so that they may take locks of their own that others
+    // hold while they ask this token. One taken out here can no longer be released; a
+    // release waits while its callback runs.
+    while (!callbacks_.empty()) {
+        const auto first = callbacks_.begin();
+        runningId_ = first->first;
+        const std::function<void()> callback = std::move(first->second);
+        callbacks_.erase(first);
+        lock.unlock();
         callback();
-    callbacks_.clear();
+        lock.lock();
+        runningId_ = 0;
+        callbackDone_.notify_all();
+    }
 }
 
 bool CancelToken::isCancelled() const {
-    std::lock_guard lock(mutex_);
     return cancelled_;
 }
 
@@ -55,14 +74,16 @@ CancelToken::Subscription CancelToken::onCancel(const std::shared_ptr<CancelToke
                                                 std::function<void()> callback) {
     if (!token || !callback)
         return {};
-    std::lock_guard lock(token->mutex_);
-    if (token->cancelled_) {
-        callback();
-        return {};
+    {
+        std::lock_guard lock(token->mutex_);
+        if (!token->cancelled_) {
+            const quint64 id = token->nextId_++;
+            token->callbacks_.emplace(id, std::move(callback));
+            return Subscription(token, id);
+        }
     }
-    const quint64 id = token->nextId_++;
-    token->callbacks_.emplace(id, std::move(callback));
-    return Subscription(token, id);
+    callback();
+    return {};
 }
 
 std::shared_ptr<CancelToken> CancelToken::current() {

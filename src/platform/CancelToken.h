@@ -2,10 +2,13 @@
 
 #include <QtGlobal>
 
+#include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace platform {
 
@@ -37,8 +40,9 @@ public:
     bool isCancelled() const;
 
     // Runs the callback once when the token is cancelled, on the cancelling thread, or at
-    // once on this thread when it already is. The callback runs under the token's lock: it
-    // must be short (post an event, set a flag) and must not use the token.
+    // once on this thread when it already is. The callback runs outside the token's lock,
+    // so it may take locks that are held while this token is asked; it must be short (post
+    // an event, set a flag, wake a waiter).
     [[nodiscard]] static Subscription onCancel(const std::shared_ptr<CancelToken> &token,
                                                std::function<void()> callback);
 
@@ -47,9 +51,14 @@ public:
 
 private:
     mutable std::mutex mutex_;
-    bool cancelled_ = false;
+    std::condition_variable callbackDone_;
+    // Written under the lock, read without it: asking never waits for a running cancel.
+    std::atomic<bool> cancelled_ = false;
     quint64 nextId_ = 1;
     std::map<quint64, std::function<void()>> callbacks_;
+    // The callback a cancel is running now (0 for none), and the thread running it.
+    quint64 runningId_ = 0;
+    std::thread::id runningThread_;
 };
 
 // Makes a token the calling thread's current one for the scope's lifetime, so that the

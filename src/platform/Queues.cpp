@@ -9,6 +9,10 @@
 
 #include <future>
 
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#endif
+
 namespace platform {
 
 namespace MainQueue {
@@ -55,14 +59,40 @@ namespace {
 
 thread_local const WorkQueue::State *currentQueue = nullptr;
 
-// The pool keeps tasks in the order they were started, so one thread means FIFO.
-void enqueue(const std::shared_ptr<WorkQueue::State> &state, Task task) {
-    state->pool.start([raw = state.get(), task = std::move(task)] {
+// The pool hands a task to its thread under a lock of Qt's that ThreadSanitizer cannot
+// see; these two stand in for it there, on the task's own address. Nothing in other builds.
+void handedOver([[maybe_unused]] void *task) {
+#if defined(__SANITIZE_THREAD__)
+    __tsan_release(task);
+#endif
+}
+
+void takenOver([[maybe_unused]] void *task) {
+#if defined(__SANITIZE_THREAD__)
+    __tsan_acquire(task);
+#endif
+}
+
+// A task on its way to the pool's thread.
+struct PoolTask {
+    const WorkQueue::State *queue;
+    Task task;
+
+    void operator()() {
+        takenOver(this);
         const WorkQueue::State *outer = currentQueue;
-        currentQueue = raw;
+        currentQueue = queue;
         task();
         currentQueue = outer;
-    });
+    }
+};
+
+// The pool keeps tasks in the order they were started, so one thread means FIFO.
+void enqueue(const std::shared_ptr<WorkQueue::State> &state, Task task) {
+    // Moving the function on keeps the task where it is, at the address handed over.
+    std::function<void()> job = PoolTask{state.get(), std::move(task)};
+    handedOver(job.target<PoolTask>());
+    state->pool.start(std::move(job));
 }
 
 } // namespace

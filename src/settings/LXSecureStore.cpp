@@ -34,22 +34,42 @@ std::optional<QByteArray> LXSecureStore::dataForAccount(const QString &account,
     return std::nullopt;
 }
 
+namespace {
+
+// A leading byte-order mark belongs to the secret: without ConvertInitialBom the decoder
+// would drop it and hand back a different text than the one stored.
+std::optional<QString> decodedText(const QByteArray &data) {
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QString text = decoder.decode(data);
+    if (decoder.hasError())
+        return std::nullopt;
+    // Empty bytes are an empty text, not an absent one.
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
+} // namespace
+
 QString LXSecureStore::stringForAccount(const QString &account, platform::Error *error) const {
     const std::optional<QByteArray> data = dataForAccount(account, error);
     if (!data)
         return {};
-    // A leading byte-order mark belongs to the secret: without ConvertInitialBom the decoder
-    // would drop it and hand back a different text than the one stored.
-    QStringDecoder decoder(QStringDecoder::Utf8,
-                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    QString text = decoder.decode(*data);
-    if (decoder.hasError()) {
+    std::optional<QString> text = decodedText(*data);
+    if (!text) {
         platform::setError(error, platform::Error(LXSecureStoreErrorDomain, platform::KeychainDecode,
                                                   QStringLiteral("Keychain 数据不是有效的 UTF-8 文本。")));
         return {};
     }
-    // Empty bytes are an empty text, not an absent one.
-    return text.isNull() ? QStringLiteral("") : text;
+    return *text;
+}
+
+std::optional<QString> LXSecureStore::answeredStringForAccount(const QString &account) const {
+    const KeychainResult result = keychain().read(service_, account, KeychainInteraction::NotAllowed);
+    if (result.status == platform::KeychainItemNotFound)
+        return QString();
+    if (!result.succeeded())
+        return std::nullopt;
+    return decodedText(result.data);
 }
 
 bool LXSecureStore::setDataForAccount(const QByteArray &data, const QString &account,

@@ -24,6 +24,10 @@ public:
     std::optional<QByteArray> dataForAccount(const QString &account, platform::Error *error = nullptr) const;
     // Null when there is nothing; an error (-26275) when the bytes are not UTF-8.
     QString stringForAccount(const QString &account, platform::Error *error = nullptr) const;
+    // What the keyring answered: the item's text, or a null text when it said there is no
+    // such item. Nothing when it could not say (locked, no Secret Service, bytes that are
+    // not UTF-8): the item may well be there, and must be left alone. Never prompts.
+    std::optional<QString> answeredStringForAccount(const QString &account) const;
     // A failed write leaves the old secret in place.
     bool setDataForAccount(const QByteArray &data, const QString &account,
                            platform::Error *error = nullptr) const;

@@ -78,6 +78,49 @@ TEST_F(State, HalfPresentSignInIsClearedAtLoad) {
     }
 }
 
+// A keyring that cannot answer at launch (an autostart before the user unlocked it, no
+// Secret Service yet) leaves the run signed out and everything stored; the next launch that
+// can read the keyring is signed in again, in the mode it had.
+TEST_F(State, AKeyringThatCannotAnswerAtLaunchKeepsTheSignInForTheNextLaunch) {
+    const std::function<void(platform::InMemoryKeychain &, bool)> unreadable[] = {
+        [](platform::InMemoryKeychain &k, bool on) { k.setLocked(on); },
+        [](platform::InMemoryKeychain &k, bool on) {
+            k.setFailure(platform::InMemoryKeychain::Operation::Read,
+                         on ? std::optional<int>(platform::KeychainNotAvailable) : std::nullopt);
+        },
+    };
+    for (const auto &setUnreadable : unreadable) {
+        keychain = std::make_shared<platform::InMemoryKeychain>();
+        storeSignIn();
+        storeItem(QStringLiteral("membership-device-id"), QStringLiteral("lxm_0123456789abcdef"));
+        defaults().set(QStringLiteral("brindlecoveActiveMode"), QStringLiteral("member"));
+        defaults().set(QStringLiteral("membershipStatus"), QStringLiteral("active"));
+        defaults().set(QStringLiteral("membershipExpiresAt"), QStringLiteral("2027-01-01"));
+        setUnreadable(*keychain, true);
+
+        const auto blind = makeClient();
+        EXPECT_FALSE(blind->isLoggedIn());
+        EXPECT_EQ(blind->activeMode(), 0);
+        EXPECT_EQ(blind->stateDictionary().value("membershipStatus"), QStringLiteral("logged_out"));
+        EXPECT_EQ(blind->stateDictionary().value("email"), QStringLiteral(""));
+        EXPECT_EQ(keychain->promptsShown(), 0);
+        EXPECT_EQ(item(QStringLiteral("membership-access-token")), service.accessToken().toUtf8());
+        EXPECT_EQ(item(QStringLiteral("membership-refresh-token")), QByteArray("refresh-1"));
+        EXPECT_EQ(item(QStringLiteral("membership-device-id")), QByteArray("lxm_0123456789abcdef"));
+        EXPECT_EQ(defaults().string(QStringLiteral("membershipEmail")), kEmail);
+        EXPECT_EQ(defaults().string(QStringLiteral("membershipStatus")), QStringLiteral("active"));
+        EXPECT_EQ(defaults().string(QStringLiteral("membershipExpiresAt")), QStringLiteral("2027-01-01"));
+        EXPECT_EQ(defaults().string(QStringLiteral("brindlecoveActiveMode")), QStringLiteral("member"));
+
+        setUnreadable(*keychain, false);
+        const auto next = makeClient();
+        EXPECT_TRUE(next->isLoggedIn());
+        EXPECT_EQ(next->activeMode(), 1);
+        EXPECT_EQ(next->email(), kEmail);
+        EXPECT_EQ(next->deviceIdentifier(), QStringLiteral("lxm_0123456789abcdef"));
+    }
+}
+
 TEST_F(State, SnapshotHasEightKeysWithEmptyValuesWhileSignedOut) {
     const auto client = makeClient();
     const QVariantMap state = client->stateDictionary();

@@ -25,63 +25,69 @@ TEST_P(MergeTable, JoinsWithoutRepeatingOrLosingWords) {
 
 INSTANTIATE_TEST_SUITE_P(
     Merge, MergeTable,
-    testing::Values(MergeCase{"we can", "we can meet", "we can meet", 0},
-                    MergeCase{"please call me back tomorrow", "please call me back later",
-                              "please call me back later", 0},
-                    MergeCase{"we can meet at", "meet at noon", "we can meet at noon", 0},
-                    MergeCase{"hello there", "how are you", "hello there how are you", 0},
-                    MergeCase{"你好。", "今天见", "你好。今天见", 0},
-                    // The later reading of a word that straddles the join wins over the earlier one.
-                    MergeCase{"the quick brown fox jumps over the lazy dog",
-                              "jumps over the lazy dogs and runs away",
-                              "the quick brown fox jumps over the lazy dogs and runs away", 16},
-                    // Words after the repeated stretch are never dropped with it.
-                    MergeCase{"we will start the meeting at nine", "start the meeting at nine thirty",
-                              "we will start the meeting at nine thirty", 21},
-                    // Chinese pieces meet without a space; Latin ones keep it.
-                    MergeCase{"今天我们开会", "讨论项目进度", "今天我们开会讨论项目进度", 0},
-                    MergeCase{"", "abc", "abc", 0}, MergeCase{"abc", "", "abc", 0},
-                    MergeCase{"  abc ", "abc", "abc", 0},
-                    // An empty compact text is contained in nothing: a join after the comma.
-                    MergeCase{"，", "ok", "，ok", 0},
-                    // Exact overlaps shorter than four code units stay; longer ones go without a space.
-                    MergeCase{"it is", "is ok", "it is is ok", 0},
-                    MergeCase{"see you soon", "soon again", "see you soon again", 0},
-                    // Compact containment: punctuation differences do not make a second copy.
-                    MergeCase{"hello, world", "hello world!", "hello world!", 0},
-                    MergeCase{"the first part of it, and more", "the first part of it",
-                              "the first part of it, and more", 0},
-                    // A common compact prefix of twelve keeps the longer reading.
-                    MergeCase{"one two three four and then some more words",
-                              "onetwothreefour completely different ending here",
-                              "onetwothreefour completely different ending here", 0}));
+    testing::Values(
+        MergeCase{"we can", "we can meet", "we can meet", 0},
+        MergeCase{"please call me back tomorrow", "please call me back later", "please call me back later",
+                  0},
+        MergeCase{"we can meet at", "meet at noon", "we can meet at noon", 0},
+        MergeCase{"hello there", "how are you", "hello there how are you", 0},
+        MergeCase{"你好。", "今天见", "你好。今天见", 0},
+        // The later reading of a word that straddles the join wins over the earlier one.
+        MergeCase{"the quick brown fox jumps over the lazy dog", "jumps over the lazy dogs and runs away",
+                  "the quick brown fox jumps over the lazy dogs and runs away", 16},
+        // Words after the repeated stretch are never dropped with it.
+        MergeCase{"we will start the meeting at nine", "start the meeting at nine thirty",
+                  "we will start the meeting at nine thirty", 21},
+        // Chinese pieces meet without a space; Latin ones keep it.
+        MergeCase{"今天我们开会", "讨论项目进度", "今天我们开会讨论项目进度", 0},
+        MergeCase{"", "abc", "abc", 0}, MergeCase{"abc", "", "abc", 0}, MergeCase{"  abc ", "abc", "abc", 0},
+        // An empty compact text is contained in nothing: a join after the comma.
+        MergeCase{"，", "ok", "，ok", 0},
+        // Exact overlaps shorter than four code units stay; longer ones go without a space.
+        MergeCase{"it is", "is ok", "it is is ok", 0},
+        MergeCase{"see you soon", "soon again", "see you soon again", 0},
+        // Compact containment: punctuation differences do not make a second copy.
+        MergeCase{"hello, world", "hello world!", "hello world!", 0},
+        MergeCase{"the first part of it, and more", "the first part of it", "the first part of it, and more",
+                  0},
+        // A word read differently where the pieces meet: the later reading stands
+        // in its place, nothing around it goes.
+        MergeCase{"tomorrow we need to buy some fresh apples", "we need to buy some fresh apple and pears",
+                  "tomorrow we need to buy some fresh apple and pears", 20},
+        // A word more in the later reading does not hide the repeat.
+        MergeCase{"send the file to the team lead today", "to the team leader today please",
+                  "send the file to the team leader today please", 14},
+        MergeCase{"please send me the report", "send me the final report tonight",
+                  "please send me the final report tonight", 9},
+        // A word only the earlier reading holds keeps its place.
+        MergeCase{"we should meet at the big office tomorrow", "meet at the office tomorrow morning",
+                  "we should meet at the big office tomorrow morning", 23},
+        // The first word of the repeat read differently.
+        MergeCase{"then I saw the cat sit on the mat", "a cat sit on the mat and sleep",
+                  "then I saw a cat sit on the mat and sleep", 14},
+        // A revision of all of the earlier text replaces it: nothing met at a join.
+        MergeCase{"the cat sat on the mat", "a cat sat on the mat today", "a cat sat on the mat today", 0},
+        // Characters of Chinese are words of their own.
+        MergeCase{"今天下午我们一起去公园散步", "我们一起去公园跑步然后回家",
+                  "今天下午我们一起去公园跑步然后回家", 8},
+        // Two words apart is another thing said, and both stay.
+        MergeCase{"we are going to the beach today", "going to a park today and tomorrow",
+                  "we are going to the beach today going to a park today and tomorrow", 0},
+        // Two shared words are too little to call a repeat.
+        MergeCase{"I will call you", "call you back later", "I will call you back later", 0},
+        // A common compact prefix of twelve keeps the longer reading.
+        MergeCase{"one two three four and then some more words",
+                  "onetwothreefour completely different ending here",
+                  "onetwothreefour completely different ending here", 0}));
 
-TEST(TranscriptHelpers, CompactDropAndBoundaries) {
+TEST(TranscriptHelpers, CompactFormBoundariesAndExactOverlap) {
     EXPECT_EQ(LXCompactTranscript(QStringLiteral("a, “b”（c）【d】")), "abcd");
-    EXPECT_EQ(LXStringByDroppingCompactPrefix("a, b, c", 2), ", c");
-    EXPECT_EQ(LXStringByDroppingCompactPrefix("a, b", 5), "");
-    EXPECT_EQ(LXStringByDroppingCompactPrefix("abc", 0), "abc");
     EXPECT_TRUE(LXTranscriptEndsWithBoundary(""));
     EXPECT_TRUE(LXTranscriptStartsWithBoundary(""));
     EXPECT_TRUE(LXTranscriptEndsWithBoundary(QStringLiteral("好。")));
     EXPECT_FALSE(LXTranscriptEndsWithBoundary("word"));
     EXPECT_EQ(LXOverlapLength("we can meet at", "meet at noon"), 7);
-    EXPECT_EQ(LXLevenshteinDistance("kitten", "sitting"), 3);
-    EXPECT_EQ(LXLevenshteinDistance("", "abc"), 3);
     EXPECT_EQ(LXCommonPrefixLength("abcd", "abxy"), 2);
-}
-
-TEST(TranscriptHelpers, FuzzyOverlapNeedsEnoughTextAndASimilarTail) {
-    // Shorter than the boundary search's minimum of 16 compact characters.
-    EXPECT_EQ(LXFuzzyAppleSpeechBoundaryOverlap("over the lazy dog", "lazy dog runs"), 0);
-    // A repeat of punctuation and spaces alone counts nothing.
-    EXPECT_EQ(
-        LXFuzzyAppleSpeechBoundaryOverlap("the quick brown fox jumps, , ,", ", , , and more words here"), 0);
-    // Internal search: a tail of 361 compact characters after the anchor is never considered.
-    const QString filler = QString(361, QLatin1Char('x'));
-    EXPECT_EQ(LXFuzzyAppleSpeechInternalTailOverlap("abcd" + filler, "abcd" + filler), 0);
-    const QString shorter = QString(300, QLatin1Char('x'));
-    EXPECT_EQ(LXFuzzyAppleSpeechInternalTailOverlap("head abcd" + shorter, "abcd" + shorter + " more"), 304);
 }
 
 platform::SpeechRecognitionResult timed(const QString &text, std::vector<platform::SpeechSegment> segments,

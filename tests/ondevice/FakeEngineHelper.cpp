@@ -6,6 +6,7 @@
 //                answers with status $FAKE_ENGINE_INFERENCE_STATUS when set
 //   exit         end at once with status 3
 //   hang         sleep until killed, ignoring SIGTERM
+//   linger       on SIGTERM, take 150 ms to end, then exit with status 0
 //   cli          write $FAKE_ENGINE_TEXT to "<-of argument>.txt" and end with status 0
 //   cli-fail     print "$FAKE_ENGINE_TEXT" on standard error and end with status 3
 #include <arpa/inet.h>
@@ -122,6 +123,14 @@ int main(int argc, char **argv) {
         std::signal(SIGTERM, SIG_IGN);
         for (;;)
             pause();
+    }
+    if (mode == "linger") {
+        static volatile std::sig_atomic_t asked = 0;
+        std::signal(SIGTERM, [](int) { asked = 1; });
+        while (!asked)
+            pause();
+        usleep(150000);
+        return 0;
     }
     if (mode == "cli") {
         std::ofstream(argumentAfter(argc, argv, "-of") + ".txt") << env("FAKE_ENGINE_TEXT");

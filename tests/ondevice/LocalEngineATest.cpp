@@ -7,6 +7,8 @@
 
 #include <QDir>
 
+#include <optional>
+
 namespace {
 
 class LocalEngineA : public EngineFixture {
@@ -103,6 +105,38 @@ TEST_F(LocalEngineA, AForeignServerOnThePortIsRefusedAndNothingLaunches) {
     EXPECT_TRUE(engine->localAStartFailed());
     EXPECT_FALSE(QFileInfo::exists(recordPath));
     EXPECT_EQ(foreign.requests().size(), 1);
+}
+
+// Healthy is a 200 and nothing else; the body is not read.
+TEST_F(LocalEngineA, HealthIsAnAnswerOfStatus200) {
+    const std::pair<int, bool> cases[] = {{200, true}, {204, false}, {201, false}, {503, false}};
+    for (const auto &[status, healthy] : cases) {
+        fakes::FakeHttpServer server(
+            [status](const fakes::FakeRequest &) { return fakes::respond(status, ""); });
+        engine = std::make_unique<LXLocalEngineA>(server.port());
+        std::optional<bool> verdict;
+        engine->checkLocalAHealth([&](bool answer) { verdict = answer; });
+        ASSERT_TRUE(runUntil([&] { return verdict.has_value(); }));
+        EXPECT_EQ(*verdict, healthy) << status;
+    }
+}
+
+// A helper that runs but never answers gets 31 health checks (attempts 0 to 30).
+TEST_F(LocalEngineA, ASilentHelperIsGivenUpAfterThirtyOnePolls) {
+    installResources();
+    qputenv("FAKE_ENGINE_MODE", "hang");
+    fakes::FakeHttpServer port([](const fakes::FakeRequest &) { return fakes::respond(503, "starting"); });
+    engine = std::make_unique<LXLocalEngineA>(port.port());
+    Outcome outcome;
+    engine->ensureLocalAServiceWithCompletion(outcome.completion());
+    ASSERT_TRUE(outcome.wait());
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.error.message, "本地转写渠道 A服务启动失败。请确认 App 内置资源完整。");
+    EXPECT_EQ(port.requests().size(), 1 + 31) << "the first check, then the start-up poll";
+    const auto helper = engine->localATask();
+    ASSERT_TRUE(helper);
+    helper->kill();
+    helper->waitForExit();
 }
 
 TEST_F(LocalEngineA, AHelperThatExitsDuringStartFails) {

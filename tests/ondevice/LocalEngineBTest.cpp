@@ -257,6 +257,38 @@ TEST_F(LocalEngineB, AHealthProbeOfAnEndlessReplyHoldsNoMoreThanTheProbeCap) {
     EXPECT_LE(platform::http::peakReplyBytesHeldForTesting(), platform::http::kProbeMaxReplyBytes);
 }
 
+// Healthy is a 2xx answer with a body.
+TEST_F(LocalEngineB, HealthNeedsABodyFromA2xxAnswer) {
+    const std::pair<fakes::FakeResponse, bool> cases[] = {{fakes::respond(200, "ok"), true},
+                                                          {fakes::respond(201, "ok"), true},
+                                                          {fakes::respond(200, ""), false},
+                                                          {fakes::respond(503, "ok"), false}};
+    for (const auto &[reply, healthy] : cases) {
+        fakes::FakeHttpServer server([reply](const fakes::FakeRequest &) { return reply; });
+        qputenv("BRINDLECOVE_LOCAL_B_PORT", QByteArray::number(server.port()));
+        EXPECT_EQ(LXLocalBHelperHealthy(nullptr), healthy) << reply.status << " " << reply.body.toStdString();
+    }
+}
+
+// A server that runs but never answers gets 81 probes (attempts 0 to 80) before the start
+// gives up on it.
+TEST_F(LocalEngineB, ASilentServerIsGivenUpAfterEightyOneProbes) {
+    installServer();
+    qputenv("FAKE_ENGINE_MODE", "hang");
+    fakes::FakeHttpServer port([](const fakes::FakeRequest &) { return fakes::respond(503, "starting"); });
+    qputenv("BRINDLECOVE_LOCAL_B_PORT", QByteArray::number(port.port()));
+    Outcome outcome;
+    engine.ensureLocalBHelperWithCompletion(outcome.completion());
+    ASSERT_TRUE(outcome.wait());
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.error.code, 404) << "no compatibility mode: the tool's lookup error";
+    EXPECT_EQ(port.requests().size(), 1 + 81) << "the first probe, then the wait";
+    const auto server = engine.localBTask();
+    ASSERT_TRUE(server);
+    server->kill();
+    server->waitForExit();
+}
+
 TEST_F(LocalEngineB, AServerThatCannotLaunchFallsBackToCompatibilityOrFails) {
     // Executable, but no program the system can run.
     const QString server = writeFile(QDir(dataFolder).filePath("EngineB/engine-b-server"), "garbage");

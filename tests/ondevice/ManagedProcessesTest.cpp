@@ -72,6 +72,20 @@ TEST_F(ManagedProcesses, CleanupStopsHelpersOfAPreviousRunEvenWhenTheyIgnoreSIGT
     EXPECT_FALSE(hasRecord(false));
 }
 
+// The grace after SIGTERM is 20 polls of 25 ms: a helper that takes 150 ms to end ends by
+// itself, one that ignores SIGTERM is killed.
+TEST_F(ManagedProcesses, AHelperGetsHalfASecondToEndAfterSIGTERM) {
+    const std::pair<const char *, int> cases[] = {{"linger", 0}, {"hang", 128 + SIGKILL}};
+    for (const auto &[mode, status] : cases) {
+        const auto helper = startHelper(helperProgram(), mode);
+        QThread::msleep(100); // its signal handling is in place
+        storeRecord(true, helper->processIdentifier(), helperProgram());
+        terminateRecordedLocalProcessForLocalA(true);
+        EXPECT_EQ(helper->waitForExit(10000), status) << mode;
+        QFile::remove(recordPath);
+    }
+}
+
 TEST_F(ManagedProcesses, AStaleRecordNeverSignalsAnotherProgram) {
     const auto other = startHelper(helperProgram(), "hang");
     const struct {
@@ -131,6 +145,28 @@ TEST_F(ManagedProcesses, ExecutableMatchingFollowsTheRunningProgram) {
     helper->kill();
     helper->waitForExit();
     EXPECT_FALSE(LXProcessMatchesExecutable(pid, helperProgram()));
+}
+
+// A helper installed as a symbolic link (a packaged engine often is) runs under the name
+// the link points to: its record names that, so it is vouched for and can be stopped.
+TEST_F(ManagedProcesses, AHelperStartedThroughASymbolicLinkIsRecognisedAndStopped) {
+    const QString link = QDir(testsupport::homeDirectory()).filePath("links/engine-a");
+    QDir().mkpath(QFileInfo(link).absolutePath());
+    ASSERT_TRUE(QFile::link(helperProgram(), link));
+    const quint16 port = fakes::unusedLoopbackPort();
+    qputenv("LX_ENGINE_A_PORT", QByteArray::number(port));
+    const auto helper = startHelper(link, "serve");
+    qunsetenv("LX_ENGINE_A_PORT");
+    recordManagedLocalProcess(helper, true);
+    EXPECT_EQ(platform::Defaults::standard().string("managedLocalAProcessExecutable"), helperProgram());
+    ASSERT_TRUE(runUntil(
+        [&] { return platform::loopbackListenerBelongsToProcess(port, helper->processIdentifier()); },
+        10000));
+    EXPECT_TRUE(LXLocalListenerIsManagedHelper(true, port));
+
+    terminateRecordedLocalProcessForLocalA(true);
+    EXPECT_EQ(helper->waitForExit(10000), 128 + SIGTERM);
+    EXPECT_FALSE(hasRecord(true));
 }
 
 TEST_F(ManagedProcesses, OnlyTheHelpersOwnListenerIsVouchedFor) {

@@ -1,7 +1,7 @@
 #include "ondevice/speech/LXAppleSpeechTranscript.h"
 
 #include <algorithm>
-#include <climits>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -42,106 +42,139 @@ QString join(const QString &x, const QString &y) {
     return x + QLatin1Char(' ') + y;
 }
 
-struct FuzzyParameters {
-    qsizetype minimum;
-    qsizetype anchorLength;
-    bool searchWholePrevious;
-    qsizetype maximumTail;
-    qsizetype slackDivisor, slackMinimum, slackMaximum;
-    double ratioLimit;
+// A word of the transcript: a run of letters of a language that puts spaces between words,
+// or a single character of one that does not. Marks and spaces separate words and belong to
+// none.
+struct Word {
+    qsizetype start;
+    qsizetype end;
 };
 
-constexpr FuzzyParameters kInternalTail{24, 4, true, 360, 6, 6, 36, 0.22};
-constexpr FuzzyParameters kBoundaryJoin{16, 6, false, LLONG_MAX, 8, 4, 24, 0.18};
-constexpr qsizetype kSearchWindow = 900;
-
-// The anchor (the start of the next text) is looked up in the earlier text; every place it
-// occurs opens a stretch from there to the earlier text's end (the tail), and lengths of
-// the next text around the tail's are compared with it. The longest one within the ratio
-// wins, but never one longer than the tail: what is dropped from the next text must have
-// been said in the earlier one.
-qsizetype fuzzyOverlap(const QString &previous, const QString &next, const FuzzyParameters &p) {
-    QString before = LXCompactTranscript(previous);
-    QString after = LXCompactTranscript(next);
-    qsizetype searchFrom = 0;
-    if (p.searchWholePrevious) {
-        searchFrom = std::max<qsizetype>(0, before.size() - kSearchWindow);
-    } else {
-        before = before.right(kSearchWindow);
-        after = after.left(kSearchWindow);
-    }
-    if (before.size() < p.minimum || after.size() < p.minimum)
-        return 0;
-    const QString anchor = after.left(p.anchorLength);
-    qsizetype best = 0;
-    double bestRatio = 1.0;
-    for (qsizetype at = before.indexOf(anchor, searchFrom); at >= 0;
-         at = before.indexOf(anchor, at + anchor.size())) {
-        const qsizetype tail = before.size() - at;
-        if (tail < p.minimum || tail > p.maximumTail)
+std::vector<Word> wordsOf(const QString &text) {
+    std::vector<Word> words;
+    for (qsizetype i = 0; i < text.size();) {
+        if (LXIsIgnoredTranscriptCharacter(text[i])) {
+            ++i;
             continue;
-        const qsizetype slack = std::clamp(tail / p.slackDivisor, p.slackMinimum, p.slackMaximum);
-        const qsizetype lowest = std::max(p.minimum, tail - slack);
-        const qsizetype highest = std::min(after.size(), tail);
-        const QString tailText = before.mid(at);
-        for (qsizetype length = lowest; length <= highest; ++length) {
-            const qsizetype distance = LXLevenshteinDistance(tailText, after.left(length));
-            const double ratio = double(distance) / double(std::max(tail, length));
-            if (ratio > p.ratioLimit)
-                continue;
-            if (length > best || (length == best && ratio < bestRatio)) {
-                best = length;
-                bestRatio = ratio;
-            }
+        }
+        qsizetype end = i + 1;
+        if (!isUnspacedScript(text[i]))
+            while (end < text.size() && isSpacedWordCharacter(text[end]))
+                ++end;
+        words.push_back({i, end});
+        i = end;
+    }
+    return words;
+}
+
+// How the earlier text's last words line up with the later text's first ones.
+struct Alignment {
+    size_t start = 0;           // the earlier text's first aligned word
+    qsizetype repeated = 0;     // compact characters of the words both readings share
+    qsizetype sharedWords = 0;  // how many words that is
+    std::optional<size_t> keep; // a word of the earlier text that the later one left out
+    size_t keepBefore = 0;      // ...and the later text's word it goes before
+};
+
+// A stretch counts as said twice once this much of it repeats word for word.
+constexpr qsizetype kMinimumSharedWords = 3;
+constexpr qsizetype kMinimumRepeated = 8;
+// How far back into the earlier text a repeat may begin, in compact characters.
+constexpr qsizetype kMaximumTail = 360;
+
+// Lines up the earlier text's words from `start` to its end with the later text's first
+// words, allowing one word read differently, one word more in the later text or one word
+// fewer.
+std::optional<Alignment> alignFrom(const QString &a, const std::vector<Word> &aw, size_t start,
+                                   const QString &b, const std::vector<Word> &bw) {
+    const auto same = [&](size_t i, size_t j) {
+        return QStringView(a).sliced(aw[i].start, aw[i].end - aw[i].start) ==
+               QStringView(b).sliced(bw[j].start, bw[j].end - bw[j].start);
+    };
+    if (bw.empty())
+        return std::nullopt;
+    Alignment best;
+    bool edited = false;
+    size_t i = start;
+    size_t j = 0;
+    while (i < aw.size()) {
+        if (j < bw.size() && same(i, j)) {
+            best.repeated += aw[i].end - aw[i].start;
+            ++best.sharedWords;
+            ++i;
+            ++j;
+            continue;
+        }
+        if (edited)
+            return std::nullopt;
+        edited = true;
+        // The later reading of a word replaces the earlier one, or comes in addition to it;
+        // a word only the earlier reading holds is kept.
+        const auto agreesFrom = [&](size_t ai, size_t bj) {
+            for (; ai < aw.size(); ++ai, ++bj)
+                if (bj >= bw.size() || !same(ai, bj))
+                    return false;
+            return true;
+        };
+        if (j < bw.size() && agreesFrom(i + 1, j + 1)) {
+            ++i;
+            ++j;
+        } else if (j + 1 < bw.size() && agreesFrom(i, j + 1)) {
+            ++j;
+        } else if (agreesFrom(i + 1, j)) {
+            best.keep = i;
+            best.keepBefore = j;
+            ++i;
+        } else {
+            return std::nullopt;
         }
     }
+    best.start = start;
+    if (best.sharedWords < kMinimumSharedWords || best.repeated < kMinimumRepeated)
+        return std::nullopt;
     return best;
 }
 
-// The index in `text` just after its `count`-th compact character (the text's length when
-// it has fewer).
-qsizetype indexAfterCompactPrefix(const QString &text, qsizetype count) {
-    qsizetype seen = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (LXIsIgnoredTranscriptCharacter(text[i]))
-            continue;
-        if (++seen == count)
-            return i + 1;
+// The longest run of the earlier text's last words that the later text starts by saying
+// again.
+std::optional<Alignment> repeatedStretch(const QString &a, const QString &b) {
+    const std::vector<Word> aw = wordsOf(a);
+    const std::vector<Word> bw = wordsOf(b);
+    qsizetype tail = 0;
+    size_t earliest = aw.size();
+    while (earliest > 0 && tail + (aw[earliest - 1].end - aw[earliest - 1].start) <= kMaximumTail) {
+        --earliest;
+        tail += aw[earliest].end - aw[earliest].start;
     }
-    return text.size();
+    for (size_t start = earliest; start < aw.size(); ++start)
+        if (auto alignment = alignFrom(a, aw, start, b, bw))
+            return alignment;
+    return std::nullopt;
 }
 
-// The earlier text without its last word (and the marks after it).
-QString withoutLastWord(const QString &text) {
-    qsizetype end = text.size();
-    while (end > 0 && LXIsIgnoredTranscriptCharacter(text[end - 1]))
-        --end;
-    while (end > 0 && isSpacedWordCharacter(text[end - 1]))
-        --end;
-    return LXTrimTranscript(text.left(end));
-}
-
-// `next` loses its first `overlap` compact characters, which repeat the end of `previous`.
-// A cut inside a word moves back to the word's start, and the earlier text gives up its last
-// word for the later reading of it («lazy dog» + «dogs and» reads «lazy dogs and»).
-QString joinAfterOverlap(const QString &previous, const QString &next, qsizetype overlap,
-                         qsizetype *outCount) {
-    const qsizetype cut = indexAfterCompactPrefix(next, overlap);
-    if (cut > 0 && cut < next.size() && isSpacedWordCharacter(next[cut - 1]) &&
-        isSpacedWordCharacter(next[cut])) {
-        qsizetype wordStart = cut;
-        while (wordStart > 0 && isSpacedWordCharacter(next[wordStart - 1]))
-            --wordStart;
-        if (outCount)
-            *outCount = overlap - (cut - wordStart);
-        const QString head = withoutLastWord(previous);
-        const QString rest = LXTrimTranscript(next.mid(wordStart));
-        return head.isEmpty() ? rest : join(head, rest);
+// The earlier text up to the repeated stretch, then the later text, with the one word that
+// only the earlier reading held put back in its place.
+QString joinOverRepeat(const QString &a, const QString &b, const Alignment &alignment, qsizetype *outCount) {
+    const std::vector<Word> aw = wordsOf(a);
+    QString later = b;
+    if (alignment.keep) {
+        const Word kept = aw[*alignment.keep];
+        const QString word = a.mid(kept.start, kept.end - kept.start);
+        const std::vector<Word> bw = wordsOf(b);
+        if (alignment.keepBefore < bw.size()) {
+            const qsizetype at = bw[alignment.keepBefore].start;
+            const bool spaced = !isUnspacedScript(word.back()) || !isUnspacedScript(b[at]);
+            later = b.left(at) + word + (spaced ? QStringLiteral(" ") : QString()) + b.mid(at);
+        } else {
+            later = join(b, word);
+        }
     }
+    const QString head = LXTrimTranscript(a.left(aw[alignment.start].start));
+    if (head.isEmpty())
+        return later; // a revision of the whole earlier text: nothing was said twice at a join
     if (outCount)
-        *outCount = overlap;
-    const QString rest = LXTrimTranscript(next.mid(cut));
-    return rest.isEmpty() ? previous : join(previous, rest);
+        *outCount = alignment.repeated;
+    return join(head, later);
 }
 
 } // namespace
@@ -178,10 +211,8 @@ QString LXMergeAppleSpeechTranscript(const QString &previous, const QString &nex
         return b;
     if (!cb.isEmpty() && ca.contains(cb))
         return a;
-    if (const qsizetype m = LXFuzzyAppleSpeechInternalTailOverlap(a, b); m >= 24)
-        return joinAfterOverlap(a, b, m, outCount);
-    if (const qsizetype t = LXFuzzyAppleSpeechBoundaryOverlap(a, b); t >= 16)
-        return joinAfterOverlap(a, b, t, outCount);
+    if (const std::optional<Alignment> repeat = repeatedStretch(a, b))
+        return joinOverRepeat(a, b, *repeat, outCount);
     if (LXCommonPrefixLength(a, b) >= 12)
         return double(b.size()) >= 0.7 * double(a.size()) ? b : a;
     if (LXCommonPrefixLength(ca, cb) >= 12)
@@ -189,20 +220,6 @@ QString LXMergeAppleSpeechTranscript(const QString &previous, const QString &nex
     if (const qsizetype o = LXOverlapLength(a, b); o >= 4)
         return a + b.mid(o);
     return join(a, b);
-}
-
-qsizetype LXFuzzyAppleSpeechInternalTailOverlap(const QString &previous, const QString &next) {
-    return fuzzyOverlap(previous, next, kInternalTail);
-}
-
-qsizetype LXFuzzyAppleSpeechBoundaryOverlap(const QString &previous, const QString &next) {
-    return fuzzyOverlap(previous, next, kBoundaryJoin);
-}
-
-QString LXStringByDroppingCompactPrefix(const QString &text, qsizetype count) {
-    if (count <= 0 || text.isEmpty())
-        return text;
-    return text.mid(indexAfterCompactPrefix(text, count));
 }
 
 bool LXTranscriptEndsWithBoundary(const QString &text) {
@@ -226,24 +243,4 @@ qsizetype LXOverlapLength(const QString &a, const QString &b) {
         if (QStringView(a).right(k) == QStringView(b).left(k))
             return k;
     return 0;
-}
-
-qsizetype LXLevenshteinDistance(const QString &a, const QString &b) {
-    if (a.isEmpty())
-        return b.size();
-    if (b.isEmpty())
-        return a.size();
-    std::vector<qsizetype> previousRow(size_t(b.size()) + 1);
-    std::vector<qsizetype> row(size_t(b.size()) + 1);
-    for (qsizetype j = 0; j <= b.size(); ++j)
-        previousRow[size_t(j)] = j;
-    for (qsizetype i = 1; i <= a.size(); ++i) {
-        row[0] = i;
-        for (qsizetype j = 1; j <= b.size(); ++j) {
-            const qsizetype substitution = previousRow[size_t(j - 1)] + (a[i - 1] == b[j - 1] ? 0 : 1);
-            row[size_t(j)] = std::min({previousRow[size_t(j)] + 1, row[size_t(j - 1)] + 1, substitution});
-        }
-        std::swap(previousRow, row);
-    }
-    return previousRow[size_t(b.size())];
 }

@@ -13,19 +13,13 @@ bool LXIsIgnoredTranscriptCharacter(QChar c);
 // The text without its ignored characters.
 QString LXCompactTranscript(const QString &text);
 
-// Joins two pieces; `outCount`, when given, receives the number of compact characters
-// dropped from `next` as fuzzy overlap (0 for every other outcome).
+// Joins two pieces. When `next` starts by saying the end of `previous` again (word for word
+// but for one word read differently, added or left out), that stretch appears once, in the
+// later reading, and no word of either reading is lost. `outCount`, when given, receives the
+// compact characters of the words said twice at such a join (0 for every other outcome).
 QString LXMergeAppleSpeechTranscript(const QString &previous, const QString &next,
                                      qsizetype *outCount = nullptr);
 
-// Fuzzy overlap, in compact characters, between a late part of `previous` and the start of
-// `next`, or 0: the search inside the earlier text's last 900 compact characters, and the
-// search at the join.
-qsizetype LXFuzzyAppleSpeechInternalTailOverlap(const QString &previous, const QString &next);
-qsizetype LXFuzzyAppleSpeechBoundaryOverlap(const QString &previous, const QString &next);
-
-// The text after its first `count` compact characters.
-QString LXStringByDroppingCompactPrefix(const QString &text, qsizetype count);
 // The last or first code unit is a sentence or clause mark, a space or a line break; true
 // for an empty text.
 bool LXTranscriptEndsWithBoundary(const QString &text);
@@ -33,4 +27,3 @@ bool LXTranscriptStartsWithBoundary(const QString &text);
 qsizetype LXCommonPrefixLength(const QString &a, const QString &b);
 // The largest k for which the last k code units of `a` are the first k of `b`, or 0.
 qsizetype LXOverlapLength(const QString &a, const QString &b);
-qsizetype LXLevenshteinDistance(const QString &a, const QString &b);
