@@ -106,6 +106,11 @@ TEST_F(SecretService, SecureStoreKeepsTextsPerAccount) {
     EXPECT_TRUE(store.removeAccount(QStringLiteral("membership-access-token"), &error));
     EXPECT_TRUE(store.stringForAccount(QStringLiteral("membership-access-token"), &error).isNull());
     EXPECT_TRUE(error.domain.isEmpty());
+    // The keyring answered: there is no such item.
+    const std::optional<QString> answered =
+        store.answeredStringForAccount(QStringLiteral("membership-access-token"));
+    ASSERT_TRUE(answered);
+    EXPECT_TRUE(answered->isNull());
 }
 
 // Locking cannot be undone here without a person at the unlock prompt, so these run in a
@@ -123,6 +128,8 @@ TEST_F(SecretService, LockedCollectionIsReadWithoutAPrompt) {
     platform::Error error;
     EXPECT_FALSE(LXSecureStore(service, keychain).dataForAccount(account, &error));
     EXPECT_TRUE(error.domain.isEmpty()) << "a locked keyring reads as no item";
+    EXPECT_FALSE(LXSecureStore(service, keychain).answeredStringForAccount(account))
+        << "a locked keyring does not say the item is missing";
     EXPECT_LT(clock.elapsed(), 5000) << "no prompt was waited for";
 
     // Where the prompt may show but nobody answers it, the time limit ends the wait and
