@@ -240,8 +240,8 @@ void LXStatusItemMenu::presentCredentialStoreErrorIfNeeded() {
         return;
     const QString informative = error->message.isEmpty()
                                     ? QStringLiteral("旧 API Key 已安全保留。请允许 Brindlecove "
-                                                     "访问登录钥匙串后重新打开应用。")
+                                                     "访问登录密钥环后重新打开应用。")
                                     : error->message;
-    environment_.presentAlert(parent, QStringLiteral("API Key 暂未迁移到钥匙串"), informative,
+    environment_.presentAlert(parent, QStringLiteral("API Key 暂未迁移到密钥环"), informative,
                               QStringLiteral("知道了"));
 }

@@ -52,6 +52,7 @@ bool isNoSpeechText(const QString &key) {
         QStringLiteral("转写结果为空"),
         QStringLiteral("没有识别到语音"),
         QStringLiteral("mac 本地没有识别到语音"),
+        QStringLiteral("本机识别没有识别到语音"),
         QStringLiteral("云端实时转写没有识别到语音"),
         QStringLiteral("云端实时转写和录音后回退转写均未识别到语音"),
     };

@@ -25,7 +25,7 @@ constexpr TitleRule titleRules[] = {
     {"openai", "OpenAI", Applies::Both},
     {"groq", "Groq", Applies::Both},
     {"deepseek", "DeepSeek", Applies::Both},
-    {"apple-speech", "Mac 本地", Applies::Both},
+    {"apple-speech", "本机识别", Applies::Both},
     {"lx-local-a", "本地转写渠道 A", Applies::Both},
     {"lx-local-b", "本地转写渠道 B", Applies::Both},
     {"custom", "自定义", Applies::Both},
@@ -61,7 +61,7 @@ QList<LXProviderMenuItem> LXProviderMenuItems(bool transcribe) {
                                        item("MIMO", "mimo"),
                                        item("OpenAI", "openai"),
                                        item("Groq", "groq"),
-                                       item("Mac 本地", "apple-speech")};
+                                       item("本机识别", "apple-speech")};
     if (LXBundledLocalProvidersVisible())
         items << item("本地转写渠道 A", "lx-local-a") << item("本地转写渠道 B", "lx-local-b");
     items << item("自定义", "custom");

@@ -521,8 +521,8 @@ void LXSettingsWindowController::presentCredentialStoreError(const platform::Err
     if (error.domain.isEmpty() && error.message.isEmpty())
         return;
     const QString description = error.message;
-    alertPresenter_(QStringLiteral("API Key 未能保存到钥匙串"),
+    alertPresenter_(QStringLiteral("API Key 未能保存到密钥环"),
                     description.isEmpty()
-                        ? QStringLiteral("请允许 Brindlecove 访问登录钥匙串后重试。旧 API Key 不会被删除。")
+                        ? QStringLiteral("请允许 Brindlecove 访问登录密钥环后重试。旧 API Key 不会被删除。")
                         : description);
 }

@@ -18,6 +18,11 @@ bool isLocalEngine(const QString &canonical) {
     return canonical == QLatin1String("lx-local-a") || canonical == QLatin1String("lx-local-b");
 }
 
+// The recognizers whose one model is shown by its title rather than the stored name.
+bool showsModelTitle(const QString &canonical) {
+    return isLocalEngine(canonical) || canonical == QLatin1String("apple-speech");
+}
+
 // The providers with a built-in address of each kind; the addresses themselves are the
 // settings layer's.
 const char *const kTranscriptionAddresses[] = {"comfly", "yunwu", "aliyun-qwen", "volcengine-doubao", "mimo",
@@ -41,12 +46,12 @@ QString LXCCProviderDefaultModel(const QString &provider, LXCCProviderKind kind)
         return LXProviderChatModel(lowered(provider));
     const QString canonical = LXCanonicalTranscribeProviderIdentifier(provider);
     const QString model = LXProviderTranscribeModel(canonical);
-    return isLocalEngine(canonical) ? LXTranscribeModelDisplayName(canonical, model) : model;
+    return showsModelTitle(canonical) ? LXTranscribeModelDisplayName(canonical, model) : model;
 }
 
 QStringList LXCCTranscribeModelOptions(const QString &provider) {
     const QString canonical = LXCanonicalTranscribeProviderIdentifier(provider);
-    if (isLocalEngine(canonical))
+    if (showsModelTitle(canonical))
         return {LXCCProviderDefaultModel(canonical, LXCCProviderKind::Transcription)};
     QStringList options = LXTranscribeModelOptions(canonical);
     // The settings layer's menus end in their own "自定义" entry; the model select has its own.

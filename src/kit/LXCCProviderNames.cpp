@@ -12,7 +12,7 @@ using Pair = std::pair<const char *, const char *>;
 
 const Pair kBuiltInNames[] = {
     {"aliyun-qwen", "通义千问"},
-    {"apple-speech", "Mac 本地"},
+    {"apple-speech", "本机识别"},
     {"aqua", "Aqua Avalon"},
     {"comfly", "Comfly"},
     {"deepseek", "DeepSeek"},
@@ -41,6 +41,7 @@ const TitleRow kTitles[] = {
     {"MIMO", "mimo", "mimo"},
     {"OpenAI", "openai", "openai"},
     {"Groq", "groq", "groq"},
+    {"本机识别", "apple-speech", nullptr},
     {"Mac 本地", "apple-speech", nullptr},
     {"本地转写渠道 A", "lx-local-a", nullptr},
     {"本地转写渠道 B", "lx-local-b", nullptr},
@@ -79,7 +80,7 @@ QString LXCCProviderDisplayName(const QString &provider) {
 }
 
 QStringList LXCCTranscribeProviderTitles() {
-    QStringList titles = fromUtf8({"通义千问", "火山引擎", "MIMO", "OpenAI", "Groq", "Mac 本地"});
+    QStringList titles = fromUtf8({"通义千问", "火山引擎", "MIMO", "OpenAI", "Groq", "本机识别"});
     if (LXBundledLocalProvidersVisible())
         titles << QStringLiteral("本地转写渠道 A") << QStringLiteral("本地转写渠道 B");
     return titles;

@@ -60,7 +60,7 @@ void LXLocalProviderReconciliation::reconcileTranscriptionProviderShowingFeedbac
                     sink.showError(errorText(error, QStringLiteral("本地转写渠道 B准备失败。")));
             });
     } else if (feedback && provider == QLatin1String("apple-speech")) {
-        sink.showResult(QStringLiteral("已切换 Mac 本地"));
+        sink.showResult(QStringLiteral("已切换到本机识别"));
     }
 }
 

@@ -78,7 +78,7 @@ std::optional<QByteArray> LXRunRequest(const platform::http::Request &request, c
                 error, LXBrindlecoveError(
                            LXProviderErrorLocalEngineARefused,
                            QStringLiteral("本地转写渠道 A服务未启动或启动失败。请重新保存 本地转写渠道 "
-                                          "A设置，或在设置中把转写服务切换为 Mac 本地。"))
+                                          "A设置，或在设置中把转写服务切换为本机识别。"))
                            .withUnderlying(transportError));
         } else {
             platform::setError(error, transportError);

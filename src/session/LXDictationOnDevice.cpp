@@ -22,12 +22,12 @@
 namespace {
 
 const QString kPermissionUnavailable =
-    QStringLiteral("语音识别权限不可用。请在系统设置 > 隐私与安全性 > 语音识别 中允许 Brindlecove。");
+    QStringLiteral("语音识别权限不可用。请允许 Brindlecove 使用语音识别，或切换到其他转写渠道。");
 const QString kPermissionRefused =
-    QStringLiteral("语音识别权限被拒绝。请在系统设置 > 隐私与安全性 > 语音识别 中允许 Brindlecove。");
+    QStringLiteral("语音识别权限被拒绝。请允许 Brindlecove 使用语音识别，或切换到其他转写渠道。");
 const QString kRecognizerUnavailable =
-    QStringLiteral("macOS 语音识别当前不可用，请稍后再试，或切换到其他转写渠道。");
-const QString kNothingRecognised = QStringLiteral("Mac 本地没有识别到语音。");
+    QStringLiteral("本机语音识别当前不可用：请安装 pocketsphinx-en-us，或切换到其他转写渠道。");
+const QString kNothingRecognised = QStringLiteral("本机识别没有识别到语音。");
 
 // The final wait: text that has been quiet this long, this long after the stop, is taken;
 // without a final result nothing waits longer than the limit.
@@ -64,11 +64,12 @@ QString LXAppleSpeechTimingText(double finalWaitSeconds, std::optional<double> p
                              .arg(usedFinal ? QStringLiteral("final") : QStringLiteral("partial fallback"));
     if (!polishSeconds)
         return QStringLiteral("流式转写：录音时完成\nfinal "
-                              "等待：%1s\n润色：已跳过\n处理总耗时：%2s\n转写模型：Mac 本地 (%3)")
+                              "等待：%1s\n润色：已跳过\n处理总耗时：%2s\n转写模型：本机识别 (%3)")
                    .arg(seconds(finalWaitSeconds), seconds(finalWaitSeconds), localeIdentifier) +
                tail;
-    return QStringLiteral("流式转写：录音时完成\nfinal 等待：%1s\n润色：%2s\n处理总耗时：%3s\n转写模型：Mac "
-                          "本地 (%4)\n润色模型：%5")
+    return QStringLiteral(
+               "流式转写：录音时完成\nfinal 等待：%1s\n润色：%2s\n处理总耗时：%3s\n转写模型：本机识别 "
+               "(%4)\n润色模型：%5")
                .arg(seconds(finalWaitSeconds), seconds(*polishSeconds),
                     seconds(finalWaitSeconds + *polishSeconds), localeIdentifier, polishModel) +
            tail;

@@ -193,7 +193,7 @@ std::optional<LXCredentialPayload> LXCredentialStore::readPersistedPayload(const
 bool LXCredentialStore::loadProcessCacheLocked(platform::Error *error) {
     if (!processCache_)
         processCache_ = readPersistedPayload(
-            QStringLiteral("无法读取 Provider API Key。请允许 Brindlecove 访问登录钥匙串后重试。"), error);
+            QStringLiteral("无法读取 Provider API Key。请允许 Brindlecove 访问登录密钥环后重试。"), error);
     return processCache_.has_value();
 }
 
@@ -209,7 +209,7 @@ bool LXCredentialStore::persistAndVerifyCredentialsLocked(const QMap<QString, QS
         platform::setError(
             error,
             storeError(
-                4, QStringLiteral("无法保存 Provider API Key。原设置没有被删除，请允许钥匙串访问后重试。"),
+                4, QStringLiteral("无法保存 Provider API Key。原设置没有被删除，请允许密钥环访问后重试。"),
                 stepError));
         return false;
     }
@@ -259,7 +259,7 @@ bool LXCredentialStore::migrateLegacyCredentialsIfNeeded(platform::Error *error)
             error,
             storeError(6,
                        QStringLiteral(
-                           "旧版 API Key 暂时无法迁移到钥匙串。旧设置已安全保留，请允许钥匙串访问后重试。"),
+                           "旧版 API Key 暂时无法迁移到密钥环。旧设置已安全保留，请允许密钥环访问后重试。"),
                        loadError));
         return false;
     }
@@ -274,7 +274,7 @@ bool LXCredentialStore::migrateLegacyCredentialsIfNeeded(platform::Error *error)
             platform::setError(
                 error,
                 storeError(
-                    6, QStringLiteral("旧版 API Key 迁移失败。旧设置已安全保留，请检查钥匙串权限后重试。"),
+                    6, QStringLiteral("旧版 API Key 迁移失败。旧设置已安全保留，请检查密钥环权限后重试。"),
                     persistError));
             return false;
         }

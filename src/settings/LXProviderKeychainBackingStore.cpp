@@ -51,12 +51,12 @@ platform::Error LXProviderKeychainBackingStore::errorForStatus(const platform::K
     case platform::KeychainUserCanceled:
     case platform::KeychainAuthFailed:
         message =
-            QStringLiteral("%1 Provider API Key 需要钥匙串授权。请允许 Brindlecove 访问登录钥匙串后重试。")
+            QStringLiteral("%1 Provider API Key 需要密钥环授权。请允许 Brindlecove 访问登录密钥环后重试。")
                 .arg(operation);
         break;
     default:
         message =
-            QStringLiteral("%1 Provider API Key 的钥匙串操作失败：%2")
+            QStringLiteral("%1 Provider API Key 的密钥环操作失败：%2")
                 .arg(operation, result.message.isNull() ? QString::number(result.status) : result.message);
         break;
     }

@@ -179,7 +179,7 @@ QString LXTranscribeProviderDisplayName(const QString &provider) {
 QString LXTranscribeModelDisplayName(const QString &provider, const QString &model) {
     const QString canonical = LXCanonicalTranscribeProviderIdentifier(provider);
     if (canonical == QLatin1String("apple-speech"))
-        return QStringLiteral("macOS Speech");
+        return QStringLiteral("本机语音识别");
     if (canonical == QLatin1String("lx-local-a"))
         return QStringLiteral("本地转写模型 A");
     if (canonical == QLatin1String("lx-local-b"))

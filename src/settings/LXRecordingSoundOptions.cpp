@@ -26,7 +26,7 @@ const QList<LXRecordingSoundOption> &LXRecordingSoundOptions() {
     static const QList<LXRecordingSoundOption> options = {
         {
             {LXRecordingSoundOptionIdentifierKey, LXRecordingSoundDefaultIdentifier},
-            {LXRecordingSoundOptionTitleKey, QStringLiteral("1｜Mac 原声")},
+            {LXRecordingSoundOptionTitleKey, QStringLiteral("1｜经典原声")},
             {LXRecordingSoundOptionSystemStartNameKey, QStringLiteral("Tink")},
             {LXRecordingSoundOptionSystemStopNameKey, QStringLiteral("Pop")},
             {LXRecordingSoundOptionStartDurationKey, 0.564},
@@ -62,6 +62,9 @@ QStringList LXRecordingSoundOptionTitles() {
 }
 
 QString LXRecordingSoundIdentifierForTitle(const QString &title) {
+    // Older builds called the first set "1｜Mac 原声".
+    if (title == QStringLiteral("1｜Mac 原声"))
+        return LXRecordingSoundDefaultIdentifier;
     const QString wanted = title.isNull() ? QStringLiteral("") : title;
     for (const LXRecordingSoundOption &option : LXRecordingSoundOptions()) {
         if (option.value(LXRecordingSoundOptionTitleKey).toString() == wanted)

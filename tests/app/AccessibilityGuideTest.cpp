@@ -119,8 +119,8 @@ TEST(AccessibilityGuide, ChangesNothingUnlessTheButtonIsClicked) {
                   QStringLiteral(
                       "请开启 Brindlecove 的辅助功能权限|"
                       "Brindlecove 需要辅助功能权限，才能在语音处理完成后自动回到原来的输入框并粘贴文字。\n\n"
-                      "请在 系统设置 > 隐私与安全性 > 辅助功能 中允许 Brindlecove。"
-                      "开启后建议退出并重新打开 Brindlecove。|打开辅助功能设置|稍后"));
+                      "点击“开启辅助功能总线”，Brindlecove 会开启桌面的辅助功能总线（AT-SPI）。"
+                      "开启后建议退出并重新打开 Brindlecove 和要输入文字的应用。|开启辅助功能总线|稍后"));
         EXPECT_EQ(g.bus.enableCalls, c.enableCalls);
         EXPECT_EQ(g.answers.problems, c.problems);
         EXPECT_TRUE(g.capsule.isEmpty());

@@ -282,7 +282,7 @@ TEST(StatusMenuActions, OutputModesStayExclusive) {
 TEST(StatusMenuActions, TheKeyringAlertComesOnceAndOnlyOnAVisibleControlCenterOrClassicSettingsWindow) {
     QWidget controlCenterWindow, classicWindow;
     const platform::Error denied(QStringLiteral("d"), 1, QStringLiteral("拒绝访问"));
-    const QString deniedAlert = QStringLiteral("API Key 暂未迁移到钥匙串|拒绝访问|知道了");
+    const QString deniedAlert = QStringLiteral("API Key 暂未迁移到密钥环|拒绝访问|知道了");
     const struct {
         const char *name;
         std::optional<platform::Error> error;
@@ -299,8 +299,8 @@ TEST(StatusMenuActions, TheKeyringAlertComesOnceAndOnlyOnAVisibleControlCenterOr
          &controlCenterWindow,
          nullptr,
          true,
-         {"control center|API Key 暂未迁移到钥匙串|旧 API Key 已安全保留。请允许 Brindlecove "
-          "访问登录钥匙串后重新打开应用。|知道了"}},
+         {"control center|API Key 暂未迁移到密钥环|旧 API Key 已安全保留。请允许 Brindlecove "
+          "访问登录密钥环后重新打开应用。|知道了"}},
         {"the Control Center before the classic window",
          denied,
          &controlCenterWindow,

@@ -163,13 +163,13 @@ TEST_F(SettingsWindowTest, ProviderMenusShowTheStoredProviderAndSaveKeepsIt) {
         {false, "OpenAI", "OpenAI", "openai"},
         {true, "volcengine-doubao", "火山引擎", "volcengine-doubao"},
         {true, "groq", "Groq", "groq"},
-        {true, nullptr, "Mac 本地", "apple-speech"},
+        {true, nullptr, "本机识别", "apple-speech"},
         // Providers the menus do not offer are shown by their own name and kept as they are.
         {false, nullptr, "Comfly", "comfly"},
         {false, "comfly", "Comfly", "comfly"},
         {false, "yunwu", "Yunwu", "yunwu"},
         {false, "custom-relay-7", "custom-relay-7", "custom-relay-7"},
-        {false, "apple-speech", "Mac 本地", "apple-speech"},
+        {false, "apple-speech", "本机识别", "apple-speech"},
         {true, "aqua", "Aqua Avalon", "aqua"},
         {true, "custom-mine", "custom-mine", "custom-mine"},
         {true, "lx-local-a", "本地转写渠道 A", "lx-local-a"},
@@ -292,7 +292,7 @@ TEST_F(SettingsWindowTest, AKeyThatCannotBeStoredStopsSaveAfterTheSectionsBefore
     EXPECT_FALSE(store->stored(LXPolishLevelDefaultsKey).isValid());
     EXPECT_EQ(store->announcements, 0);
     ASSERT_EQ(alerts.size(), 1);
-    EXPECT_TRUE(alerts.first().startsWith(QStringLiteral("API Key 未能保存到钥匙串 / ")));
+    EXPECT_TRUE(alerts.first().startsWith(QStringLiteral("API Key 未能保存到密钥环 / ")));
     EXPECT_FALSE(alerts.first().contains(QStringLiteral("sk-chat")));
     EXPECT_TRUE(controller->window()->isVisible());
     controller->window()->close();

@@ -51,12 +51,12 @@ TEST(ProviderCatalogue, DisplayNamesOfBuiltInLocalCustomAndUnknownProviders) {
 
 TEST(ProviderCatalogue, SelectTitlesAndTheAliasesACustomNameMayNotTake) {
     EXPECT_EQ(LXCCTranscribeProviderTitles(),
-              QStringList({u("通义千问"), u("火山引擎"), u("MIMO"), u("OpenAI"), u("Groq"), u("Mac 本地")}));
+              QStringList({u("通义千问"), u("火山引擎"), u("MIMO"), u("OpenAI"), u("Groq"), u("本机识别")}));
     EXPECT_EQ(LXCCChatProviderTitles(),
               QStringList({u("通义千问"), u("火山引擎"), u("DeepSeek"), u("MIMO"), u("硅基流动"), u("OpenAI"),
                            u("Groq"), u("OpenRouter")}));
-    EXPECT_EQ(LXCCProviderAliasTitles(T),
-              QStringList({u("阿里千问"), u("火山豆包"), u("本地转写渠道 A"), u("本地转写渠道 B")}));
+    EXPECT_EQ(LXCCProviderAliasTitles(T), QStringList({u("阿里千问"), u("火山豆包"), u("Mac 本地"),
+                                                       u("本地转写渠道 A"), u("本地转写渠道 B")}));
     EXPECT_EQ(LXCCProviderAliasTitles(C),
               QStringList({u("阿里千问"), u("Comfly"), u("Yunwu"), u("Open Router")}));
 }
@@ -77,6 +77,8 @@ TEST(ProviderCatalogue, TitlesResolveToTheKindsProviderThenToCustomRecords) {
         {"阿里千问", C, "aliyun-qwen"},
         {"Open Router", C, "openrouter"},
         {"openai", T, "custom"},
+        {"本机识别", T, "apple-speech"},
+        // The title older builds showed still selects the on-device recognizer.
         {"Mac 本地", T, "apple-speech"},
         {"Mac 本地", C, "custom-bbbbbbbb-0000-0000-0000-000000000002"},
         {"公司网关", T, "custom-aaaaaaaa-0000-0000-0000-000000000001"},
@@ -120,7 +122,7 @@ TEST(ProviderCatalogue, DefaultModelsModelListsAndAddresses) {
         {"groq", C, "gpt-4o-mini", {u("gpt-4o-mini")}, "https://api.groq.com/openai"},
         {"deepseek", T, "whisper-1", {u("whisper-1")}, ""},
         {"deepseek", C, "deepseek-v4-flash", {u("deepseek-v4-flash")}, "https://api.deepseek.com"},
-        {"apple-speech", T, "macOS Speech", {u("macOS Speech")}, ""},
+        {"apple-speech", T, "本机语音识别", {u("本机语音识别")}, ""},
         {"lx-local-a", T, "本地转写模型 A", {u("本地转写模型 A")}, "http://127.0.0.1:8765"},
         {"lx-local-b", T, "本地转写模型 B", {u("本地转写模型 B")}, ""},
         {"aqua", T, "avalon-v1.5", {u("avalon-v1.5")}, "https://api.aquavoice.com/api"},

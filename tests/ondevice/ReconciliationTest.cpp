@@ -55,7 +55,7 @@ TEST_F(Reconciliation, FeedbackOnlyWhenTheProviderChanged) {
     select("openai");
     EXPECT_TRUE(shown.isEmpty());
     select("apple-speech");
-    EXPECT_EQ(shown, QStringList{"result:已切换 Mac 本地"});
+    EXPECT_EQ(shown, QStringList{"result:已切换到本机识别"});
     shown.clear();
     select("openai");
     EXPECT_TRUE(shown.isEmpty());

@@ -93,7 +93,7 @@ TEST_F(OnDeviceDictationTest, WordsRecognisedWhileSpeakingArePolishedAndDelivere
     EXPECT_EQ(board.string(), "hello there how are you today.");
     EXPECT_FALSE(speech.task()->cancelled());
     EXPECT_TRUE(controller->lastTimingText().startsWith("流式转写：录音时完成\nfinal 等待：0.00s\n润色："));
-    EXPECT_TRUE(controller->lastTimingText().endsWith("转写模型：Mac 本地 (en-US)\n润色模型：gpt-4o-mini\n"
+    EXPECT_TRUE(controller->lastTimingText().endsWith("转写模型：本机识别 (en-US)\n润色模型：gpt-4o-mini\n"
                                                       "时间轴重启：0 次\n边界去重：0 字\n转写结果：final"));
     ASSERT_EQ(history->records().size(), 1);
     EXPECT_EQ(history->records().front().rawTranscript(), "hello there how are you today");
@@ -220,7 +220,7 @@ TEST_F(OnDeviceDictationTest, StartIsRefusedWithTheRecognizersReason) {
         bool available;
         QString message;
     };
-    const QString settingsHint = "请在系统设置 > 隐私与安全性 > 语音识别 中允许 Brindlecove。";
+    const QString settingsHint = "请允许 Brindlecove 使用语音识别，或切换到其他转写渠道。";
     const Case cases[] = {
         {"Chinese by default", "", SpeechAuthorizationStatus::Authorized, true,
          "当前系统不支持 zh-CN 语音识别。"},
@@ -230,7 +230,7 @@ TEST_F(OnDeviceDictationTest, StartIsRefusedWithTheRecognizersReason) {
         {"restricted", "en-US", SpeechAuthorizationStatus::Restricted, true,
          "语音识别权限不可用。" + settingsHint},
         {"model missing", "en-US", SpeechAuthorizationStatus::Authorized, false,
-         "macOS 语音识别当前不可用，请稍后再试，或切换到其他转写渠道。"},
+         "本机语音识别当前不可用：请安装 pocketsphinx-en-us，或切换到其他转写渠道。"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -264,7 +264,7 @@ TEST_F(OnDeviceDictationTest, FirstUseWaitsForTheAuthorizationAnswer) {
     speech.pendingAuthorization(SpeechAuthorizationStatus::Denied);
     flush();
     EXPECT_EQ(capsule->calls.back(),
-              "error:语音识别权限被拒绝。请在系统设置 > 隐私与安全性 > 语音识别 中允许 Brindlecove。");
+              "error:语音识别权限被拒绝。请允许 Brindlecove 使用语音识别，或切换到其他转写渠道。");
     controller->toggleRecording();
     controller->cancelCurrentTask();
     speech.pendingAuthorization(SpeechAuthorizationStatus::Authorized);

@@ -126,7 +126,7 @@ TEST(SessionPulseDictation, OnDeviceRecognizer) {
     EXPECT_GE(librivox::sharedContentWords(librivox::transcription(), outcome->finalText), 0.5)
         << outcome->finalText.toStdString();
     EXPECT_EQ(board.string(), outcome->finalText);
-    EXPECT_TRUE(controller->lastTimingText().contains("转写模型：Mac 本地 (en-US)"));
+    EXPECT_TRUE(controller->lastTimingText().contains("转写模型：本机识别 (en-US)"));
 }
 
 } // namespace

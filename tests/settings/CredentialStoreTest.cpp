@@ -258,10 +258,10 @@ TEST_F(CredentialStoreTest, KeychainFailuresLeaveCacheAndItemAsTheyWere) {
     platform::Error loadError;
     EXPECT_TRUE(store.credentialForProvider(q("openai"), kChat, &loadError).isNull());
     EXPECT_EQ(loadError.code, 4);
-    EXPECT_EQ(loadError.message, q("无法读取 Provider API Key。请允许 Brindlecove 访问登录钥匙串后重试。"));
+    EXPECT_EQ(loadError.message, q("无法读取 Provider API Key。请允许 Brindlecove 访问登录密钥环后重试。"));
     ASSERT_TRUE(loadError.underlying);
     EXPECT_EQ(loadError.underlying->message,
-              q("读取 Provider API Key 需要钥匙串授权。请允许 Brindlecove 访问登录钥匙串后重试。"));
+              q("读取 Provider API Key 需要密钥环授权。请允许 Brindlecove 访问登录密钥环后重试。"));
     EXPECT_EQ(loadError.underlying->userInfo.value(q("OSStatus")).toInt(),
               platform::KeychainInteractionNotAllowed);
     EXPECT_FALSE(store.hasLoadedProcessCache()) << "a failed load is tried again next time";
@@ -271,10 +271,10 @@ TEST_F(CredentialStoreTest, KeychainFailuresLeaveCacheAndItemAsTheyWere) {
     platform::Error writeError;
     EXPECT_FALSE(store.setCredentialForProvider(q("new"), q("openai"), kChat, &writeError));
     EXPECT_EQ(writeError.code, 4);
-    EXPECT_EQ(writeError.message, q("无法保存 Provider API Key。原设置没有被删除，请允许钥匙串访问后重试。"));
+    EXPECT_EQ(writeError.message, q("无法保存 Provider API Key。原设置没有被删除，请允许密钥环访问后重试。"));
     ASSERT_TRUE(writeError.underlying);
     EXPECT_EQ(writeError.underlying->message,
-              q("保存 Provider API Key 的钥匙串操作失败：No Secret Service is available."));
+              q("保存 Provider API Key 的密钥环操作失败：No Secret Service is available."));
 
     keychain->setFailure(InMemoryKeychain::Operation::Write, std::nullopt);
     keychain->setFailure(InMemoryKeychain::Operation::Read, 4242);
@@ -284,7 +284,7 @@ TEST_F(CredentialStoreTest, KeychainFailuresLeaveCacheAndItemAsTheyWere) {
     ASSERT_TRUE(readBackError.underlying);
     EXPECT_EQ(readBackError.underlying->message, q("无法读回并校验 Provider API Key。旧设置已保留。"));
     EXPECT_EQ(readBackError.underlying->underlying->message,
-              q("读取 Provider API Key 的钥匙串操作失败：4242"));
+              q("读取 Provider API Key 的密钥环操作失败：4242"));
     EXPECT_EQ(store.credentialForProvider(q("openai"), kChat), q("old"));
 }
 
@@ -306,14 +306,14 @@ TEST(ProviderKeychainBackingStore, DescribesKeychainStatuses) {
         const char *message;
     };
     const char *authorization =
-        "删除 Provider API Key 需要钥匙串授权。请允许 Brindlecove 访问登录钥匙串后重试。";
+        "删除 Provider API Key 需要密钥环授权。请允许 Brindlecove 访问登录密钥环后重试。";
     const Case cases[] = {
         {platform::KeychainResult::failure(platform::KeychainInteractionNotAllowed), authorization},
         {platform::KeychainResult::failure(platform::KeychainUserCanceled), authorization},
         {platform::KeychainResult::failure(platform::KeychainAuthFailed), authorization},
         {platform::KeychainResult::failure(platform::KeychainNotAvailable, q("bus gone")),
-         "删除 Provider API Key 的钥匙串操作失败：bus gone"},
-        {platform::KeychainResult::failure(-9), "删除 Provider API Key 的钥匙串操作失败：-9"},
+         "删除 Provider API Key 的密钥环操作失败：bus gone"},
+        {platform::KeychainResult::failure(-9), "删除 Provider API Key 的密钥环操作失败：-9"},
     };
     for (const Case &c : cases) {
         const platform::Error error = LXProviderKeychainBackingStore::errorForStatus(c.result, q("删除"));
@@ -359,9 +359,9 @@ TEST_F(CredentialMigrationTest, FailedMigrationKeepsLegacyKeysAndServesThemFromM
     };
     const Case cases[] = {
         {InMemoryKeychain::Operation::Read,
-         "旧版 API Key 暂时无法迁移到钥匙串。旧设置已安全保留，请允许钥匙串访问后重试。"},
+         "旧版 API Key 暂时无法迁移到密钥环。旧设置已安全保留，请允许密钥环访问后重试。"},
         {InMemoryKeychain::Operation::Write,
-         "旧版 API Key 迁移失败。旧设置已安全保留，请检查钥匙串权限后重试。"},
+         "旧版 API Key 迁移失败。旧设置已安全保留，请检查密钥环权限后重试。"},
     };
     for (const Case &c : cases) {
         auto failingKeychain = std::make_shared<InMemoryKeychain>();

@@ -96,7 +96,7 @@ TEST(ProviderTable, DisplayNames) {
     EXPECT_EQ(LXTranscribeProviderDisplayName(QStringLiteral(" openai ")), QStringLiteral(" openai "));
     EXPECT_EQ(LXTranscribeProviderDisplayName(kAbsent), QStringLiteral(""));
     EXPECT_EQ(LXTranscribeModelDisplayName(QStringLiteral("apple-speech"), QStringLiteral("x")),
-              s("macOS Speech"));
+              s("本机语音识别"));
     EXPECT_EQ(LXTranscribeModelDisplayName(QStringLiteral("lx-local-b"), kAbsent), s("本地转写模型 B"));
     EXPECT_EQ(LXTranscribeModelDisplayName(QStringLiteral("openai"), QStringLiteral(" w ")),
               QStringLiteral(" w "));

@@ -13,15 +13,15 @@ TEST(RecordingSoundOptions, TableLookupsWithFallbacks) {
         int entranceStyle;
     };
     const Row rows[] = {
-        {QStringLiteral("system-tink-pop"), "system-tink-pop", "1｜Mac 原声", 0.564, 0},
+        {QStringLiteral("system-tink-pop"), "system-tink-pop", "1｜经典原声", 0.564, 0},
         {QStringLiteral("cue-1-minimal"), "cue-1-minimal", "2｜极简电子", 0.252, 1},
         {QStringLiteral("cue-2-chime"), "cue-2-chime", "3｜清脆 Chime", 1.31, 1},
         {QStringLiteral("cue-6-analog"), "cue-6-analog", "4｜模拟机械", 0.188, 0},
         {QStringLiteral("cue-3-bubble"), "cue-3-bubble", "5｜轻巧气泡", 0.211, 0},
-        {QStringLiteral("unknown"), "system-tink-pop", "1｜Mac 原声", 0.564, 0},
-        {QStringLiteral("CUE-2-CHIME"), "system-tink-pop", "1｜Mac 原声", 0.564, 0},
-        {QStringLiteral(""), "system-tink-pop", "1｜Mac 原声", 0.564, 0},
-        {QString(), "system-tink-pop", "1｜Mac 原声", 0.564, 0},
+        {QStringLiteral("unknown"), "system-tink-pop", "1｜经典原声", 0.564, 0},
+        {QStringLiteral("CUE-2-CHIME"), "system-tink-pop", "1｜经典原声", 0.564, 0},
+        {QStringLiteral(""), "system-tink-pop", "1｜经典原声", 0.564, 0},
+        {QString(), "system-tink-pop", "1｜经典原声", 0.564, 0},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.identifier.toStdString());
@@ -54,6 +54,9 @@ TEST(RecordingSoundOptions, TitlesMapBackOnlyWhenExact) {
     for (const QString &title : titles)
         EXPECT_EQ(LXRecordingSoundTitleForIdentifier(LXRecordingSoundIdentifierForTitle(title)), title);
     EXPECT_EQ(LXRecordingSoundIdentifierForTitle(QStringLiteral("3|清脆 Chime")), QStringLiteral(""));
+    // The first set's title of older builds.
+    EXPECT_EQ(LXRecordingSoundIdentifierForTitle(QStringLiteral("1｜Mac 原声")),
+              LXRecordingSoundDefaultIdentifier);
     EXPECT_EQ(LXRecordingSoundIdentifierForTitle(QString()), QStringLiteral(""));
 }
 

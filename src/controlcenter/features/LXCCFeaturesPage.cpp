@@ -178,7 +178,7 @@ LXCCFlippedView *LXCCFeaturesPage::buildDocument() {
         bottom = placement.card.bottom();
     }
     LXCCActionView *accessibility = controller().buttonWithTitle(
-        QStringLiteral("打开辅助功能设置"), LXCCFeaturesAccessibilityButtonFrame(), true,
+        QStringLiteral("开启辅助功能总线"), LXCCFeaturesAccessibilityButtonFrame(), true,
         [this] { controller().openFunctionalAccessibility(); });
     accessibility->setParent(document);
 
@@ -352,9 +352,9 @@ void LXCCFeaturesPage::buildBehaviourCard(LXCCRoundedView *card) {
     const bool inDock = presence ? presence->showsApplicationInDock()
                                  : LXBoolDefault(LXShowApplicationInDockDefaultsKey, true);
     addRowTexts(card, QStringLiteral("登录后自动运行"),
-                QStringLiteral("登录这台 Mac 后，自动运行 Brindlecove"), 0, 360, 440);
+                QStringLiteral("登录这台电脑后，自动运行 Brindlecove"), 0, 360, 440);
     addSeparator(card, 0);
-    addRowTexts(card, QStringLiteral("显示程序坞图标"), QStringLiteral("在程序坞显示 Brindlecove"), 60, 360,
+    addRowTexts(card, QStringLiteral("显示任务栏图标"), QStringLiteral("在任务栏显示 Brindlecove"), 60, 360,
                 500);
     launchAtLoginSwitch_ = addSwitch(card, 0, launches, true);
     connect(launchAtLoginSwitch_, &LXCCControl::triggered, this,

@@ -87,11 +87,14 @@ void LXCCModelsPage::testASRConnection(QObject *sender) {
             return fail(QStringLiteral("使用旧版 Access Token 时还需要填写同一语音应用的 APP ID。"));
     }
     if (!saveModelsProviderFieldsForTranscribe(kind, provider))
-        return fail(QStringLiteral("API Key 未能保存到钥匙串。"));
+        return fail(QStringLiteral("API Key 未能保存到密钥环。"));
     persistActiveModelSettingsAndNotify();
     const QString baseURL =
         LXProviderIsCustom(provider) ? asr_.baseInput->text() : LXCCProviderBaseURL(provider, kind);
-    runConnectionTest(kind, button, restoreTitle, provider, key, baseURL, asr_.modelSelect->text());
+    // The select shows the on-device and local models by their titles; the test sends the
+    // model the settings hold.
+    runConnectionTest(kind, button, restoreTitle, provider, key, baseURL,
+                      LXCanonicalTranscribeModelIdentifier(provider, asr_.modelSelect->text()));
 }
 
 void LXCCModelsPage::testChatConnection(QObject *sender) {

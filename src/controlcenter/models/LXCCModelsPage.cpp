@@ -300,10 +300,10 @@ void LXCCModelsPage::presentCredentialStoreError(const std::optional<platform::E
     if (!window || !window->isVisible())
         return;
     auto *alert = new LXCCAlert(window);
-    alert->setMessageText(QStringLiteral("API Key 未能保存到钥匙串"));
+    alert->setMessageText(QStringLiteral("API Key 未能保存到密钥环"));
     alert->setInformativeText(
         error->message.isEmpty()
-            ? QStringLiteral("请允许 Brindlecove 访问登录钥匙串后重试。旧 API Key 不会被删除。")
+            ? QStringLiteral("请允许 Brindlecove 访问登录密钥环后重试。旧 API Key 不会被删除。")
             : error->message);
     alert->addButtonWithTitle(QStringLiteral("知道了"));
     alert->setAttribute(Qt::WA_DeleteOnClose);

@@ -226,7 +226,7 @@ QWidget *LXCCOverviewPage::buildPage() {
         pill->setTextColor(LXCCOrange());
         pill->setInteractionColor(LXCCOrange());
         pill->setShowsInteractionBorder(false);
-        pill->setToolTip(QStringLiteral("打开系统辅助功能设置"));
+        pill->setToolTip(QStringLiteral("开启桌面的辅助功能总线"));
         pill->setAccessibleName(QStringLiteral("需要开启 Brindlecove 辅助功能权限"));
         pill->setParent(page);
     }

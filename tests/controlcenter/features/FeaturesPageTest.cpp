@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QMenu>
 #include <QScrollBar>
 
@@ -249,12 +250,28 @@ TEST_F(FeaturesPage, PermissionRowsShowTheTrustOfTheBuildAndTheButtonAsksTheAppl
     QList<LXCCActionView *> buttons;
     for (LXCCActionView *button :
          page().documentView()->findChildren<LXCCActionView *>(QString(), Qt::FindDirectChildrenOnly))
-        if (button->title() == QStringLiteral("打开辅助功能设置"))
+        if (button->title() == QStringLiteral("开启辅助功能总线"))
             buttons << button;
     ASSERT_EQ(buttons.size(), 1);
-    EXPECT_EQ(buttons.first()->title(), QStringLiteral("打开辅助功能设置"));
+    EXPECT_EQ(buttons.first()->title(), QStringLiteral("开启辅助功能总线"));
     kittest::click(buttons.first(), QPointF(10, 10));
     EXPECT_EQ(target.calls, QStringList{QStringLiteral("accessibility")});
+}
+
+TEST_F(FeaturesPage, TextsNameTheLinuxDesktopNotMacPlaces) {
+    make();
+    QStringList texts;
+    for (const QLabel *label : page().documentView()->findChildren<QLabel *>())
+        texts << label->text();
+    for (const LXCCActionView *button : page().documentView()->findChildren<LXCCActionView *>())
+        texts << button->title();
+    texts << page().recordingSoundSelect()->text();
+    for (const char *shown : {"登录这台电脑后，自动运行 Brindlecove", "显示任务栏图标",
+                              "在任务栏显示 Brindlecove", "开启辅助功能总线", "1｜经典原声"})
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(shown))) << shown;
+    for (const QString &text : texts)
+        for (const char *macPlace : {"Mac", "程序坞", "系统设置", "访达"})
+            EXPECT_FALSE(text.contains(QString::fromUtf8(macPlace))) << text.toStdString();
 }
 
 TEST_F(FeaturesPage, SwitchRowsReactOnlyInsideTheirSwitchAndRedrawFromTheSettings) {

@@ -201,7 +201,7 @@ TEST_F(ConnectionTestsFixture, AKeyTheKeychainRefusesEndsTheRecognitionTest) {
                          platform::KeychainInteractionNotAllowed);
     card(T).keyInput->setText(u("sk-new"));
     emit card(T).testButton->triggered();
-    EXPECT_EQ(card(T).testButton->toolTip(), u("API Key 未能保存到钥匙串。"));
+    EXPECT_EQ(card(T).testButton->toolTip(), u("API Key 未能保存到密钥环。"));
     EXPECT_NE(page->credentialAlert(), nullptr);
     EXPECT_TRUE(target.requests().isEmpty());
 }

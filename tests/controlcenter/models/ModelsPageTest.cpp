@@ -45,14 +45,14 @@ TEST_F(ModelsPageFixture, EachCardShowsItsProvidersFieldsAndLists) {
          T,
          {{u("transcribeProvider"), u("apple-speech")},
           {u("transcribeProvider.apple-speech.customModels"), QVariantList{u("x")}}},
-         "Mac 本地",
+         "本机识别",
          "API Key",
          "Base URL",
          "",
          false,
          "本地服务无需填写",
          "",
-         "macOS Speech",
+         "本机语音识别",
          "",
          false,
          {}},
@@ -236,7 +236,7 @@ TEST_F(ModelsPageFixture, AKeyTheKeychainRefusesShowsTheAlertKeepsTheProviderAnd
     choose(card(T).providerSelect, u("Groq"));
 
     ASSERT_NE(page->credentialAlert(), nullptr);
-    EXPECT_EQ(page->credentialAlert()->messageText(), u("API Key 未能保存到钥匙串"));
+    EXPECT_EQ(page->credentialAlert()->messageText(), u("API Key 未能保存到密钥环"));
     EXPECT_FALSE(page->credentialAlert()->informativeText().isEmpty());
     EXPECT_EQ(card(T).providerSelect->text(), u("OpenAI"));
     EXPECT_EQ(card(T).currentProvider, u("openai"));

@@ -123,9 +123,9 @@ TEST_F(SpeedtestPageTest, FiguresFiltersAndTableFromTheFile) {
     EXPECT_EQ(page->transcribeSelect()->text(), u("全部转写模型"));
     EXPECT_EQ(page->transcribeSelect()->options(),
               (QStringList{u("全部转写模型"), u("whisper-1 (ope)"), u("paraformer-realtime-v2 (通义)"),
-                           u("bigmodel (火山)"), u("macOS Speech (mac)")}));
+                           u("bigmodel (火山)"), u("本机语音识别 (本机)")}));
     EXPECT_EQ(tableColumn(0).size(), 5);
-    EXPECT_EQ(tableColumn(5).first(), u("macOS Speech (mac)"));
+    EXPECT_EQ(tableColumn(5).first(), u("本机语音识别 (本机)"));
 
     page->chooseTranscribeFilter(u("whisper-1 (ope)"));
     EXPECT_EQ(builds, 2);

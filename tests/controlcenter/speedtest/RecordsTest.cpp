@@ -28,7 +28,7 @@ TEST(SpeedtestRecords, ProviderAbbreviations) {
         const char *abbreviation;
     } cases[] = {
         {"aliyun-qwen", "通义"},
-        {"apple-speech", "mac"},
+        {"apple-speech", "本机"},
         {"aqua", "aqu"},
         {"comfly", "com"},
         {"deepseek", "dee"},
@@ -72,7 +72,7 @@ TEST(SpeedtestRecords, ModelTextsAndSeconds) {
         const char *text;
     } models[] = {
         {"gpt-4o-mini", "comfly", "gpt-4o-mini (com)"},
-        {"anything", "apple-speech", "macOS Speech (mac)"},
+        {"anything", "apple-speech", "本机语音识别 (本机)"},
         {"x", "lx-local-b", "本地转写模型 B (本地)"},
         {"已跳过", "已跳过", "已跳过 (已跳)"},
         {"", "openai", "— (ope)"},
