@@ -6,7 +6,11 @@
 namespace platform {
 
 QFont uiFont(double points, QFont::Weight weight) {
-    QFont font(QStringLiteral("Noto Sans CJK SC"));
+    QFont font;
+    // Emoji, which users put in style names and which the CJK font lacks, come from the
+    // colour emoji font: named rather than left to fontconfig's fallback, which may pick a
+    // monochrome font with an empty box for them.
+    font.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Color Emoji")});
     font.setStyleHint(QFont::SansSerif);
     font.setWeight(weight);
     // Qt turns a point size into pixels with the screen's logical DPI; asking for

@@ -383,6 +383,33 @@ TEST_F(StylesPageTest, WithoutTheApplicationChoicesAreStoredDirectly) {
 
 // The page with no custom style and with five, and the editor with two examples, light and
 // dark, written to $BRINDLECOVE_RENDER_DIR when it is set.
+// Pixels of strong colour: an emoji drawn in colour has many, text and an empty box none.
+int colouredPixels(const QImage &image) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor colour = image.pixelColor(x, y);
+            if (colour.hsvSaturationF() > 0.5 && colour.valueF() > 0.5)
+                ++count;
+        }
+    return count;
+}
+
+TEST_F(StylesPageTest, AStyleNamedWithAnEmojiShowsTheEmojiNotABox) {
+    store({style(QStringLiteral("a"), u("小红书文案 ✨")), style(QStringLiteral("b"), u("小红书文案"))}, 2);
+    show();
+    ASSERT_EQ(customs().size(), 2);
+    ASSERT_EQ(customs()[0]->nameText(), u("小红书文案 ✨"));
+    const QImage withEmoji = kittest::render(customs()[0], 2);
+    const QImage without = kittest::render(customs()[1], 2);
+    EXPECT_GT(colouredPixels(withEmoji), colouredPixels(without) + 40);
+    const QString folder = qEnvironmentVariable("BRINDLECOVE_RENDER_DIR");
+    if (!folder.isEmpty()) {
+        QDir().mkpath(folder);
+        withEmoji.save(QDir(folder).filePath(QStringLiteral("polish-style-emoji-name.png")));
+    }
+}
+
 TEST_F(StylesPageTest, RendersThePageAndTheEditorLightAndDark) {
     const QString folder = qEnvironmentVariable("BRINDLECOVE_RENDER_DIR");
     auto save = [&folder](const QImage &image, const QString &name) {
@@ -393,7 +420,7 @@ TEST_F(StylesPageTest, RendersThePageAndTheEditorLightAndDark) {
         }
     };
     QVariantList five;
-    const char *names[] = {"会议纪要", "邮件回复", "周报", "Slack 消息",
+    const char *names[] = {"会议纪要", "邮件回复", "小红书文案 ✨", "Slack 消息",
                            "一个特别特别长的自定义风格名字用来看看截断"};
     const char *prompts[] = {"把口述整理成会议纪要：议题、结论、待办分条列出。",
                              "写成礼貌简洁的邮件回复，\n保留原意。", "按完成、进行中、计划三段整理。",
