@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/SpeechRecognizer.h"
 #include "settings/LXCredentialStore.h"
 
 #include <QString>
@@ -10,11 +11,14 @@ using LXCredentialLookup =
     std::function<QString(const QString &provider, LXProviderCredentialPurpose purpose)>;
 
 // Whether the selected providers still lack what a dictation needs: a transcription key
-// (for a recognizer that needs one), the APP ID of a legacy Volcengine token, or, unless
-// only raw transcripts are wanted, a chat key for the stored chat provider (its registered
-// value when none is stored).
-bool LXProviderSetupIncomplete(const QString &transcribeProvider, bool rawTranscriptOnly,
-                               const LXCredentialLookup &credential = LXProviderCredential);
+// (for a recognizer that needs one), an on-device recognizer for the chosen language (this
+// machine's recognizer serves few languages, and the registered "zh" is not among them),
+// the APP ID of a legacy Volcengine token, or, unless only raw transcripts are wanted, a
+// chat key for the stored chat provider (its registered value when none is stored).
+bool LXProviderSetupIncomplete(
+    const QString &transcribeProvider, bool rawTranscriptOnly,
+    const LXCredentialLookup &credential = LXProviderCredential,
+    const platform::SpeechRecognizerFactory &onDeviceRecognizer = platform::makeOnDeviceSpeechRecognizer);
 
 enum class LXFirstWindow { None, ControlCenterModels, ControlCenterOverview };
 

@@ -2,6 +2,7 @@
 #include "app/LXRegisteredDefaults.h"
 #include "platform/Defaults.h"
 #include "settings/LXSettingsKeys.h"
+#include "support/ScriptedSpeechRecognizer.h"
 
 #include <QMap>
 
@@ -93,6 +94,9 @@ TEST(FirstWindow, SetupIsIncompleteWhileTheChosenProvidersLackTheirKeys) {
     platform::Defaults &defaults = platform::Defaults::standard();
     LXRegisterDefaults();
     ASSERT_EQ(LXRegisteredDefaultString(LXChatProviderDefaultsKey), QStringLiteral("aliyun-qwen"));
+    // An on-device recognizer that serves the registered language, so only the keys decide.
+    testsupport::ScriptedSpeech speech;
+    speech.supportedLocales = {QStringLiteral("zh-CN")};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         defaults.set(LXChatProviderDefaultsKey,
@@ -100,9 +104,65 @@ TEST(FirstWindow, SetupIsIncompleteWhileTheChosenProvidersLackTheirKeys) {
         defaults.set(
             LXTranscribeProviderDefaultsKeyFor(QStringLiteral("volcengine-doubao"), LXProviderAppIDField),
             c.volcengineAppID.isNull() ? QVariant() : c.volcengineAppID);
-        EXPECT_EQ(LXProviderSetupIncomplete(c.transcribeProvider, c.rawTranscriptOnly, keysFrom(c.keys)),
+        EXPECT_EQ(LXProviderSetupIncomplete(c.transcribeProvider, c.rawTranscriptOnly, keysFrom(c.keys),
+                                            speech.factory()),
                   c.incomplete);
     }
+}
+
+// A fresh install selects the on-device recognizer and the language "zh", which no
+// recognizer of this machine serves: its first dictation would fail, so launch asks for a
+// recognizer as it asks for a missing key.
+TEST(FirstWindow, OnDeviceRecognizerThatCannotServeTheLanguageLeavesTheSetupIncomplete) {
+    const struct {
+        const char *name;
+        QString provider;
+        QString language; // null: not stored
+        bool modelInstalled;
+        bool incomplete;
+        QStringList asked;
+    } cases[] = {
+        {"registered defaults", QStringLiteral("apple-speech"), {}, true, true, {QStringLiteral("zh-CN")}},
+        {"US English",
+         QStringLiteral("apple-speech"),
+         QStringLiteral("en-US"),
+         true,
+         false,
+         {QStringLiteral("en-US")}},
+        {"US English, model not installed",
+         QStringLiteral("apple-speech"),
+         QStringLiteral("en-US"),
+         false,
+         true,
+         {QStringLiteral("en-US")}},
+        {"stored in another letter case",
+         QStringLiteral("Apple-Speech"),
+         QStringLiteral("ja-JP"),
+         true,
+         true,
+         {QStringLiteral("ja-JP")}},
+        {"a cloud recognizer serves Chinese", QStringLiteral("openai"), {}, true, false, {}},
+    };
+    platform::Defaults &defaults = platform::Defaults::standard();
+    LXRegisterDefaults();
+    const LXCredentialLookup keys = keysFrom({{QStringLiteral("openai/1"), QStringLiteral("sk-t")},
+                                              {QStringLiteral("aliyun-qwen/2"), QStringLiteral("sk-chat")}});
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        defaults.set(LXLanguageDefaultsKey, c.language.isNull() ? QVariant() : c.language);
+        testsupport::ScriptedSpeech speech;
+        speech.available = c.modelInstalled;
+        for (const bool raw : {false, true})
+            EXPECT_EQ(LXProviderSetupIncomplete(c.provider, raw, keys, speech.factory()), c.incomplete)
+                << raw;
+        EXPECT_EQ(speech.requestedLocales, c.asked + c.asked);
+    }
+    // This machine's own recognizer: Chinese is never served.
+    defaults.set(LXLanguageDefaultsKey, QVariant());
+    EXPECT_TRUE(LXProviderSetupIncomplete(QStringLiteral("apple-speech"), true, keys));
+    EXPECT_EQ(LXFirstWindowAtLaunch(
+                  false, LXProviderSetupIncomplete(QStringLiteral("apple-speech"), true, keys), true),
+              LXFirstWindow::ControlCenterModels);
 }
 
 TEST(FirstWindow, ModelsPageForAnIncompleteSetupOutsideMemberModeElseOverviewWhenShownInTheTaskbar) {
