@@ -1,4 +1,5 @@
 #include "app/LXAccessibilityGuide.h"
+#include "kit/LXCCWindowPlacement.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -17,6 +18,10 @@ public:
         QPushButton *open = alert.addButton(openTitle, QMessageBox::AcceptRole);
         alert.addButton(laterTitle, QMessageBox::RejectRole);
         alert.setDefaultButton(open);
+        // Placed before it is shown, so the window manager frames it where it is put; the
+        // size from its layout is close to the one it takes when shown.
+        alert.adjustSize();
+        LXCCPlaceOpeningWindow(&alert);
         alert.show();
         alert.raise();
         alert.activateWindow();

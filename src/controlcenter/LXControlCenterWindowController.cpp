@@ -10,6 +10,7 @@
 #include "kit/LXCCPalette.h"
 #include "kit/LXCCSeparatorView.h"
 #include "kit/LXCCWindow.h"
+#include "kit/LXCCWindowPlacement.h"
 #include "ondevice/LXManagedLocalProcesses.h"
 #include "pipeline/LXHistoryStore.h"
 #include "pipeline/LXMetricsFile.h"
@@ -23,7 +24,6 @@
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QEvent>
-#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QUrl>
@@ -79,10 +79,6 @@ LXControlCenterWindowController::LXControlCenterWindowController(LXControlCenter
                           .arg(kBlurRadius));
     observeNotifications();
     buildUI();
-    if (const QScreen *screen = window_->screen()) {
-        const QRect available = screen->availableGeometry();
-        window_->move(available.center() - window_->rect().center());
-    }
     layoutControlCenterForCurrentSize();
     layoutTrafficLights();
 }
@@ -262,6 +258,7 @@ void LXControlCenterWindowController::showPage(const QString &identifier) {
     reveal(target);
     colourNavItems();
     layoutControlCenterForCurrentSize();
+    LXCCPlaceWindowOnFirstOpening(window_.get());
     window_->show();
     window_->raise();
     window_->activateWindow();

@@ -4,6 +4,7 @@
 #include "kit/LXCCFlippedView.h"
 #include "kit/LXCCGeometry.h"
 #include "kit/LXCCLabel.h"
+#include "kit/LXCCWindowPlacement.h"
 #include "kit/LXMAColors.h"
 #include "platform/Error.h"
 #include "platform/UiFont.h"
@@ -13,10 +14,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QJsonObject>
 #include <QKeyEvent>
-#include <QScreen>
 
 namespace {
 
@@ -257,13 +256,8 @@ void LXMembershipAuthWindowController::showRegistration() {
 
 void LXMembershipAuthWindowController::presentWindow() {
     QWidget *window = window_.get();
-    if (!window->isVisible()) {
-        if (QScreen *screen = QGuiApplication::primaryScreen()) {
-            QRect frame = window->frameGeometry();
-            frame.moveCenter(screen->availableGeometry().center());
-            window->move(frame.topLeft());
-        }
-    }
+    if (!window->isVisible())
+        LXCCPlaceOpeningWindow(window);
     window->show();
     window->raise();
     window->activateWindow();
