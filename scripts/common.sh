@@ -6,6 +6,8 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # Checkouts in different folders share one compiler cache.
 export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=true
 
+# Only installing packages needs root; everything else runs as the user who started the
+# script.
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
@@ -21,6 +23,11 @@ install_missing_packages() {
     if [ ${#missing[@]} -eq 0 ]; then
         echo "packages: all $(echo "$wanted" | wc -w) already installed"
         return
+    fi
+    if [ "$(id -u)" -ne 0 ] && ! command -v sudo >/dev/null; then
+        echo "packages: missing ${missing[*]}, and sudo is not installed. Install them as root:" >&2
+        echo "  su -c 'apt-get install --no-install-recommends ${missing[*]}'" >&2
+        exit 1
     fi
     echo "packages: installing ${missing[*]}"
     as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q
