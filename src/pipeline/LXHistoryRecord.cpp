@@ -1,8 +1,11 @@
 #include "pipeline/LXHistoryRecord.h"
 
 #include "pipeline/LXHistoryDiagnostics.h"
+#include "pipeline/LXHistoryRecordJson.h"
 #include "pipeline/LXHistoryRecordValues.h"
 #include "platform/Text.h"
+
+#include <QJsonDocument>
 
 namespace {
 
@@ -46,9 +49,19 @@ std::optional<LXHistoryRecord> LXHistoryRecord::make(const LXHistoryRecordFields
         *text = LXHTrimmedString(*text);
     data->errorMessage = LXHOptionalTrimmedString(fields.errorMessage, kMaximumErrorMessageLength);
     data->targetApp = LXHOptionalTrimmedString(fields.targetApp, kMaximumTargetAppLength);
-    data->developerDiagnostics = LXHSanitizedDeveloperDiagnostics(fields.audioMetrics);
     data->audioMetrics = QVariant();
+    data->storedText =
+        QJsonDocument(LXHistoryRecordObject(*data, LXHSanitizedDeveloperDiagnostics(fields.audioMetrics)))
+            .toJson(QJsonDocument::Compact);
     return LXHistoryRecord(std::move(data));
+}
+
+QVariantMap LXHistoryRecord::developerDiagnostics() const {
+    return QJsonDocument::fromJson(d_->storedText)
+        .object()
+        .value(LXHistoryRecordDiagnosticsKey)
+        .toObject()
+        .toVariantMap();
 }
 
 bool LXHistoryRecord::hasGeneratedFinalText() const {

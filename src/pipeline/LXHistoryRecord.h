@@ -2,6 +2,7 @@
 
 #include "platform/Error.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QHashFunctions>
 #include <QString>
@@ -87,9 +88,13 @@ public:
     // Null when absent.
     const QString &errorMessage() const { return d_->errorMessage; }
     const QString &targetApp() const { return d_->targetApp; }
-    const QVariantMap &developerDiagnostics() const { return d_->developerDiagnostics; }
+    // Decoded from the stored text on each call: only a detail pane, an export or a retry
+    // asks for them, and a map per record would cost several times the record's text.
+    QVariantMap developerDiagnostics() const;
     // The older name of the diagnostics, still read by the recovery retry.
-    const QVariantMap &audioMetrics() const { return d_->developerDiagnostics; }
+    QVariantMap audioMetrics() const { return developerDiagnostics(); }
+    // The record as history.json holds it: one object in compact JSON.
+    const QByteArray &storedText() const { return d_->storedText; }
 
     // The final text holds more than white space and line breaks.
     bool hasGeneratedFinalText() const;
@@ -99,9 +104,10 @@ public:
     }
 
 private:
-    // The normalised fields; the raw audio metrics give way to their sanitised form.
+    // The normalised fields without the audio metrics, and the record's stored text, which
+    // alone keeps the sanitised diagnostics.
     struct Data : LXHistoryRecordFields {
-        QVariantMap developerDiagnostics;
+        QByteArray storedText;
     };
     explicit LXHistoryRecord(std::shared_ptr<const Data> data) : d_(std::move(data)) {}
 

@@ -4,6 +4,7 @@
 #include "pipeline/LXHistoryStoreErrorDomain.h"
 #include "settings/LXSettingsAccess.h"
 
+#include <QJsonDocument>
 #include <QLocale>
 #include <QSet>
 
@@ -12,7 +13,7 @@
 namespace {
 
 const QString kIdentifierKey = QStringLiteral("id");
-const QString kDiagnosticsKey = QStringLiteral("developerDiagnostics");
+const QString &kDiagnosticsKey = LXHistoryRecordDiagnosticsKey;
 const QString kLegacyDiagnosticsKey = QStringLiteral("audioMetrics");
 
 const QStringList &requiredStringKeys() {
@@ -140,32 +141,36 @@ bool fieldsHaveTheirKinds(const QJsonObject &object) {
 } // namespace
 
 QJsonObject LXHistoryRecordDictionary(const LXHistoryRecord &record) {
+    return QJsonDocument::fromJson(record.storedText()).object();
+}
+
+QJsonObject LXHistoryRecordObject(const LXHistoryRecordFields &fields, const QVariantMap &diagnostics) {
     QJsonObject object{
-        {kIdentifierKey, record.identifier()},
-        {QStringLiteral("sessionIdentifier"), record.sessionIdentifier()},
-        {QStringLiteral("generation"), static_cast<qint64>(record.generation())},
-        {QStringLiteral("createdAt"), LXHFormatDate(record.createdAt())},
-        {QStringLiteral("rawTranscript"), record.rawTranscript()},
-        {QStringLiteral("finalText"), record.finalText()},
-        {QStringLiteral("transcribeProvider"), record.transcribeProvider()},
-        {QStringLiteral("transcribeModel"), record.transcribeModel()},
-        {QStringLiteral("polishProvider"), record.polishProvider()},
-        {QStringLiteral("polishModel"), record.polishModel()},
-        {QStringLiteral("polishLevel"), record.polishLevel()},
-        {QStringLiteral("rawOnly"), record.isRawOnly()},
-        {QStringLiteral("recordingSeconds"), record.recordingSeconds()},
-        {QStringLiteral("transcribeSeconds"), record.transcribeSeconds()},
-        {QStringLiteral("polishSeconds"), record.polishSeconds()},
-        {QStringLiteral("totalSeconds"), record.totalSeconds()},
-        {QStringLiteral("insertionStatus"), record.insertionStatus()},
-        {QStringLiteral("status"), record.status()},
+        {kIdentifierKey, fields.identifier},
+        {QStringLiteral("sessionIdentifier"), fields.sessionIdentifier},
+        {QStringLiteral("generation"), static_cast<qint64>(fields.generation)},
+        {QStringLiteral("createdAt"), LXHFormatDate(fields.createdAt)},
+        {QStringLiteral("rawTranscript"), fields.rawTranscript},
+        {QStringLiteral("finalText"), fields.finalText},
+        {QStringLiteral("transcribeProvider"), fields.transcribeProvider},
+        {QStringLiteral("transcribeModel"), fields.transcribeModel},
+        {QStringLiteral("polishProvider"), fields.polishProvider},
+        {QStringLiteral("polishModel"), fields.polishModel},
+        {QStringLiteral("polishLevel"), fields.polishLevel},
+        {QStringLiteral("rawOnly"), fields.rawOnly},
+        {QStringLiteral("recordingSeconds"), fields.recordingSeconds},
+        {QStringLiteral("transcribeSeconds"), fields.transcribeSeconds},
+        {QStringLiteral("polishSeconds"), fields.polishSeconds},
+        {QStringLiteral("totalSeconds"), fields.totalSeconds},
+        {QStringLiteral("insertionStatus"), fields.insertionStatus},
+        {QStringLiteral("status"), fields.status},
     };
-    if (!record.errorMessage().isEmpty())
-        object.insert(QStringLiteral("errorMessage"), record.errorMessage());
-    if (!record.targetApp().isEmpty())
-        object.insert(QStringLiteral("targetApp"), record.targetApp());
-    if (LXDeveloperDiagnosticsEnabled() && !record.developerDiagnostics().isEmpty())
-        object.insert(kDiagnosticsKey, QJsonObject::fromVariantMap(record.developerDiagnostics()));
+    if (!fields.errorMessage.isEmpty())
+        object.insert(QStringLiteral("errorMessage"), fields.errorMessage);
+    if (!fields.targetApp.isEmpty())
+        object.insert(QStringLiteral("targetApp"), fields.targetApp);
+    if (LXDeveloperDiagnosticsEnabled() && !diagnostics.isEmpty())
+        object.insert(kDiagnosticsKey, QJsonObject::fromVariantMap(diagnostics));
     return object;
 }
 

@@ -2,6 +2,7 @@
 
 #include "audio/LXRecordingArchive.h"
 #include "pipeline/LXHistoryRetention.h"
+#include "platform/Memory.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
 #include "platform/Queues.h"
@@ -12,7 +13,7 @@
 
 LXHistoryStore &LXHistoryStore::sharedStore() {
     static LXHistoryStore store(defaultHistoryFilePath(), platform::Defaults::standard(), {},
-                                LXSharedStoreAccess());
+                                LXSharedStoreAccess(), Loading::InBackground);
     return store;
 }
 
@@ -30,16 +31,57 @@ void LXHistoryStore::registerDefaultPreferences(platform::Defaults &defaults) {
 }
 
 LXHistoryStore::LXHistoryStore(const QString &filePath, platform::Defaults &defaults, Environment environment,
-                               LXStoreAccess access)
+                               LXStoreAccess access, Loading loading)
     : filePath_(filePath), defaults_(defaults), environment_(std::move(environment)), access_(access) {
     if (access_ == LXStoreAccess::ReadWrite)
         runMigrations();
     else
         registerDefaultPreferences(defaults_);
+    if (loading == Loading::InBackground) {
+        loaded_ = false;
+        loader_ = std::thread([this] { loadInBackground(); });
+        return;
+    }
     performLocked([this] {
         platform::Error error;
         setLastLoadError(loadLocked(&error) ? std::nullopt : std::optional(error));
     });
+}
+
+LXHistoryStore::~LXHistoryStore() {
+    if (loader_.joinable())
+        loader_.join();
+}
+
+void LXHistoryStore::loadInBackground() {
+    {
+        std::lock_guard lock(queue_);
+        platform::Error error;
+        setLastLoadError(loadLocked(&error) ? std::nullopt : std::optional(error));
+        QList<LXHistoryRecord> appended;
+        {
+            std::lock_guard state(loadStateMutex_);
+            appended.swap(appendedWhileLoading_);
+            loaded_ = true;
+        }
+        loadEnded_.notify_all();
+        // Oldest first, so the newest ends on top as if each had arrived after the load.
+        for (auto it = appended.crbegin(); it != appended.crend(); ++it)
+            appendRecord(*it);
+    }
+    // The parse left many small blocks free; give their pages back.
+    platform::releaseFreeMemory();
+    postChangeNotification(QStringLiteral("load"));
+}
+
+bool LXHistoryStore::isLoaded() const {
+    std::lock_guard state(loadStateMutex_);
+    return loaded_;
+}
+
+void LXHistoryStore::waitUntilLoaded() const {
+    std::unique_lock state(loadStateMutex_);
+    loadEnded_.wait(state, [this] { return loaded_; });
 }
 
 void LXHistoryStore::runMigrations() {
@@ -64,13 +106,19 @@ void LXHistoryStore::runMigrations() {
 }
 
 void LXHistoryStore::performLocked(const std::function<void()> &work) const {
+    waitUntilLoaded();
     std::lock_guard lock(queue_);
     work();
 }
 
 QList<LXHistoryRecord> LXHistoryStore::records() const {
-    std::lock_guard lock(queue_);
+    std::lock_guard lock(snapshotMutex_);
     return storedRecords_;
+}
+
+void LXHistoryStore::setStoredRecordsLocked(const QList<LXHistoryRecord> &records) {
+    std::lock_guard lock(snapshotMutex_);
+    storedRecords_ = records;
 }
 
 std::optional<platform::Error> LXHistoryStore::lastLoadError() const {

@@ -11,13 +11,14 @@
 
 #include <QByteArray>
 #include <QDateTime>
-#include <QHash>
 #include <QList>
 #include <QString>
 
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 inline const QString LXHistoryStoreDidChangeNotification =
     QStringLiteral("LXHistoryStoreDidChangeNotification");
@@ -38,6 +39,11 @@ inline const QString LXHistoryRetentionPresetsMigrationDefaultsKey =
 // concurrent callers are served one after the other, and store calls may nest. The file
 // is only ever replaced by a rename, and a damaged file is moved aside, never written over.
 // Change notifications arrive on the main thread, after the lock was released.
+//
+// A store may read its file on a thread of its own, so that a long history does not hold
+// up the program's start: until that first load ends, records() is empty, operations wait
+// for it, and an appended record is kept aside and stored by the load; the load then posts
+// the change notification with the reason "load".
 class LXHistoryStore : public platform::NotificationSender {
 public:
     // What the store needs from outside; empty members take the recording archive and
@@ -53,12 +59,17 @@ public:
     static QString defaultHistoryFilePath();
     static void registerDefaultPreferences(platform::Defaults &defaults);
 
-    // Registers the preferences, runs their one-shot migrations and loads the file. A
-    // read-only store only registers the preferences and reads the file: the records are
-    // cleaned by the retention in memory, and every write fails with code 1, leaving the
-    // file, its folder, the recordings and the settings as they were.
+    enum class Loading { Now, InBackground };
+
+    // Registers the preferences, runs their one-shot migrations and loads the file, now or
+    // on a thread of the store's own. A read-only store only registers the preferences and
+    // reads the file: the records are cleaned by the retention in memory, and every write
+    // fails with code 1, leaving the file, its folder, the recordings and the settings as
+    // they were.
     LXHistoryStore(const QString &filePath, platform::Defaults &defaults, Environment environment = {},
-                   LXStoreAccess access = LXStoreAccess::ReadWrite);
+                   LXStoreAccess access = LXStoreAccess::ReadWrite, Loading loading = Loading::Now);
+    // Waits for a background load.
+    ~LXHistoryStore();
     LXHistoryStore(const LXHistoryStore &) = delete;
     LXHistoryStore &operator=(const LXHistoryStore &) = delete;
 
@@ -67,7 +78,12 @@ public:
     // Runs the work under the store lock on the calling thread; nested calls run inline.
     void performLocked(const std::function<void()> &work) const;
 
+    // The records as the last finished operation left them; never waits for one.
     QList<LXHistoryRecord> records() const;
+    // False while the first load runs in the background. Any thread.
+    bool isLoaded() const;
+    // Waits until the first load has ended.
+    void waitUntilLoaded() const;
     // The outcome of the last load; nullopt after a clean one. Any thread.
     std::optional<platform::Error> lastLoadError() const;
 
@@ -125,6 +141,8 @@ private:
     enum class WriteBlock { None, UnpreservedCorruptFile, FailedLoadRewrite };
 
     bool writeRecordsLocked(const QList<LXHistoryRecord> &records, platform::Error *error);
+    void setStoredRecordsLocked(const QList<LXHistoryRecord> &records);
+    void loadInBackground();
     bool loadLocked(platform::Error *error);
     bool recoverFromCorruptFileLocked(const std::optional<platform::Error> &underlying,
                                       platform::Error *error);
@@ -145,14 +163,19 @@ private:
     const LXStoreAccess access_;
 
     mutable std::recursive_mutex queue_;
+    // Changed under the queue and the snapshot lock, so readers need only the latter.
     QList<LXHistoryRecord> storedRecords_;
+    mutable std::mutex snapshotMutex_;
     // Appended while writes were blocked and so in no file yet; merged into the next load.
     QList<LXHistoryRecord> unsavedRecords_;
     WriteBlock writeBlock_ = WriteBlock::None;
-    // Each record's JSON text as last written, by identifier, so a write serialises only
-    // new records. Records never change; a new record under a known identifier can only
-    // arrive by append or load, which drop the old text.
-    QHash<QString, QByteArray> serializedRecords_;
+
+    // The first load: whether it ended, and the records appended while it ran, newest first.
+    mutable std::mutex loadStateMutex_;
+    mutable std::condition_variable loadEnded_;
+    bool loaded_ = true;
+    QList<LXHistoryRecord> appendedWhileLoading_;
+    std::thread loader_;
 
     mutable std::mutex lastLoadErrorMutex_;
     std::optional<platform::Error> lastLoadError_;

@@ -85,16 +85,10 @@ bool LXHistoryStore::writeRecordsLocked(const QList<LXHistoryRecord> &records, p
     }
 
     // Indented at the top, one record per line.
-    QHash<QString, QByteArray> serialized;
-    serialized.reserve(records.size());
     QByteArray bytes = "{\n    \"schemaVersion\": 1,\n    \"records\": [";
     for (const LXHistoryRecord &record : records) {
-        QByteArray text = serializedRecords_.value(record.identifier());
-        if (text.isEmpty())
-            text = QJsonDocument(LXHistoryRecordDictionary(record)).toJson(QJsonDocument::Compact);
-        bytes += serialized.isEmpty() ? "\n        " : ",\n        ";
-        bytes += text;
-        serialized.insert(record.identifier(), text);
+        bytes += &record == records.constData() ? "\n        " : ",\n        ";
+        bytes += record.storedText();
     }
     bytes += "\n    ]\n}\n";
 
@@ -114,12 +108,10 @@ bool LXHistoryStore::writeRecordsLocked(const QList<LXHistoryRecord> &records, p
         return false;
     }
     unsavedRecords_.clear();
-    serializedRecords_ = std::move(serialized);
     return true;
 }
 
 bool LXHistoryStore::loadLocked(platform::Error *error) {
-    serializedRecords_.clear();
     QList<LXHistoryRecord> loaded;
     if (access_ == LXStoreAccess::ReadWrite)
         removeStaleTemporaryFilesLocked();
@@ -167,11 +159,11 @@ bool LXHistoryStore::loadLocked(platform::Error *error) {
         // The file on disk is intact and holds more than a write from memory would keep
         // until a load succeeds: show its records, but write nothing over it.
         writeBlock_ = WriteBlock::FailedLoadRewrite;
-        storedRecords_ = cleaned;
+        setStoredRecordsLocked(cleaned);
         return false;
     }
     unsavedRecords_.clear();
-    storedRecords_ = cleaned;
+    setStoredRecordsLocked(cleaned);
     return deleteRecordingsRemoved(candidates, cleaned, error);
 }
 
@@ -191,7 +183,7 @@ bool LXHistoryStore::recoverFromCorruptFileLocked(const std::optional<platform::
     }
     writeBlock_ = (!backedUp && historyFileExists()) ? WriteBlock::UnpreservedCorruptFile : WriteBlock::None;
     // Records appended while writes were blocked live nowhere else; they stay.
-    storedRecords_ = cleanedRecords(unsavedRecords_);
+    setStoredRecordsLocked(cleanedRecords(unsavedRecords_));
 
     platform::Error failure(LXHistoryStoreErrorDomain, 2,
                             QStringLiteral("历史记录文件已损坏，已隔离并从空记录继续。"), userInfo);

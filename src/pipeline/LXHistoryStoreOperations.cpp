@@ -34,14 +34,22 @@ bool LXHistoryStore::appendRecord(const std::optional<LXHistoryRecord> &record, 
     }
     if (!isHistoryEnabled())
         return true;
+    auto sameEntry = [&](const LXHistoryRecord &other) {
+        return other.identifier() == record->identifier() ||
+               other.sessionIdentifier() == record->sessionIdentifier();
+    };
+    {
+        std::lock_guard state(loadStateMutex_);
+        if (!loaded_) {
+            appendedWhileLoading_.removeIf(sameEntry);
+            appendedWhileLoading_.prepend(*record);
+            return true;
+        }
+    }
     bool appended = false;
     bool keptInMemory = false;
     platform::Error failure;
     performLocked([&] {
-        auto sameEntry = [&](const LXHistoryRecord &other) {
-            return other.identifier() == record->identifier() ||
-                   other.sessionIdentifier() == record->sessionIdentifier();
-        };
         // A retried dictation keeps its session: its new record replaces the old one,
         // and the session's recording stays with it.
         QList<LXHistoryRecord> candidates{*record};
@@ -50,7 +58,6 @@ bool LXHistoryStore::appendRecord(const std::optional<LXHistoryRecord> &record, 
                 candidates.append(stored);
         }
         const QList<LXHistoryRecord> cleaned = cleanedRecords(candidates);
-        serializedRecords_.remove(record->identifier());
         if (!writeRecordsLocked(cleaned, &failure)) {
             // The file could not be written (or may not be, while writes are blocked), but
             // the dictation must not vanish: keep it in memory, shown, until the next
@@ -62,12 +69,12 @@ bool LXHistoryStore::appendRecord(const std::optional<LXHistoryRecord> &record, 
             }
             unsaved.removeIf([&](const LXHistoryRecord &pending) { return !cleaned.contains(pending); });
             unsavedRecords_ = unsaved;
-            storedRecords_ = cleaned;
+            setStoredRecordsLocked(cleaned);
             keptInMemory = true;
             return;
         }
         appended = deleteRecordingsRemoved(candidates, cleaned, &failure);
-        storedRecords_ = cleaned;
+        setStoredRecordsLocked(cleaned);
     });
     if (!appended)
         platform::setError(error, failure);
@@ -112,7 +119,7 @@ bool LXHistoryStore::deleteRecordsMatching(const std::function<bool(const LXHist
                 failure = writeBackFailure;
             return;
         }
-        storedRecords_ = kept;
+        setStoredRecordsLocked(kept);
         succeeded = removed = true;
     });
     if (!succeeded)
@@ -129,7 +136,7 @@ bool LXHistoryStore::clear(platform::Error *error) {
         if (!writeRecordsLocked({}, &failure))
             return;
         removeStaleTemporaryFilesLocked();
-        storedRecords_.clear();
+        setStoredRecordsLocked({});
         cleared = true;
     });
     if (!cleared) {
@@ -153,7 +160,7 @@ bool LXHistoryStore::applyRetentionPolicy(platform::Error *error) {
         if (!writeRecordsLocked(cleaned, &failure))
             return;
         succeeded = deleteRecordingsRemoved(storedRecords_, cleaned, &failure);
-        storedRecords_ = cleaned;
+        setStoredRecordsLocked(cleaned);
         dropped = true;
     });
     if (!succeeded)
@@ -193,7 +200,7 @@ bool LXHistoryStore::applyRetention(qint64 days, qint64 maxEntries, platform::Er
                     failure = writeBackFailure;
                 return;
             }
-            storedRecords_ = cleaned;
+            setStoredRecordsLocked(cleaned);
             dropped = true;
         }
         defaults_.set(LXHistoryRetentionDaysDefaultsKey, normalizedDays);

@@ -24,8 +24,9 @@ protected:
     QString folder() const { return testsupport::homeDirectory() + QStringLiteral("/Brindlecove"); }
     QString historyPath() const { return folder() + QStringLiteral("/history.json"); }
 
-    std::unique_ptr<LXHistoryStore> makeStore(const QString &path = QString(),
-                                              LXStoreAccess access = LXStoreAccess::ReadWrite) {
+    std::unique_ptr<LXHistoryStore>
+    makeStore(const QString &path = QString(), LXStoreAccess access = LXStoreAccess::ReadWrite,
+              LXHistoryStore::Loading loading = LXHistoryStore::Loading::Now) {
         LXHistoryStore::Environment environment;
         environment.hasRecording = [this](const QString &session) { return recordings.contains(session); };
         environment.deleteRecording = [this](const QString &session, platform::Error *error) {
@@ -38,9 +39,14 @@ protected:
             recordings.remove(session);
             return true;
         };
-        environment.now = [this] { return now; };
-        auto store = std::make_unique<LXHistoryStore>(path.isEmpty() ? historyPath() : path,
-                                                      platform::Defaults::standard(), environment, access);
+        environment.now = [this] {
+            if (clockRead)
+                clockRead();
+            return now;
+        };
+        auto store =
+            std::make_unique<LXHistoryStore>(path.isEmpty() ? historyPath() : path,
+                                             platform::Defaults::standard(), environment, access, loading);
         platform::NotificationCenter::defaultCenter().addObserver(
             LXHistoryStoreDidChangeNotification, store.get(), &owner,
             [this](const platform::Notification &n) {
@@ -107,6 +113,8 @@ protected:
     }
 
     QDateTime now = QDateTime(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC);
+    // Runs on every read of the clock, on the reading thread; set before the store is made.
+    std::function<void()> clockRead;
     QSet<QString> recordings;
     QSet<QString> undeletableRecordings;
     QStringList deletedRecordings;

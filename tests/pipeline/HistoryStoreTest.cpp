@@ -6,7 +6,9 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include <atomic>
 #include <cerrno>
+#include <future>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -312,4 +314,41 @@ TEST_F(HistoryStoreTest, ChangesFromBackgroundThreadsArriveOnTheMainThreadWithTh
     EXPECT_EQ(reasons, QStringList{QStringLiteral("append")}); // the main-thread one, at once
     EXPECT_EQ(deliveredReasons(), QStringList({QStringLiteral("append"), QStringLiteral("append")}));
     EXPECT_EQ(counts, QList<quint64>({2, 1}));
+}
+
+TEST_F(HistoryStoreTest, ABackgroundLoadShowsNothingUntilItEndsAndStoresWhatWasAppendedMeanwhile) {
+    writeHistory(historyBytes({record(QStringLiteral("B"), QStringLiteral("SB"), 60),
+                               record(QStringLiteral("A"), QStringLiteral("SA"), 120)}));
+    // The load reads the clock to clean the records; it waits there until released.
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> loading = false;
+    clockRead = [&] {
+        loading = true;
+        released.wait();
+    };
+    auto store = makeStore(QString(), LXStoreAccess::ReadWrite, LXHistoryStore::Loading::InBackground);
+    while (!loading)
+        QThread::msleep(1);
+
+    EXPECT_FALSE(store->isLoaded());
+    EXPECT_TRUE(store->records().isEmpty());
+    // Neither waits for the load; the second replaces the first's session, the third B's.
+    EXPECT_TRUE(store->appendRecord(record(QStringLiteral("C"), QStringLiteral("SC"), 3)));
+    EXPECT_TRUE(store->appendRecord(record(QStringLiteral("D"), QStringLiteral("SC"), 2)));
+    EXPECT_TRUE(store->appendRecord(record(QStringLiteral("E"), QStringLiteral("SB"), 1)));
+    EXPECT_EQ(storedIdentifiers(), QStringList({QStringLiteral("B"), QStringLiteral("A")}));
+
+    release.set_value();
+    store->performLocked([] {});
+    EXPECT_TRUE(store->isLoaded());
+    const QStringList expected{QStringLiteral("E"), QStringLiteral("D"), QStringLiteral("A")};
+    EXPECT_EQ(identifiers(store->records()), expected);
+    EXPECT_EQ(storedIdentifiers(), expected);
+    for (int i = 0; i < 500 && !reasons.contains(QStringLiteral("load")); ++i) {
+        QCoreApplication::processEvents();
+        QThread::msleep(10);
+    }
+    EXPECT_EQ(reasons.last(), QStringLiteral("load"));
+    EXPECT_EQ(counts.last(), 3u);
 }

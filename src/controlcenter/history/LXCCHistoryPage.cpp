@@ -194,12 +194,15 @@ void LXCCHistoryPage::reloadHistoryPage() {
     if (!listDocument_)
         return;
     std::optional<platform::Error> failure;
-    if (!environment_.preview) {
+    LXHistoryStore &store = *environment_.store;
+    // The store read its file once; it is read again only to get over a failed load. While
+    // that first load runs, the page shows what the store has and fills in when it ends.
+    if (!environment_.preview && store.isLoaded()) {
         platform::Error error;
-        if (!environment_.store->reload(&error) || !environment_.store->applyRetentionPolicy(&error))
+        if ((store.lastLoadError() && !store.reload(&error)) || !store.applyRetentionPolicy(&error))
             failure = error;
         else
-            state_.pruneFavorites(environment_.store->records());
+            state_.pruneFavorites(store.records());
     }
     applyStoreState();
     filterControl_->setSelectedSegment(state_.filterKind);
