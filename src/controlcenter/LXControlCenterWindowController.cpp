@@ -190,13 +190,13 @@ void LXControlCenterWindowController::beep() const {
 
 QStringList LXControlCenterWindowController::registeredPageIdentifiers() const {
     QStringList identifiers;
-    for (auto it = pages_.begin(); it != pages_.end(); ++it)
-        if (it.value())
-            identifiers.append(it.key());
+    for (const auto &[identifier, object] : pageObjects_)
+        identifiers.append(identifier);
     return identifiers;
 }
 
-QWidget *LXControlCenterWindowController::page(const QString &identifier) const {
+QWidget *LXControlCenterWindowController::page(const QString &identifier) {
+    buildPageIfNeeded(identifier);
     return pages_.value(identifier);
 }
 
@@ -205,13 +205,18 @@ LXControlCenterPage *LXControlCenterWindowController::pageObject(const QString &
     return found == pageObjects_.end() ? nullptr : found->second.get();
 }
 
+// The page objects are light; their views are built when a page is first shown.
 void LXControlCenterWindowController::buildPages() {
-    for (const QString &identifier : LXCCPageIdentifiers()) {
-        std::unique_ptr<LXControlCenterPage> object = LXMakeControlCenterPage(identifier, *this);
-        QWidget *view = object->buildPage();
-        pageObjects_[identifier] = std::move(object);
-        registerPageView(identifier, view, true);
-    }
+    for (const QString &identifier : LXCCPageIdentifiers())
+        pageObjects_[identifier] = LXMakeControlCenterPage(identifier, *this);
+}
+
+void LXControlCenterWindowController::buildPageIfNeeded(const QString &identifier) {
+    LXControlCenterPage *object = pageObject(identifier);
+    if (!object || pages_.value(identifier))
+        return;
+    registerPageView(identifier, object->buildPage(), true);
+    layoutControlCenterForCurrentSize();
 }
 
 void LXControlCenterWindowController::registerPageView(const QString &identifier, QWidget *view,
@@ -252,6 +257,8 @@ void LXControlCenterWindowController::showPage(const QString &identifier) {
     const QString previous = currentPageIdentifier_;
     const QString target = LXCCNavigationTarget(identifier, memberMode(), registeredPageIdentifiers());
     currentPageIdentifier_ = target;
+    if (!LXCCIsDynamicPage(target))
+        buildPageIfNeeded(target);
     refreshDynamicPage(target);
     if (LXControlCenterPage *object = pageObject(target))
         object->pageWillShow();

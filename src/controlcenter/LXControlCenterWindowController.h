@@ -83,8 +83,9 @@ public:
 
     // Pages and navigation.
     QStringList registeredPageIdentifiers() const;
-    // The registered view of a page; null for an identifier that is not a page.
-    QWidget *page(const QString &identifier) const;
+    // The view of a page, built now when it was not yet; null for an identifier that is not
+    // a page. Pages are built when first shown or asked for, not with the window.
+    QWidget *page(const QString &identifier);
     LXControlCenterPage *pageObject(const QString &identifier) const;
     // Null until the first showPage.
     QString currentPageIdentifier() const { return currentPageIdentifier_; }
@@ -199,6 +200,7 @@ protected:
 private:
     void buildUI();
     void buildPages();
+    void buildPageIfNeeded(const QString &identifier);
     void registerPageView(const QString &identifier, QWidget *view, bool hidden);
     void observeNotifications();
     void openMembershipAuthentication();

@@ -471,6 +471,8 @@ TEST_F(Launch, HandlersReachTheirPartsAndAFailedHistoryWriteIsLoggedWithTheRecor
                            "engines.reconcile 1", "session.retry S-RETRY"}));
 
     // A dictation ends while the disk is full: the history keeps it and the log says why.
+    // (One that ends while the history still loads is only kept aside for the load to store.)
+    LXHistoryStore::sharedStore().waitUntilLoaded();
     journal.entries.clear();
     const auto coordinator = delegate->pipelineCoordinator();
     const LXPipelineSession session = coordinator->beginRecordingInRawMode(true);

@@ -25,7 +25,7 @@ namespace {
 using cctest::Harness;
 using cctest::RecordingTarget;
 
-QStringList visiblePages(const LXControlCenterWindowController &controller) {
+QStringList visiblePages(LXControlCenterWindowController &controller) {
     QStringList visible;
     for (const QString &identifier : controller.registeredPageIdentifiers())
         if (!controller.page(identifier)->isHidden())
@@ -42,9 +42,15 @@ QStringList activeItems(const LXControlCenterWindowController &controller) {
     return active;
 }
 
-TEST(ControlCenterWindow, ConstructionBuildsEveryPageAndShowsTheOverview) {
+TEST(ControlCenterWindow, ConstructionShowsTheOverviewAndBuildsAPageWhenItIsAskedFor) {
     Harness h;
     LXControlCenterWindowController &c = *h.controller;
+    // Only the page shown is built with the window.
+    QStringList built;
+    for (const QWidget *view : c.contentView()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (LXCCPageIdentifiers().contains(view->objectName()))
+            built << view->objectName();
+    EXPECT_EQ(built, QStringList{QStringLiteral("overview")});
     EXPECT_EQ(c.window()->windowTitle(), QStringLiteral("Brindlecove 控制中心"));
     EXPECT_EQ(c.window()->size(), QSize(980, 620));
     EXPECT_EQ(c.window()->minimumSize(), QSize(980, 620));
