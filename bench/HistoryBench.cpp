@@ -1,17 +1,18 @@
-// The history store with 10,000 records: load, append and search, in milliseconds.
+// The history store with 10,000 records of the program's own shape: load, append and
+// search, in milliseconds, and the heap a loaded record holds.
 // Goals: load under 150 ms, append under 40 ms, search under 10 ms.
 
+#include "BenchHistory.h"
 #include "pipeline/LXHistoryRecordJson.h"
 #include "pipeline/LXHistoryStore.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <memory>
 
 namespace {
@@ -48,16 +49,10 @@ LXHistoryRecord makeRecord(int index, const QDateTime &createdAt) {
 // A history file of kRecords records with no retention limits, and a store on it.
 struct Fixture {
     Fixture() {
-        const QDateTime newest = QDateTime::currentDateTimeUtc();
-        QJsonArray array;
-        for (int i = 0; i < kRecords; ++i)
-            array.append(LXHistoryRecordDictionary(makeRecord(i, newest.addSecs(-60 * i))));
         path = folder.path() + QStringLiteral("/history.json");
         QFile file(path);
         file.open(QIODevice::WriteOnly);
-        file.write(QJsonDocument(
-                       QJsonObject{{QStringLiteral("schemaVersion"), 1}, {QStringLiteral("records"), array}})
-                       .toJson());
+        file.write(LXBenchHistoryFile(kRecords));
         file.close();
 
         platform::Defaults &defaults = platform::Defaults::standard();
@@ -65,10 +60,14 @@ struct Fixture {
         defaults.set(LXHistoryRetentionPresetsMigrationDefaultsKey, true);
         defaults.set(LXHistoryRetentionDaysDefaultsKey, 0);
         defaults.set(LXHistoryMaxEntriesDefaultsKey, 0);
+        store = makeStore();
+    }
+
+    std::unique_ptr<LXHistoryStore> makeStore() const {
         LXHistoryStore::Environment environment;
         environment.hasRecording = [](const QString &) { return false; };
         environment.deleteRecording = [](const QString &, platform::Error *) { return true; };
-        store = std::make_unique<LXHistoryStore>(path, defaults, environment);
+        return std::make_unique<LXHistoryStore>(path, platform::Defaults::standard(), environment);
     }
 
     QTemporaryDir folder;
@@ -106,6 +105,19 @@ void BM_HistorySearch(benchmark::State &state) {
     state.counters["matches"] = double(found);
 }
 BENCHMARK(BM_HistorySearch)->Unit(benchmark::kMillisecond);
+
+// The heap a loaded store holds for each record, after the parse's temporaries are freed.
+void BM_HistoryMemoryPerRecord(benchmark::State &state) {
+    Fixture &f = fixture();
+    double bytesPerRecord = 0;
+    for (auto _ : state) {
+        const size_t before = mallinfo2().uordblks;
+        std::unique_ptr<LXHistoryStore> store = f.makeStore();
+        bytesPerRecord = double(mallinfo2().uordblks - before) / double(store->records().size());
+    }
+    state.counters["bytesPerRecord"] = bytesPerRecord;
+}
+BENCHMARK(BM_HistoryMemoryPerRecord)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -40,3 +40,11 @@ configure_build() {
     shift
     cmake -S "$ROOT" -B "$dir" -G Ninja "$@"
 }
+
+# The optimised build without sanitizers that scripts/test runs second; the benchmarks
+# reuse it rather than building trees of their own.
+PLAIN="$ROOT/build/plain"
+configure_plain_build() {
+    configure_build "$PLAIN" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-O2 -DCMAKE_C_FLAGS_RELEASE=-O2 \
+        -DBRINDLECOVE_WERROR=ON -DBRINDLECOVE_BENCHMARKS=ON "$@"
+}

@@ -1,0 +1,122 @@
+// The Control Center over a history of 10,000 records of the program's own shape: from the
+// tray action (the window made and the page shown) to the window's first paint, for every
+// page, and from a keystroke in the history page's search to the list painted again.
+//
+//   controlcenter_bench
+//
+// The caller provides the display (bench/launch.sh starts Xvfb).
+
+#include "BenchHistory.h"
+#include "controlcenter/LXControlCenterPageIdentifier.h"
+#include "controlcenter/LXControlCenterWindowController.h"
+#include "controlcenter/history/LXCCHistoryControlCenterPage.h"
+#include "controlcenter/history/LXCCHistoryPage.h"
+#include "kit/LXCCInputView.h"
+#include "pipeline/LXHistoryStore.h"
+#include "platform/Defaults.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr int kRecords = 10000;
+
+// Notes the first paint of any widget of one window after it was armed.
+class PaintWatch : public QObject {
+public:
+    void arm(QWidget *window) {
+        window_ = window;
+        painted_ = false;
+    }
+    // Milliseconds on `clock` until the watched window painted; -1 after five seconds.
+    qint64 wait(const QElapsedTimer &clock) {
+        while (!painted_ && clock.elapsed() < 5000)
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        return painted_ ? clock.elapsed() : -1;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Paint && window_) {
+            auto *widget = qobject_cast<QWidget *>(watched);
+            if (widget && widget->window() == window_)
+                painted_ = true;
+        }
+        return false;
+    }
+
+private:
+    QWidget *window_ = nullptr;
+    bool painted_ = false;
+};
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    // Settings and files stay in a throwaway home.
+    QTemporaryDir home;
+    for (const char *variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        qputenv(variable, home.path().toLocal8Bit());
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
+    QDir().mkpath(home.path() + QStringLiteral("/Brindlecove"));
+    QFile history(home.path() + QStringLiteral("/Brindlecove/history.json"));
+    if (!history.open(QIODevice::WriteOnly) || history.write(LXBenchHistoryFile(kRecords)) < 0)
+        return 1;
+    history.close();
+
+    QApplication app(argc, argv);
+    platform::Defaults &defaults = platform::Defaults::standard();
+    defaults.set(LXHistoryConfigurableEntriesMigrationDefaultsKey, true);
+    defaults.set(LXHistoryRetentionPresetsMigrationDefaultsKey, true);
+    defaults.set(LXHistoryRetentionDaysDefaultsKey, 0);
+    defaults.set(LXHistoryMaxEntriesDefaultsKey, 0);
+    LXHistoryStore::sharedStore().waitUntilLoaded();
+    QApplication::processEvents();
+    std::printf("history: %lld records\n", qlonglong(LXHistoryStore::sharedStore().records().size()));
+
+    PaintWatch watch;
+    app.installEventFilter(&watch);
+    std::printf("Control Center, tray action to first paint:\n");
+    for (const QString &page : LXCCPageIdentifiers()) {
+        QElapsedTimer clock;
+        clock.start();
+        auto controller = std::make_unique<LXControlCenterWindowController>(nullptr);
+        watch.arm(controller->window());
+        controller->showPage(page);
+        std::printf("  %-14s %5lld ms\n", qPrintable(page), watch.wait(clock));
+        controller.reset();
+        QApplication::processEvents();
+    }
+
+    auto controller = std::make_unique<LXControlCenterWindowController>(nullptr);
+    controller->showPage(LXCCPageHistory);
+    QElapsedTimer settle;
+    settle.start();
+    watch.arm(controller->window());
+    watch.wait(settle);
+    QLineEdit *field = LXControlCenterHistoryPage(*controller)->searchInput()->activeField();
+    QList<qint64> keystrokes;
+    for (const QString &query : {QStringLiteral("第"), QStringLiteral("第3"), QStringLiteral("第3季"),
+                                 QStringLiteral("第3"), QStringLiteral("第"), QString(), QStringLiteral("b"),
+                                 QStringLiteral("bu"), QStringLiteral("bud"), QStringLiteral("budget")}) {
+        QElapsedTimer clock;
+        clock.start();
+        watch.arm(controller->window());
+        field->setText(query);
+        keystrokes << watch.wait(clock);
+    }
+    std::sort(keystrokes.begin(), keystrokes.end());
+    std::printf(
+        "history search, keystroke to the list painted, %lld keystrokes: median %lld ms, max %lld ms\n",
+        qlonglong(keystrokes.size()), keystrokes.at(keystrokes.size() / 2), keystrokes.constLast());
+    return 0;
+}
