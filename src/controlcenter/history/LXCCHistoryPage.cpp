@@ -191,8 +191,11 @@ void LXCCHistoryPage::applyStoreState() {
 }
 
 void LXCCHistoryPage::reloadHistoryPage() {
-    if (!listDocument_)
+    // Not built yet: the history card of the settings page still follows the store.
+    if (!listDocument_) {
+        applyStoreState();
         return;
+    }
     std::optional<platform::Error> failure;
     LXHistoryStore &store = *environment_.store;
     // The store read its file once; it is read again only to get over a failed load. While
@@ -215,9 +218,11 @@ void LXCCHistoryPage::reloadHistoryPage() {
 }
 
 void LXCCHistoryPage::historyStoreDidChange() {
-    if (!listDocument_ || environment_.preview)
+    if (environment_.preview)
         return;
     applyStoreState();
+    if (!listDocument_)
+        return;
     state_.pruneFavorites(environment_.store->records());
     state_.records = state_.filteredRecords(*environment_.store, LXCCHistoryRecordingBaseNames());
     refresh();
