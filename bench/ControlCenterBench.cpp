@@ -14,6 +14,7 @@
 #include "kit/LXCCInputView.h"
 #include "pipeline/LXHistoryStore.h"
 #include "platform/Defaults.h"
+#include "platform/Runtime.h"
 
 #include <QApplication>
 #include <QDir>
@@ -74,6 +75,7 @@ int main(int argc, char *argv[]) {
     history.close();
 
     QApplication app(argc, argv);
+    platform::Runtime runtime;
     platform::Defaults &defaults = platform::Defaults::standard();
     defaults.set(LXHistoryConfigurableEntriesMigrationDefaultsKey, true);
     defaults.set(LXHistoryRetentionPresetsMigrationDefaultsKey, true);
