@@ -1,11 +1,9 @@
 #include "fakes/FakeHostileServer.h"
+#include "fakes/LoopbackThread.h"
 
 #include <QCryptographicHash>
-#include <QHostAddress>
-#include <QMetaObject>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QThread>
 #include <QTimer>
 #include <QtEndian>
 
@@ -102,8 +100,7 @@ struct FakeHostileServer::State {
     QList<int> closeCodes;
     int connectionsEnded = 0;
 
-    QThread thread;
-    QObject *context = nullptr;   // lives on `thread`
+    LoopbackThread thread;
     QTcpServer *server = nullptr; // lives on `thread`
     quint16 port = 0;
 
@@ -221,37 +218,18 @@ struct FakeHostileServer::State {
 
 FakeHostileServer::FakeHostileServer(HostileScript script) : state_(std::make_shared<State>()) {
     state_->script = script;
-    state_->context = new QObject;
-    state_->context->moveToThread(&state_->thread);
-    state_->thread.start();
     State *state = state_.get();
-    QMetaObject::invokeMethod(
-        state_->context,
-        [state] {
-            state->server = new QTcpServer;
-            state->server->listen(QHostAddress::LocalHost, 0);
-            state->port = state->server->serverPort();
-            QObject::connect(state->server, &QTcpServer::pendingConnectionAvailable, state->server, [state] {
-                while (QTcpSocket *socket = state->server->nextPendingConnection())
-                    state->serve(socket);
-            });
-        },
-        Qt::BlockingQueuedConnection);
+    state_->thread.run([state] {
+        state->server = new QTcpServer;
+        state->port =
+            LoopbackThread::listen(state->server, [state](QTcpSocket *socket) { state->serve(socket); });
+    });
 }
 
 FakeHostileServer::~FakeHostileServer() {
     State *state = state_.get();
-    QMetaObject::invokeMethod(
-        state_->context,
-        [state] {
-            for (QTcpSocket *socket : state->server->findChildren<QTcpSocket *>())
-                socket->abort();
-            delete state->server;
-        },
-        Qt::BlockingQueuedConnection);
-    state_->thread.quit();
-    state_->thread.wait();
-    delete state_->context;
+    state_->thread.run([state] { LoopbackThread::close(state->server); });
+    state_->thread.stop();
 }
 
 QString FakeHostileServer::baseURL() const {

@@ -1,13 +1,12 @@
 #include "fakes/FakeHttpServer.h"
+#include "fakes/LoopbackThread.h"
 
 #include <QFile>
 #include <QHostAddress>
-#include <QMetaObject>
 #include <QSslKey>
 #include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QThread>
 #include <QTimer>
 
 #include <mutex>
@@ -37,8 +36,7 @@ struct FakeHttpServer::State {
     QList<FakeRequest> requests;
     int dropsLeft = 0;
     bool orderlyDrops = false;
-    QThread thread;
-    QObject *context = nullptr;   // lives on `thread`
+    LoopbackThread thread;
     QTcpServer *server = nullptr; // lives on `thread`
     quint16 port = 0;
     bool tls = false;
@@ -170,39 +168,21 @@ QTcpServer *makeServer(bool tls) {
 FakeHttpServer::FakeHttpServer(Handler handler, Transport transport) : state_(std::make_shared<State>()) {
     state_->handler = std::move(handler);
     state_->tls = transport == Transport::Tls;
-    state_->context = new QObject;
-    state_->context->moveToThread(&state_->thread);
-    state_->thread.start();
     auto state = state_;
-    QMetaObject::invokeMethod(
-        state_->context,
-        [state] {
-            state->server = makeServer(state->tls);
-            state->server->listen(QHostAddress::LocalHost, 0);
-            state->port = state->server->serverPort();
-            // A TLS connection is handed out once its handshake has completed.
-            QObject::connect(state->server, &QTcpServer::pendingConnectionAvailable, state->server, [state] {
-                while (QTcpSocket *socket = state->server->nextPendingConnection())
-                    serve(state, socket);
-            });
-        },
-        Qt::BlockingQueuedConnection);
+    state_->thread.run([state] {
+        state->server = makeServer(state->tls);
+        state->port =
+            LoopbackThread::listen(state->server, [state](QTcpSocket *socket) { serve(state, socket); });
+    });
 }
 
 FakeHttpServer::~FakeHttpServer() {
     auto state = state_;
-    QMetaObject::invokeMethod(
-        state_->context,
-        [state] {
-            for (QTcpSocket *socket : state->server->findChildren<QTcpSocket *>())
-                socket->abort();
-            delete state->server;
-            state->server = nullptr;
-        },
-        Qt::BlockingQueuedConnection);
-    state_->thread.quit();
-    state_->thread.wait();
-    delete state_->context;
+    state_->thread.run([state] {
+        LoopbackThread::close(state->server);
+        state->server = nullptr;
+    });
+    state_->thread.stop();
 }
 
 void FakeHttpServer::setHandler(Handler handler) {

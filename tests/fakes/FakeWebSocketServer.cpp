@@ -1,11 +1,9 @@
 #include "fakes/FakeWebSocketServer.h"
+#include "fakes/LoopbackThread.h"
 
-#include <QHostAddress>
-#include <QMetaObject>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QThread>
 #include <QWebSocket>
 #include <QWebSocketServer>
 
@@ -44,8 +42,7 @@ struct FakeWebSocketServer::State {
     QList<FakeWebSocketMessage> messages;
     QList<int> closeCodes;
 
-    QThread thread;
-    QObject *context = nullptr;             // lives on `thread`
+    LoopbackThread thread;
     QTcpServer *listener = nullptr;         // lives on `thread`
     QWebSocketServer *webSockets = nullptr; // lives on `thread`
     QPointer<QWebSocket> latest;            // touched on `thread` only
@@ -122,46 +119,28 @@ struct FakeWebSocketServer::State {
 };
 
 FakeWebSocketServer::FakeWebSocketServer() : state_(std::make_shared<State>()) {
-    state_->context = new QObject;
-    state_->context->moveToThread(&state_->thread);
-    state_->thread.start();
     State *state = state_.get();
-    QMetaObject::invokeMethod(
-        state_->context,
-        [state] {
-            state->listener = new QTcpServer;
-            state->listener->listen(QHostAddress::LocalHost, 0);
-            state->port = state->listener->serverPort();
-            state->webSockets = new QWebSocketServer(QStringLiteral("fake"), QWebSocketServer::NonSecureMode);
-            QObject::connect(state->listener, &QTcpServer::pendingConnectionAvailable, state->listener,
-                             [state] {
-                                 while (QTcpSocket *socket = state->listener->nextPendingConnection())
-                                     state->admit(socket);
-                             });
-            QObject::connect(state->webSockets, &QWebSocketServer::newConnection, state->webSockets, [state] {
-                while (QWebSocket *socket = state->webSockets->nextPendingConnection())
-                    state->opened(socket);
-            });
-        },
-        Qt::BlockingQueuedConnection);
+    state_->thread.run([state] {
+        state->listener = new QTcpServer;
+        state->port =
+            LoopbackThread::listen(state->listener, [state](QTcpSocket *socket) { state->admit(socket); });
+        state->webSockets = new QWebSocketServer(QStringLiteral("fake"), QWebSocketServer::NonSecureMode);
+        QObject::connect(state->webSockets, &QWebSocketServer::newConnection, state->webSockets, [state] {
+            while (QWebSocket *socket = state->webSockets->nextPendingConnection())
+                state->opened(socket);
+        });
+    });
 }
 
 FakeWebSocketServer::~FakeWebSocketServer() {
     State *state = state_.get();
-    QMetaObject::invokeMethod(
-        state_->context,
-        [state] {
-            for (QWebSocket *socket : state->webSockets->findChildren<QWebSocket *>())
-                socket->abort();
-            for (QTcpSocket *socket : state->listener->findChildren<QTcpSocket *>())
-                socket->abort();
-            delete state->webSockets;
-            delete state->listener;
-        },
-        Qt::BlockingQueuedConnection);
-    state_->thread.quit();
-    state_->thread.wait();
-    delete state_->context;
+    state_->thread.run([state] {
+        for (QWebSocket *socket : state->webSockets->findChildren<QWebSocket *>())
+            socket->abort();
+        delete state->webSockets;
+        LoopbackThread::close(state->listener);
+    });
+    state_->thread.stop();
 }
 
 void FakeWebSocketServer::setOnOpen(OnOpen script) {
@@ -188,15 +167,12 @@ void FakeWebSocketServer::leaveUpgradesUnanswered() {
 
 void FakeWebSocketServer::withLatestPeer(const std::function<void(FakeWebSocketPeer &)> &action) {
     State *state = state_.get();
-    QMetaObject::invokeMethod(
-        state_->context,
-        [state, action] {
-            if (!state->latest)
-                return;
-            Peer peer(state->latest);
-            action(peer);
-        },
-        Qt::BlockingQueuedConnection);
+    state_->thread.run([state, action] {
+        if (!state->latest)
+            return;
+        Peer peer(state->latest);
+        action(peer);
+    });
 }
 
 quint16 FakeWebSocketServer::port() const {
