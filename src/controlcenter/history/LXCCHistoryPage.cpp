@@ -1,5 +1,7 @@
 #include "controlcenter/history/LXCCHistoryPage.h"
 
+#include "controlcenter/history/LXCCHistoryListModel.h"
+#include "controlcenter/history/LXCCHistoryListView.h"
 #include "controlcenter/history/LXCCHistoryListViews.h"
 #include "controlcenter/history/LXCCHistoryRecordText.h"
 #include "controlcenter/history/LXCCHistoryRetention.h"
@@ -29,8 +31,6 @@
 namespace {
 
 constexpr double kBaseCardHeight = 393;
-constexpr double kHeaderHeight = 30;
-constexpr double kRowHeight = 74;
 
 // The clear button of the search field: the filled circle with a cross, drawn by us.
 class ClearSearchButton : public QPushButton {
@@ -144,15 +144,15 @@ void LXCCHistoryPage::buildInto(LXCCFlippedView *page) {
     listDocument_ = new LXCCFlippedView;
     LXCCSetFrame(listDocument_, QRectF(0, 0, 254, kBaseCardHeight));
     listScrollView_->setDocumentView(listDocument_);
-    connect(listScrollView_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
-        // Hearts shown by a hover the scrolling moved away from go with it.
-        for (LXCCHistoryRowView *row : rows()) {
-            if (!row->favoriteRecord() && !row->selectedRecord() && row->hovered()) {
-                row->setHovered(false);
-                row->updateFavoriteButtonVisibility();
-            }
-        }
-    });
+    listModel_ = new LXCCHistoryListModel(state_, this);
+    listView_ = new LXCCHistoryListView(listModel_, listDocument_);
+    LXCCSetFrame(listView_, QRectF(0, 0, 254, kBaseCardHeight));
+    connect(listView_, &LXCCHistoryListView::rowActivated, this, &LXCCHistoryPage::rowSelected);
+    connect(listView_, &LXCCHistoryListView::sectionActivated, this, &LXCCHistoryPage::sectionToggled);
+    connect(listView_, &LXCCHistoryListView::favoriteActivated, this, &LXCCHistoryPage::favoriteToggled);
+    // Hearts shown by a hover the scrolling moved away from go with it.
+    connect(listScrollView_->verticalScrollBar(), &QScrollBar::valueChanged, listView_,
+            &LXCCHistoryListView::clearTransientHover);
 
     auto *columnSeparator = new LXCCHistoryListSeparatorView(contentCard);
     LXCCSetFrame(columnSeparator, QRectF(254, 0, 0.5, kBaseCardHeight));
@@ -209,9 +209,7 @@ void LXCCHistoryPage::reloadHistoryPage() {
     }
     applyStoreState();
     filterControl_->setSelectedSegment(state_.filterKind);
-    state_.records = environment_.preview
-                         ? QList<LXHistoryRecord>()
-                         : state_.filteredRecords(*environment_.store, LXCCHistoryRecordingBaseNames());
+    state_.records = environment_.preview ? QList<LXHistoryRecord>() : listedRecords();
     if (failure)
         actions_->presentStoreError(*failure);
     refresh();
@@ -224,7 +222,7 @@ void LXCCHistoryPage::historyStoreDidChange() {
     if (!listDocument_)
         return;
     state_.pruneFavorites(environment_.store->records());
-    state_.records = state_.filteredRecords(*environment_.store, LXCCHistoryRecordingBaseNames());
+    state_.records = listedRecords();
     refresh();
 }
 
@@ -250,7 +248,7 @@ void LXCCHistoryPage::layoutWindow(QWidget *view) {
 void LXCCHistoryPage::searchChanged() {
     state_.query = searchInput_->text();
     searchClearButton_->setVisible(!platform::isBlank(state_.query));
-    state_.records = state_.filteredRecords(*environment_.store, LXCCHistoryRecordingBaseNames());
+    state_.records = listedRecords();
     state_.selectedIdentifier = QString();
     refresh();
     scrollToTop(detailScrollView_);
@@ -266,17 +264,16 @@ void LXCCHistoryPage::clearSearch() {
 
 void LXCCHistoryPage::filterChanged(int segment) {
     state_.filterKind = LXCCHistoryPageState::normalizedFilterKind(segment);
-    state_.records = state_.filteredRecords(*environment_.store, LXCCHistoryRecordingBaseNames());
+    state_.records = listedRecords();
     state_.selectedIdentifier = QString();
     refresh();
     scrollToTop(listScrollView_);
     scrollToTop(detailScrollView_);
 }
 
-void LXCCHistoryPage::rowSelected(LXCCHistoryRowView *row) {
-    state_.selectedIdentifier = row->recordIdentifier();
-    for (LXCCHistoryRowView *other : rows())
-        other->setSelectedRecord(other->recordIdentifier() == state_.selectedIdentifier);
+void LXCCHistoryPage::rowSelected(const QString &recordIdentifier) {
+    state_.selectedIdentifier = recordIdentifier;
+    listView_->setSelectedRecord(recordIdentifier);
     rebuildDetail(state_.selectedRecord());
     layoutWindow(detailDocument_);
     scrollToTop(detailScrollView_);
@@ -292,39 +289,32 @@ void LXCCHistoryPage::favoriteToggled(const QString &recordIdentifier) {
     if (!favorite)
         return;
     if (state_.filterKind == LXCCHistoryFilterFavorites) {
-        state_.records = state_.filteredRecords(*environment_.store, LXCCHistoryRecordingBaseNames());
+        state_.records = listedRecords();
         if (!*favorite && state_.selectedIdentifier == recordIdentifier)
             state_.selectedIdentifier = QString();
         refresh();
         return;
     }
-    for (LXCCHistoryRowView *row : rows()) {
-        if (row->recordIdentifier() != recordIdentifier)
-            continue;
-        row->setFavoriteRecord(*favorite);
-        row->setAccessibleName(QStringLiteral("%1，%2，%3")
-                                   .arg(row->timeText(),
-                                        *favorite ? QStringLiteral("已收藏") : QStringLiteral("未收藏"),
-                                        row->snippetText()));
-        break;
-    }
+    listModel_->favoriteDidChange(recordIdentifier);
 }
 
-QList<LXCCHistoryRowView *> LXCCHistoryPage::rows() const {
-    QList<LXCCHistoryRowView *> found;
-    if (!listDocument_)
-        return found;
-    for (QObject *child : listDocument_->children()) {
-        if (auto *row = qobject_cast<LXCCHistoryRowView *>(child))
-            found.append(row);
-    }
-    return found;
+LXCCHistoryListView *LXCCHistoryPage::listView() const {
+    return listView_;
+}
+
+QList<LXHistoryRecord> LXCCHistoryPage::listedRecords() {
+    // Only the recordings filter needs the archive's listing.
+    return state_.filteredRecords(*environment_.store, state_.filterKind == LXCCHistoryFilterWithRecording
+                                                           ? LXCCHistoryRecordingBaseNames()
+                                                           : QSet<QString>());
 }
 
 // --- The list ---
 
 void LXCCHistoryPage::rebuildListAndDetail() {
     for (QWidget *child : listDocument_->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (child == listView_)
+            continue;
         child->hide();
         child->deleteLater();
         child->setParent(nullptr);
@@ -333,47 +323,11 @@ void LXCCHistoryPage::rebuildListAndDetail() {
     countLabel_->setText(QStringLiteral("%1 条记录").arg(state_.records.size()));
     layoutSearchRow();
 
-    const LXCCHistoryListPlan plan = state_.planList(now());
     const QDateTime reference = now();
-    double y = 0;
-    for (const LXCCHistoryListPlan::Section &section : plan.sections) {
-        auto *header = new LXCCHistorySectionHeaderView(listDocument_);
-        header->setObjectName(QStringLiteral("history-section-header"));
-        header->setSectionIdentifier(section.identifier);
-        header->setSectionTitle(section.title);
-        header->setCollapsed(section.collapsed);
-        LXCCSetFrame(header, QRectF(0, y, width, kHeaderHeight));
-        connect(header, &LXCCControl::triggered, this,
-                [this, identifier = section.identifier] { sectionToggled(identifier); });
-        header->show();
-        y += kHeaderHeight;
-        for (const LXHistoryRecord &record : section.rows) {
-            auto *row = new LXCCHistoryRowView(listDocument_);
-            const LXCCHistoryPreview preview = LXCCHistorySearchAwarePreview(record, state_.query);
-            const bool warning = LXCCHistoryRecordShowsSystemWarning(record);
-            const bool favorite = state_.isFavorite(record.identifier());
-            row->setRecordIdentifier(record.identifier());
-            row->setSnippetText(preview.text);
-            row->setFailedRecord(record.finalText().isEmpty());
-            row->setSystemIssueRecord(warning);
-            row->setQueryText(state_.query);
-            row->setProvenanceRange(preview.prefixLength > 0 ? 0 : -1, preview.prefixLength);
-            row->setTimeText(LXCCHistoryListTimeText(record.createdAt(), section.identifier, reference));
-            row->favoriteButton()->setRecordIdentifier(record.identifier());
-            connect(row->favoriteButton(), &LXCCControl::triggered, this,
-                    [this, identifier = record.identifier()] { favoriteToggled(identifier); });
-            row->setFavoriteRecord(favorite);
-            row->setAccessibleName(
-                QStringLiteral("%1，%2，%3%4")
-                    .arg(row->timeText(), favorite ? QStringLiteral("已收藏") : QStringLiteral("未收藏"),
-                         warning ? QStringLiteral("需要注意，") : QString(), preview.text));
-            row->setSelectedRecord(record.identifier() == state_.selectedIdentifier);
-            connect(row, &LXCCControl::triggered, this, [this, row] { rowSelected(row); });
-            LXCCSetFrame(row, QRectF(0, y, width, kRowHeight));
-            row->show();
-            y += kRowHeight;
-        }
-    }
+    const LXCCHistoryListPlan plan = state_.planList(reference);
+    listModel_->setPlan(plan, reference);
+    listView_->setSelectedRecord(state_.selectedIdentifier);
+    const double y = listModel_->contentHeight();
     if (state_.records.isEmpty()) {
         LXCCTextLabel *title =
             LXCCLabel(plan.emptyTitle, QRectF(20, std::max(y + 22, 142.0), std::max(width - 40, 1.0), 20), 13,
@@ -393,6 +347,7 @@ void LXCCHistoryPage::rebuildListAndDetail() {
     }
     views_.listIntrinsicHeight = std::max(y, kBaseCardHeight);
     LXCCSetFrame(listDocument_, QRectF(0, 0, width, views_.listIntrinsicHeight));
+    LXCCSetFrame(listView_, QRectF(0, 0, width, views_.listIntrinsicHeight));
     rebuildDetail(plan.selected);
 }
 

@@ -21,12 +21,14 @@
 
 #include "kit/LXCCActionView.h"
 
-class LXCCHistoryRowView;
+class LXCCHistoryListModel;
+class LXCCHistoryListView;
 class LXRecoveryTaskStore;
 
 // The 历史记录 page: the search row, the list of records by day and the selected record's
-// detail, kept in step with the history and recovery stores. The page view is built once;
-// the list and the detail are rebuilt whole whenever the state changes. The window's layout
+// detail, kept in step with the history and recovery stores. The page view is built once; the
+// list is a model over the listed records, drawn only where it shows, and is planned again and
+// the detail rebuilt whenever the state changes. The window's layout
 // places it: the page hands over its views through the environment and asks for a layout pass
 // after each rebuild. Main thread.
 class LXCCHistoryPage : public QObject {
@@ -75,7 +77,7 @@ public:
     LXCCFlippedView *detailDocument() const { return detailDocument_; }
     LXCCScrollView *detailScrollView() const { return detailScrollView_; }
     bool detailUsesSideBySideLayout() const { return views_.detailUsesSideBySideLayout; }
-    QList<LXCCHistoryRowView *> rows() const;
+    LXCCHistoryListView *listView() const;
 
     // Appends the developer view of the record to the detail from `startY` down (the groups
     // of LXCCHistoryDiagnosticGroups and the result explanation) and sizes the detail to it.
@@ -90,7 +92,7 @@ public:
     void searchChanged();
     void clearSearch();
     void filterChanged(int segment);
-    void rowSelected(LXCCHistoryRowView *row);
+    void rowSelected(const QString &recordIdentifier);
     void sectionToggled(const QString &sectionIdentifier);
     void favoriteToggled(const QString &recordIdentifier);
 
@@ -102,6 +104,8 @@ signals:
 private:
     void rebuildListAndDetail();
     void refresh();
+    // The store's records for the search and the filter, newest first.
+    QList<LXHistoryRecord> listedRecords();
     void rebuildDetail(const std::optional<LXHistoryRecord> &record);
     void buildDetailEmptyState(double width);
     double buildTextComparison(const LXHistoryRecord &record, double width, double y);
@@ -135,6 +139,8 @@ private:
     QPointer<LXCCFlippedView> bodyDocument_;
     QPointer<LXCCScrollView> listScrollView_;
     QPointer<LXCCFlippedView> listDocument_;
+    LXCCHistoryListModel *listModel_ = nullptr;
+    QPointer<LXCCHistoryListView> listView_;
     QPointer<LXCCScrollView> detailScrollView_;
     QPointer<LXCCFlippedView> detailDocument_;
 };

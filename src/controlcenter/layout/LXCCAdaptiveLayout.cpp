@@ -35,13 +35,12 @@ QRectF frameOf(const QWidget *view) {
     return QRectF(view->geometry());
 }
 
-// Day headers, rows and the detail's follow-up controls keep the height they were built with;
-// their owners place them vertically.
+// The style grids and the history detail's follow-up controls keep the height they were built
+// with; their owners place them vertically.
 bool holdsVerticalBaseline(const QWidget *view) {
     const QString name = view->objectName();
-    return name == kPresetGrid || name == kCustomGrid || name == QLatin1String("history-section-header") ||
-           name.startsWith(QLatin1String("history-processing-followup-")) ||
-           view->inherits("LXCCHistoryRowView");
+    return name == kPresetGrid || name == kCustomGrid ||
+           name.startsWith(QLatin1String("history-processing-followup-"));
 }
 
 QWidget *scrollDocument(QWidget *view) {

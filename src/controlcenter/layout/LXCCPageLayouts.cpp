@@ -85,8 +85,8 @@ void LXCCLayoutHistoryPage(QWidget *page, LXCCHistoryLayoutViews &views, const L
         const double emptyTop = std::floor((height - 69) / 2);
         for (QWidget *child : childWidgets(views.listDocument)) {
             const QString name = child->objectName();
-            if (child->inherits("LXCCHistoryRowView") || child->inherits("LXCCHistorySectionHeaderView"))
-                LXCCSetFrame(child, QRectF(0, child->y(), width, child->height()));
+            if (child->inherits("LXCCHistoryListView"))
+                LXCCSetFrame(child, QRectF(0, 0, width, height));
             else if (name == QLatin1String("history-empty-title"))
                 LXCCSetFrame(child, QRectF(20, emptyTop, std::max(1.0, width - 40), child->height()));
             else if (name == QLatin1String("history-empty-subtitle"))

@@ -56,8 +56,8 @@ struct LXCCHistoryLayoutViews {
     std::function<bool()> hasSelectedRecord;
     std::function<void()> rebuildDetailForSelectedRecord;
 };
-// Lays out the history page of `page` (null: nothing) for the metrics. List rows and day
-// headers are widgets inheriting LXCCHistoryRowView and LXCCHistorySectionHeaderView.
+// Lays out the history page of `page` (null: nothing) for the metrics. The list is a widget
+// inheriting LXCCHistoryListView that fills the list document.
 void LXCCLayoutHistoryPage(QWidget *page, LXCCHistoryLayoutViews &views, const LXCCLayoutMetrics &metrics,
                            LXCCAdaptiveLayout &adaptive);
 

@@ -2,6 +2,8 @@
 
 #include "HistoryStoreScope.h"
 
+#include "controlcenter/history/LXCCHistoryListModel.h"
+#include "controlcenter/history/LXCCHistoryListView.h"
 #include "controlcenter/history/LXCCHistoryPage.h"
 #include "controlcenter/layout/LXCCAdaptiveLayout.h"
 #include "controlcenter/layout/LXCCLayoutMetrics.h"
@@ -78,6 +80,23 @@ protected:
         LXCCSetFrame(pageView, QRectF(0, 0, metrics.pageWidth, metrics.contentHeight));
         adaptive.layoutDescendants(pageView);
         LXCCLayoutHistoryPage(pageView, views, metrics, adaptive);
+    }
+
+    // The list as the page shows it.
+    LXCCHistoryListView *list() const { return page->listView(); }
+    LXCCHistoryListModel *model() const { return page->listView()->historyModel(); }
+    QStringList rowIdentifiers() const { return model()->recordIdentifiers(); }
+    int itemOf(const QString &identifier) const { return model()->itemOfRecord(identifier); }
+    // The record's row and its heart in the list's viewport.
+    QRect rowRect(const QString &identifier) const {
+        return list()->visualRect(model()->index(itemOf(identifier)));
+    }
+    QPoint heartCentre(const QString &identifier) const {
+        const QRect row = rowRect(identifier);
+        return LXCCHistoryFavoriteRect(row.width()).translated(row.topLeft()).center().toPoint();
+    }
+    void clickRow(const QString &identifier) {
+        kittest::click(list()->viewport(), rowRect(identifier).center());
     }
 
     // The page drawn as a person would see it; written to BRINDLECOVE_RENDER_DIR when set.

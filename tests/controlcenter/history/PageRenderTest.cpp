@@ -74,11 +74,7 @@ TEST_F(PageFixture, RendersEmptyWeekSearchAndFailedRecordLightAndDark) {
 
     page->state().selectedIdentifier = failed;
     page->reloadHistoryPage();
-    for (LXCCHistoryRowView *row : page->rows()) {
-        if (row->recordIdentifier() == failed) {
-            EXPECT_TRUE(row->systemIssueRecord());
-        }
-    }
+    EXPECT_TRUE(model()->rowContent(itemOf(failed))->systemIssueRecord);
     for (bool dark : {false, true})
         render(QStringLiteral("failed-selected"), dark);
     // Wider, still stacked: the detail built for the narrow column stretches with it.

@@ -14,23 +14,6 @@ using namespace historytest;
 
 namespace {
 
-QStringList rowIdentifiers(LXCCHistoryPage &page) {
-    QList<LXCCHistoryRowView *> rows = page.rows();
-    std::sort(rows.begin(), rows.end(), [](auto *a, auto *b) { return a->y() < b->y(); });
-    QStringList identifiers;
-    for (LXCCHistoryRowView *row : rows)
-        identifiers << row->recordIdentifier();
-    return identifiers;
-}
-
-LXCCHistoryRowView *row(LXCCHistoryPage &page, const QString &identifier) {
-    for (LXCCHistoryRowView *r : page.rows()) {
-        if (r->recordIdentifier() == identifier)
-            return r;
-    }
-    return nullptr;
-}
-
 template <typename View> View *detailChild(LXCCHistoryPage &page, const QString &name) {
     return page.detailDocument()->findChild<View *>(name, Qt::FindDirectChildrenOnly);
 }
@@ -42,22 +25,25 @@ TEST_F(PageFixture, ArrowKeysWalkTheRowsAcrossDayGroupsAndStopAtTheEnds) {
     scope->add(record(QStringLiteral("y"), local(2026, 6, 9, 9)));
     scope->add(record(QStringLiteral("e"), local(2026, 5, 9, 9)));
     build();
-    ASSERT_EQ(rowIdentifiers(*page), (QStringList{"t", "y", "e"}));
+    ASSERT_EQ(rowIdentifiers(), (QStringList{"t", "y", "e"}));
     EXPECT_EQ(page->state().selectedIdentifier, QStringLiteral("t"));
 
-    kittest::key(row(*page, "t"), Qt::Key_Down);
+    // The keyboard starts from the selected row.
+    kittest::key(list(), Qt::Key_Down);
     EXPECT_EQ(page->state().selectedIdentifier, QStringLiteral("y")) << "the 昨天 header is skipped";
-    kittest::key(row(*page, "y"), Qt::Key_Down);
-    kittest::key(row(*page, "e"), Qt::Key_Down);
+    kittest::key(list(), Qt::Key_Down);
+    kittest::key(list(), Qt::Key_Down);
     EXPECT_EQ(page->state().selectedIdentifier, QStringLiteral("e")) << "the last row stays";
-    kittest::key(row(*page, "t"), Qt::Key_Up);
-    EXPECT_EQ(page->state().selectedIdentifier, QStringLiteral("e")) << "the first row has nothing above";
-    for (LXCCHistoryRowView *r : page->rows())
-        EXPECT_EQ(r->selectedRecord(), r->recordIdentifier() == QStringLiteral("e"));
+    EXPECT_EQ(list()->selectedRecord(), QStringLiteral("e"));
+    clickRow(QStringLiteral("t"));
+    EXPECT_EQ(page->state().selectedIdentifier, QStringLiteral("t"));
+    kittest::key(list(), Qt::Key_Up);
+    EXPECT_EQ(page->state().selectedIdentifier, QStringLiteral("t")) << "the first row has nothing above";
+    EXPECT_EQ(list()->selectedRecord(), QStringLiteral("t"));
 
     page->sectionToggled(LXCCHistorySectionYesterday);
-    EXPECT_EQ(rowIdentifiers(*page), (QStringList{"t", "e"})) << "a collapsed group's rows are gone";
-    kittest::key(row(*page, "t"), Qt::Key_Down);
+    EXPECT_EQ(rowIdentifiers(), (QStringList{"t", "e"})) << "a collapsed group's rows are gone";
+    kittest::key(list(), Qt::Key_Down);
     EXPECT_EQ(page->state().selectedIdentifier, QStringLiteral("e"));
 }
 
@@ -65,18 +51,26 @@ TEST_F(PageFixture, FavouritesChangeInPlaceExceptUnderTheFavouritesFilter) {
     scope->add(record(QStringLiteral("a"), local(2026, 6, 10, 9)));
     scope->add(record(QStringLiteral("b"), local(2026, 6, 10, 8)));
     build();
-    LXCCHistoryRowView *before = row(*page, "a");
+    const int item = itemOf(QStringLiteral("a"));
+    int resets = 0;
+    QObject::connect(model(), &QAbstractItemModel::modelReset, [&resets] { ++resets; });
+    kittest::move(list()->viewport(), heartCentre(QStringLiteral("b")));
+    kittest::click(list()->viewport(), heartCentre(QStringLiteral("b")));
     page->favoriteToggled(QStringLiteral("a"));
-    EXPECT_EQ(row(*page, "a"), before) << "no rebuild under 全部";
-    EXPECT_TRUE(before->favoriteRecord());
-    EXPECT_TRUE(before->favoriteButton()->isVisibleTo(before));
-    EXPECT_TRUE(before->accessibleName().contains(QStringLiteral("已收藏")));
+    EXPECT_EQ(resets, 0) << "no rebuild under 全部";
+    EXPECT_EQ(page->state().selectedIdentifier, QStringLiteral("a")) << "the heart's click selects nothing";
+    EXPECT_EQ(page->state().favoriteIdentifiers(), (QSet<QString>{"a", "b"}));
+    EXPECT_TRUE(model()->index(item).data(LXCCHistoryListModel::FavoriteRole).toBool());
+    EXPECT_TRUE(list()->showsFavorite(item));
+    EXPECT_TRUE(
+        model()->index(item).data(Qt::AccessibleTextRole).toString().contains(QStringLiteral("已收藏")));
 
     page->filterChanged(2);
-    EXPECT_EQ(rowIdentifiers(*page), QStringList{"a"});
+    EXPECT_EQ(rowIdentifiers(), (QStringList{"a", "b"}));
     EXPECT_EQ(page->state().selectedIdentifier, QStringLiteral("a"));
     page->favoriteToggled(QStringLiteral("a"));
-    EXPECT_TRUE(page->rows().isEmpty());
+    page->favoriteToggled(QStringLiteral("b"));
+    EXPECT_TRUE(rowIdentifiers().isEmpty());
     EXPECT_TRUE(page->state().selectedIdentifier.isNull());
     EXPECT_EQ(detailChild<QLabel>(*page, "history-detail-empty")->text(),
               QStringLiteral("当前条件下没有可查看的记录"));
@@ -91,13 +85,13 @@ TEST_F(PageFixture, SearchClearsTheSelectionAndClearingGivesTheFieldItsFocusBack
     page->searchInput()->setText(QStringLiteral("   "));
     EXPECT_FALSE(page->searchClearButton()->isVisibleTo(pageView)) << "spaces only";
     EXPECT_EQ(page->state().query, QStringLiteral("   "));
-    EXPECT_EQ(rowIdentifiers(*page), (QStringList{"a", "b"}));
+    EXPECT_EQ(rowIdentifiers(), (QStringList{"a", "b"}));
 
     page->searchInput()->setText(QStringLiteral("清单"));
-    EXPECT_EQ(rowIdentifiers(*page), QStringList{"b"});
+    EXPECT_EQ(rowIdentifiers(), QStringList{"b"});
     EXPECT_TRUE(page->searchClearButton()->isVisibleTo(pageView));
     page->searchClearButton()->click();
-    EXPECT_EQ(rowIdentifiers(*page), (QStringList{"a", "b"}));
+    EXPECT_EQ(rowIdentifiers(), (QStringList{"a", "b"}));
     EXPECT_EQ(page->state().selectedIdentifier, QStringLiteral("a")) << "the search dropped the selection";
     EXPECT_TRUE(page->searchInput()->activeField()->hasFocus());
 }
@@ -162,8 +156,8 @@ TEST_F(PageFixture, WindowLayoutSplitsTheCardAndArrangesTheSelectedTexts) {
         EXPECT_EQ(views.detail->geometry(), QRect(c.list + 1, 0, c.detail, 474));
         EXPECT_EQ(page->detailDocument()->width(), c.detail);
         EXPECT_EQ(page->detailUsesSideBySideLayout(), c.sideBySide);
-        for (LXCCHistoryRowView *row : page->rows())
-            EXPECT_EQ(row->width(), c.list);
+        EXPECT_EQ(list()->width(), c.list);
+        EXPECT_EQ(rowRect(QStringLiteral("a")), QRect(0, 30, c.list, 74));
         const QList<LXCCHistoryTextBlockView *> boxes =
             page->detailDocument()->findChildren<LXCCHistoryTextBlockView *>(QString(),
                                                                              Qt::FindDirectChildrenOnly);
