@@ -5,23 +5,27 @@
 LXCCHistoryListModel::LXCCHistoryListModel(LXCCHistoryPageState &state, QObject *parent)
     : QAbstractListModel(parent), state_(state) {}
 
-void LXCCHistoryListModel::setPlan(const LXCCHistoryListPlan &plan, const QDateTime &now) {
+void LXCCHistoryListModel::setSections(QList<LXCCHistoryListPlan::Section> sections, const QDateTime &now) {
     beginResetModel();
     sections_.clear();
     records_.clear();
     items_.clear();
-    for (const LXCCHistoryListPlan::Section &section : plan.sections) {
+    qsizetype rows = 0;
+    for (const LXCCHistoryListPlan::Section &section : sections)
+        rows += section.rows.size();
+    records_.reserve(rows);
+    items_.reserve(rows + sections.size());
+    for (LXCCHistoryListPlan::Section &section : sections) {
         const int sectionIndex = int(sections_.size());
         sections_.append({section.identifier, section.title, section.collapsed});
         items_.append({sectionIndex, -1});
-        for (const LXHistoryRecord &record : section.rows) {
-            items_.append({sectionIndex, int(records_.size())});
-            records_.append(record);
-        }
+        for (qsizetype i = 0; i < section.rows.size(); ++i)
+            items_.append({sectionIndex, int(records_.size() + i)});
+        records_.append(std::move(section.rows));
     }
     now_ = now;
     query_ = state_.query.isNull() ? QStringLiteral("") : state_.query;
-    contents_ = QList<std::optional<LXCCHistoryRowContent>>(records_.size());
+    contents_.clear();
     endResetModel();
 }
 
@@ -41,24 +45,22 @@ LXCCHistoryListModel::Kind LXCCHistoryListModel::kind(int item) const {
     return item >= 0 && item < items_.size() && items_.at(item).record >= 0 ? Row : Header;
 }
 
-const LXCCHistoryRowContent &LXCCHistoryListModel::content(const Item &item) const {
-    std::optional<LXCCHistoryRowContent> &cached = contents_[item.record];
-    if (!cached) {
-        const LXHistoryRecord &record = records_.at(item.record);
-        const LXCCHistoryPreview preview = LXCCHistorySearchAwarePreview(record, query_);
-        LXCCHistoryRowContent made;
-        made.recordIdentifier = record.identifier();
-        made.snippetText = preview.text;
-        made.timeText =
-            LXCCHistoryListTimeText(record.createdAt(), sections_.at(item.section).identifier, now_);
-        made.queryText = query_;
-        made.provenanceStart = preview.prefixLength > 0 ? 0 : -1;
-        made.provenanceLength = preview.prefixLength;
-        made.failedRecord = record.finalText().isEmpty();
-        made.systemIssueRecord = LXCCHistoryRecordShowsSystemWarning(record);
-        cached = made;
-    }
-    return *cached;
+LXCCHistoryRowContent LXCCHistoryListModel::content(const Item &item) const {
+    if (const auto cached = contents_.constFind(item.record); cached != contents_.cend())
+        return *cached;
+    const LXHistoryRecord &record = records_.at(item.record);
+    const LXCCHistoryPreview preview = LXCCHistorySearchAwarePreview(record, query_);
+    LXCCHistoryRowContent made;
+    made.recordIdentifier = record.identifier();
+    made.snippetText = preview.text;
+    made.timeText = LXCCHistoryListTimeText(record.createdAt(), sections_.at(item.section).identifier, now_);
+    made.queryText = query_;
+    made.provenanceStart = preview.prefixLength > 0 ? 0 : -1;
+    made.provenanceLength = preview.prefixLength;
+    made.failedRecord = record.finalText().isEmpty();
+    made.systemIssueRecord = LXCCHistoryRecordShowsSystemWarning(record);
+    contents_.insert(item.record, made);
+    return made;
 }
 
 std::optional<LXCCHistoryRowContent> LXCCHistoryListModel::rowContent(int item) const {
@@ -68,7 +70,7 @@ std::optional<LXCCHistoryRowContent> LXCCHistoryListModel::rowContent(int item) 
 }
 
 QString LXCCHistoryListModel::accessibleRowText(const Item &item) const {
-    const LXCCHistoryRowContent &row = content(item);
+    const LXCCHistoryRowContent row = content(item);
     return QStringLiteral("%1，%2，%3%4")
         .arg(row.timeText,
              state_.isFavorite(row.recordIdentifier) ? QStringLiteral("已收藏") : QStringLiteral("未收藏"),

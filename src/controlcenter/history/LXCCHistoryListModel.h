@@ -5,6 +5,7 @@
 
 #include <QAbstractListModel>
 #include <QDateTime>
+#include <QHash>
 
 #include <optional>
 
@@ -30,8 +31,8 @@ public:
 
     explicit LXCCHistoryListModel(LXCCHistoryPageState &state, QObject *parent = nullptr);
 
-    // Shows the groups and rows of the plan, the rows' times seen at `now`.
-    void setPlan(const LXCCHistoryListPlan &plan, const QDateTime &now);
+    // Shows the groups and rows of a plan, the rows' times seen at `now`.
+    void setSections(QList<LXCCHistoryListPlan::Section> sections, const QDateTime &now);
     // The record's favourite mark changed: its row is drawn and read out again.
     void favoriteDidChange(const QString &recordIdentifier);
 
@@ -62,7 +63,7 @@ private:
         int section;
         int record;
     };
-    const LXCCHistoryRowContent &content(const Item &item) const;
+    LXCCHistoryRowContent content(const Item &item) const;
     QString accessibleRowText(const Item &item) const;
 
     LXCCHistoryPageState &state_;
@@ -71,5 +72,6 @@ private:
     QList<Item> items_;
     QDateTime now_;
     QString query_;
-    mutable QList<std::optional<LXCCHistoryRowContent>> contents_;
+    // The rows' contents made so far, by record.
+    mutable QHash<int, LXCCHistoryRowContent> contents_;
 };

@@ -209,7 +209,12 @@ void LXCCHistoryPage::reloadHistoryPage() {
     }
     applyStoreState();
     filterControl_->setSelectedSegment(state_.filterKind);
-    state_.records = environment_.preview ? QList<LXHistoryRecord>() : listedRecords();
+    if (environment_.preview) {
+        state_.records.clear();
+        listedQuery_.reset();
+    } else {
+        state_.records = listedRecords();
+    }
     if (failure)
         actions_->presentStoreError(*failure);
     refresh();
@@ -248,7 +253,15 @@ void LXCCHistoryPage::layoutWindow(QWidget *view) {
 void LXCCHistoryPage::searchChanged() {
     state_.query = searchInput_->text();
     searchClearButton_->setVisible(!platform::isBlank(state_.query));
-    state_.records = listedRecords();
+    // Typing on narrows what is listed: only the listed records are matched again.
+    std::optional<QList<LXHistoryRecord>> narrowed =
+        listedQuery_ ? state_.recordsNarrowedFrom(*listedQuery_) : std::nullopt;
+    if (narrowed) {
+        state_.records = std::move(*narrowed);
+        listedQuery_ = state_.query;
+    } else {
+        state_.records = listedRecords();
+    }
     state_.selectedIdentifier = QString();
     refresh();
     scrollToTop(detailScrollView_);
@@ -303,6 +316,7 @@ LXCCHistoryListView *LXCCHistoryPage::listView() const {
 }
 
 QList<LXHistoryRecord> LXCCHistoryPage::listedRecords() {
+    listedQuery_ = state_.query;
     // Only the recordings filter needs the archive's listing.
     return state_.filteredRecords(*environment_.store, state_.filterKind == LXCCHistoryFilterWithRecording
                                                            ? LXCCHistoryRecordingBaseNames()
@@ -324,8 +338,8 @@ void LXCCHistoryPage::rebuildListAndDetail() {
     layoutSearchRow();
 
     const QDateTime reference = now();
-    const LXCCHistoryListPlan plan = state_.planList(reference);
-    listModel_->setPlan(plan, reference);
+    LXCCHistoryListPlan plan = state_.planList(reference);
+    listModel_->setSections(std::move(plan.sections), reference);
     listView_->setSelectedRecord(state_.selectedIdentifier);
     const double y = listModel_->contentHeight();
     if (state_.records.isEmpty()) {

@@ -140,6 +140,8 @@ private:
     QPointer<LXCCScrollView> listScrollView_;
     QPointer<LXCCFlippedView> listDocument_;
     LXCCHistoryListModel *listModel_ = nullptr;
+    // The query the listed records were searched for; none while they are not the store's.
+    std::optional<QString> listedQuery_;
     QPointer<LXCCHistoryListView> listView_;
     QPointer<LXCCScrollView> detailScrollView_;
     QPointer<LXCCFlippedView> detailDocument_;

@@ -2,6 +2,7 @@
 
 #include "audio/LXRecordingArchive.h"
 #include "controlcenter/history/LXCCHistoryRecordText.h"
+#include "pipeline/LXHistorySearch.h"
 #include "pipeline/LXHistoryStore.h"
 #include "platform/Defaults.h"
 #include "platform/Text.h"
@@ -105,12 +106,31 @@ QList<LXHistoryRecord> LXCCHistoryPageState::filteredRecords(const LXHistoryStor
         }
         kept.append(record);
     }
-    // Undated records count as the oldest; equal times keep the store's order.
-    std::stable_sort(kept.begin(), kept.end(), [](const LXHistoryRecord &a, const LXHistoryRecord &b) {
+    // Undated records count as the oldest; equal times keep the store's order. The store keeps
+    // its records newest first, so the sort has nothing to do unless a clock went back.
+    const auto newer = [](const LXHistoryRecord &a, const LXHistoryRecord &b) {
         if (!a.createdAt().isValid() || !b.createdAt().isValid())
             return a.createdAt().isValid() && !b.createdAt().isValid();
         return a.createdAt() > b.createdAt();
-    });
+    };
+    if (!std::is_sorted(kept.cbegin(), kept.cend(), newer))
+        std::stable_sort(kept.begin(), kept.end(), newer);
+    return kept;
+}
+
+std::optional<QList<LXHistoryRecord>>
+LXCCHistoryPageState::recordsNarrowedFrom(const QString &listedQuery) const {
+    const QString before = LXHistorySearchFolded(platform::trimmed(listedQuery));
+    const QString after = LXHistorySearchFolded(platform::trimmed(query));
+    if (!after.contains(before))
+        return std::nullopt;
+    if (after == before)
+        return records;
+    QList<LXHistoryRecord> kept;
+    for (const LXHistoryRecord &record : records) {
+        if (LXHistoryRecordMatchesFoldedQuery(record, after))
+            kept.append(record);
+    }
     return kept;
 }
 
@@ -126,33 +146,31 @@ std::optional<LXHistoryRecord> LXCCHistoryPageState::selectedRecord() const {
 
 LXCCHistoryListPlan LXCCHistoryPageState::planList(const QDateTime &now) {
     LXCCHistoryListPlan plan;
-    QHash<QString, QList<LXHistoryRecord>> groups;
-    QList<QString> groupOfRecord;
+    const QList<QString> &order = LXCCHistorySectionOrder();
+    const LXCCHistoryDayGroups days(now);
+    QList<QList<LXHistoryRecord>> groups(order.size());
+    QList<qsizetype> groupOfRecord;
+    groupOfRecord.reserve(records.size());
     for (const LXHistoryRecord &record : records) {
-        const QString group = LXCCHistorySectionIdentifier(record.createdAt(), now);
+        const qsizetype group = days.sectionIndex(record.createdAt());
         groups[group].append(record);
         groupOfRecord.append(group);
     }
 
     // Unnarrowed, every group up to the last one with records shows its header, so older
     // records never appear right under "今天" without saying so.
-    const QList<QString> &order = LXCCHistorySectionOrder();
     qsizetype lastFilled = -1;
     for (qsizetype i = 0; i < order.size(); ++i) {
-        if (groups.contains(order.at(i)))
+        if (!groups.at(i).isEmpty())
             lastFilled = i;
     }
-    QSet<QString> shown;
+    QList<bool> expanded(order.size(), false);
+    QList<bool> shown(order.size(), false);
     for (qsizetype i = 0; i <= lastFilled; ++i) {
-        const QString &identifier = order.at(i);
-        if (isNarrowed() && !groups.contains(identifier))
-            continue;
-        shown.insert(identifier);
+        shown[i] = !isNarrowed() || !groups.at(i).isEmpty();
+        expanded[i] = shown.at(i) && !collapsed_.contains(order.at(i));
     }
-    const auto visible = [&](qsizetype index) {
-        const QString &group = groupOfRecord.at(index);
-        return shown.contains(group) && !collapsed_.contains(group);
-    };
+    const auto visible = [&](qsizetype index) { return expanded.at(groupOfRecord.at(index)); };
 
     qsizetype selectedIndex = -1;
     for (qsizetype i = 0; i < records.size(); ++i) {
@@ -177,16 +195,16 @@ LXCCHistoryListPlan LXCCHistoryPageState::planList(const QDateTime &now) {
     if (selectedIndex >= 0)
         plan.selected = records.at(selectedIndex);
 
-    for (const QString &identifier : order) {
-        if (!shown.contains(identifier))
+    for (qsizetype i = 0; i < order.size(); ++i) {
+        if (!shown.at(i))
             continue;
         LXCCHistoryListPlan::Section section;
-        section.identifier = identifier;
-        section.title = LXCCHistorySectionTitle(identifier);
-        section.collapsed = collapsed_.contains(identifier);
+        section.identifier = order.at(i);
+        section.title = LXCCHistorySectionTitle(section.identifier);
+        section.collapsed = !expanded.at(i);
         if (!section.collapsed)
-            section.rows = groups.value(identifier);
-        plan.sections.append(section);
+            section.rows = std::move(groups[i]);
+        plan.sections.append(std::move(section));
     }
 
     if (records.isEmpty()) {

@@ -76,6 +76,10 @@ public:
     // `recordingBaseNames` are the archive's recording names without extension (filter 1).
     QList<LXHistoryRecord> filteredRecords(const LXHistoryStore &store,
                                            const QSet<QString> &recordingBaseNames);
+    // When `records` were listed for `listedQuery` and the query only narrows it (its folded
+    // text contains the one of `listedQuery`), the listed records that match the query: the
+    // same records, in the same order, as searching the store again. nullopt otherwise.
+    std::optional<QList<LXHistoryRecord>> recordsNarrowedFrom(const QString &listedQuery) const;
     std::optional<LXHistoryRecord> selectedRecord() const;
 
     // Groups, rows and empty texts for `records` at `now`; moves the selection to a visible

@@ -56,18 +56,24 @@ const QList<QString> &LXCCHistorySectionOrder() {
     return order;
 }
 
-QString LXCCHistorySectionIdentifier(const QDateTime &createdAt, const QDateTime &now) {
-    if (!createdAt.isValid())
-        return LXCCHistorySectionEarlier;
-    const QDate day = createdAt.toLocalTime().date();
+LXCCHistoryDayGroups::LXCCHistoryDayGroups(const QDateTime &now) {
     const QDate today = now.toLocalTime().date();
-    if (day == today)
-        return LXCCHistorySectionToday;
-    if (day == today.addDays(-1))
-        return LXCCHistorySectionYesterday;
-    if (day == today.addDays(-2))
-        return LXCCHistorySectionDayBeforeYesterday;
-    return LXCCHistorySectionEarlier;
+    for (int i = 0; i < 4; ++i)
+        starts_[i] = today.addDays(i - 2).startOfDay().toMSecsSinceEpoch();
+}
+
+qsizetype LXCCHistoryDayGroups::sectionIndex(const QDateTime &createdAt) const {
+    // Indexes into LXCCHistorySectionOrder: today, yesterday, the day before, earlier.
+    if (!createdAt.isValid())
+        return 3;
+    const qint64 instant = createdAt.toMSecsSinceEpoch();
+    if (instant >= starts_[3] || instant < starts_[0])
+        return 3;
+    return instant >= starts_[2] ? 0 : instant >= starts_[1] ? 1 : 2;
+}
+
+QString LXCCHistorySectionIdentifier(const QDateTime &createdAt, const QDateTime &now) {
+    return LXCCHistorySectionOrder().at(LXCCHistoryDayGroups(now).sectionIndex(createdAt));
 }
 
 QString LXCCHistorySectionTitle(const QString &sectionIdentifier) {

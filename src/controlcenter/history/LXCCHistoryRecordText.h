@@ -19,6 +19,18 @@ const QList<QString> &LXCCHistorySectionOrder();
 // The day group of a creation time seen at `now` (local calendar); no date, and dates after
 // today, are "earlier".
 QString LXCCHistorySectionIdentifier(const QDateTime &createdAt, const QDateTime &now);
+// The same for many records: the days' bounds are worked out once, and each record is placed
+// by comparing instants, with no calendar conversion of its own.
+class LXCCHistoryDayGroups {
+public:
+    explicit LXCCHistoryDayGroups(const QDateTime &now);
+    // The group's place in LXCCHistorySectionOrder.
+    qsizetype sectionIndex(const QDateTime &createdAt) const;
+
+private:
+    // Starts of the day before yesterday, yesterday, today and tomorrow, in ms since the epoch.
+    qint64 starts_[4];
+};
 QString LXCCHistorySectionTitle(const QString &sectionIdentifier);
 // The time a row shows ("14:07", "昨天 09:05", "3月7日 08:15", "2024年12月30日 23:59").
 QString LXCCHistoryListTimeText(const QDateTime &createdAt, const QString &sectionIdentifier,

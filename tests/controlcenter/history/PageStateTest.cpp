@@ -106,6 +106,51 @@ TEST(HistoryPageState, FiltersBySearchRecordingAndFavourite) {
     EXPECT_EQ(LXCCHistoryPageState::normalizedFilterKind(2), 2);
 }
 
+// A query that only adds to the one the records were listed for is matched against the listed
+// records alone; the answer must be the store's own, with the filter kept.
+TEST(HistoryPageState, NarrowingAQueryGivesWhatTheStoreWould) {
+    StoreScope scope;
+    LXHistoryRecordFields app = fields(QStringLiteral("app"), local(2026, 6, 10, 12), QStringLiteral("你好"));
+    app.targetApp = QStringLiteral("Budgeteer");
+    scope.add(make(app));
+    scope.add(record(QStringLiteral("cafe"), local(2026, 6, 10, 11), QStringLiteral("Café budget")));
+    scope.add(record(QStringLiteral("bus"), local(2026, 6, 10, 10), QStringLiteral("Take the bus")));
+    scope.add(record(QStringLiteral("zh"), local(2026, 6, 10, 9), QStringLiteral("第三季度预算")));
+    const struct {
+        const char *name;
+        QString listed;
+        QString query;
+        int filter;
+        bool narrows;
+    } cases[] = {
+        {"from nothing", QString(), QStringLiteral("bu"), 0, true},
+        {"one more letter", QStringLiteral("bu"), QStringLiteral("bud"), 0, true},
+        {"case and spaces differ", QStringLiteral(" Bu"), QStringLiteral("BUDG  "), 0, true},
+        {"an accent added", QStringLiteral("caf"), QStringLiteral("café"), 0, true},
+        {"a letter in front", QStringLiteral("us"), QStringLiteral("bus"), 0, true},
+        {"the same", QStringLiteral("第三"), QStringLiteral("第三"), 0, true},
+        {"under the favourites", QStringLiteral("b"), QStringLiteral("bu"), 2, true},
+        {"a letter taken away", QStringLiteral("bud"), QStringLiteral("bu"), 0, false},
+        {"emptied", QStringLiteral("bu"), QString(), 0, false},
+        {"another word", QStringLiteral("bus"), QStringLiteral("budget"), 0, false},
+    };
+    LXCCHistoryPageState state(platform::Defaults::standard());
+    state.toggleFavorite(QStringLiteral("app"));
+    state.toggleFavorite(QStringLiteral("bus"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        state.filterKind = c.filter;
+        state.query = c.listed;
+        state.records = state.filteredRecords(*scope.store, {});
+        state.query = c.query;
+        const std::optional<QList<LXHistoryRecord>> narrowed = state.recordsNarrowedFrom(c.listed);
+        ASSERT_EQ(narrowed.has_value(), c.narrows);
+        if (narrowed) {
+            EXPECT_EQ(identifiers(*narrowed), identifiers(state.filteredRecords(*scope.store, {})));
+        }
+    }
+}
+
 TEST(HistoryPageState, ListShowsEmptyDaysBeforeOlderRecordsUnlessNarrowed) {
     LXCCHistoryPageState state(platform::Defaults::standard());
     const QStringList all{"今天", "昨天", "前天", "更早记录"};

@@ -24,6 +24,17 @@ TEST(HistoryRecordText, DayGroupsAndTimeTextsAtAFixedClock) {
         {"tomorrow (clock changed)", local(2026, 6, 11, 8, 0), LXCCHistorySectionEarlier,
          QStringLiteral("6月11日 08:00")},
         {"no date", QDateTime(), LXCCHistorySectionEarlier, QStringLiteral("时间未知")},
+        // Records read from the file carry UTC times: the days are still the local ones.
+        {"today's first minute, in UTC", local(2026, 6, 10, 0, 0).toUTC(), LXCCHistorySectionToday,
+         QStringLiteral("00:00")},
+        {"yesterday's last minute, in UTC", local(2026, 6, 9, 23, 59).toUTC(), LXCCHistorySectionYesterday,
+         QStringLiteral("昨天 23:59")},
+        {"the day before's first minute", local(2026, 6, 8, 0, 0), LXCCHistorySectionDayBeforeYesterday,
+         QStringLiteral("前天 00:00")},
+        {"three days ago, last minute", local(2026, 6, 7, 23, 59), LXCCHistorySectionEarlier,
+         QStringLiteral("6月7日 23:59")},
+        {"tomorrow's first minute", local(2026, 6, 11, 0, 0), LXCCHistorySectionEarlier,
+         QStringLiteral("6月11日 00:00")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
