@@ -115,6 +115,7 @@ int main(int argc, char *argv[]) {
         watch.arm(controller->window());
         field->setText(query);
         keystrokes << watch.wait(clock);
+        std::printf("  %s %lld\n", qPrintable(query), keystrokes.constLast());
     }
     std::sort(keystrokes.begin(), keystrokes.end());
     std::printf(
