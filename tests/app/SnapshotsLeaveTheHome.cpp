@@ -200,7 +200,9 @@ TEST(SnapshotSwitches, LeaveEveryFileOfTheHomeAsItWas) {
             SCOPED_TRACE(arguments.join(QLatin1Char(' ')).toStdString());
             seedHome(now);
             const QMap<QString, Entry> before = tree();
-            Program program(arguments);
+            // The capsule's stress previews leave their captures in the temporary folder
+            // for the developer; here that is the test's own.
+            Program program(arguments, {{QStringLiteral("TMPDIR"), out.path()}});
             if (render || capsulePreview) {
                 EXPECT_EQ(program.waitForExit(60000), 0) << program.errorOutput().toStdString();
             } else {
