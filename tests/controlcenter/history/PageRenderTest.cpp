@@ -1,8 +1,10 @@
 #include "PageFixture.h"
 
 #include "controlcenter/history/LXCCHistoryListViews.h"
+#include "controlcenter/history/LXCCHistoryRecordText.h"
 #include "kit/LXCCInputView.h"
 
+#include <QApplication>
 #include <QUuid>
 
 using namespace historytest;
@@ -94,4 +96,29 @@ TEST_F(PageFixture, RendersEmptyWeekSearchAndFailedRecordLightAndDark) {
     EXPECT_TRUE(page->detailUsesSideBySideLayout());
     for (bool dark : {false, true})
         render(QStringLiteral("wide-detail"), dark);
+}
+
+// A favourite's heart, the pointer's heart on another row, a folded day and the keyboard's
+// border on the first header, at the smallest window and a large one.
+TEST_F(PageFixture, RendersHeartsAFoldedDayAndTheKeyboardFocus) {
+    build();
+    QString failed;
+    addWeek(*scope, *recovery, &failed);
+    page->reloadHistoryPage();
+    page->favoriteToggled(failed);
+    page->sectionToggled(LXCCHistorySectionYesterday);
+    QApplication::setActiveWindow(window.get());
+    list()->setFocus(Qt::TabFocusReason);
+    kittest::move(list()->viewport(), rowRect(QStringLiteral("r02")).center());
+    ASSERT_TRUE(list()->showsFavorite(itemOf(QStringLiteral("r02"))));
+    const struct {
+        double width;
+        double height;
+        const char *name;
+    } sizes[] = {{LXCCMinimumWindowWidth, LXCCMinimumWindowHeight, "marks"}, {1404, 760, "marks-large"}};
+    for (const auto &size : sizes) {
+        resizeWindow(size.width, size.height);
+        for (bool dark : {false, true})
+            EXPECT_FALSE(render(QString::fromLatin1(size.name), dark).isNull());
+    }
 }
