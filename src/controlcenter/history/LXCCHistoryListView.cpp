@@ -8,6 +8,7 @@
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QToolTip>
 
@@ -71,10 +72,33 @@ LXCCHistoryListView::LXCCHistoryListView(LXCCHistoryListModel *model, QWidget *p
     // After the view's own reset handling, which forgets the current item.
     connect(model, &QAbstractItemModel::modelAboutToBeReset, this, &LXCCHistoryListView::rememberFocus);
     connect(model, &QAbstractItemModel::modelReset, this, &LXCCHistoryListView::restoreFocus);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &LXCCHistoryListView::selectionChangedElsewhere);
+}
+
+// Assistive technologies select and unselect items themselves: a row they select is activated
+// like a click, and anything else puts the page's selection back.
+void LXCCHistoryListView::selectionChangedElsewhere(const QItemSelection &selected,
+                                                    const QItemSelection &deselected) {
+    if (applyingSelection_)
+        return;
+    const QModelIndexList chosen = selected.indexes();
+    const QString record = chosen.isEmpty()
+                               ? QString()
+                               : chosen.first().data(LXCCHistoryListModel::RecordIdentifierRole).toString();
+    if (!record.isEmpty()) {
+        emit rowActivated(record);
+        return;
+    }
+    const QModelIndexList dropped = deselected.indexes();
+    setSelectedRecord(dropped.isEmpty()
+                          ? QString()
+                          : dropped.first().data(LXCCHistoryListModel::RecordIdentifierRole).toString());
 }
 
 void LXCCHistoryListView::setSelectedRecord(const QString &recordIdentifier) {
-    const int item = recordIdentifier.isNull() ? -1 : model_->itemOfRecord(recordIdentifier);
+    const QScopedValueRollback applying(applyingSelection_, true);
+    const int item = recordIdentifier.isEmpty() ? -1 : model_->itemOfRecord(recordIdentifier);
     if (item < 0) {
         selectionModel()->clearSelection();
         return;
@@ -302,7 +326,8 @@ void LXCCHistoryListView::focusInEvent(QFocusEvent *event) {
         keyboardFocus_ = LXCCIsKeyboardFocusReason(event->reason());
         updateItem(currentIndex().row());
     }
-    if (currentIndex().isValid())
+    // A click shows what it clicked; only the keyboard brings its place into view.
+    if (currentIndex().isValid() && LXCCIsKeyboardFocusReason(event->reason()))
         scrollTo(currentIndex());
 }
 

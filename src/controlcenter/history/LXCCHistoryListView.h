@@ -13,8 +13,9 @@ class LXCCHistoryListModel;
 // a hovered or a selected row. Up and Down move to the neighbouring row, skipping headers, and
 // activate it; Return, Space and keypad Enter activate the item (or heart) that has the focus;
 // Tab and Shift-Tab walk headers, rows and shown hearts before leaving the list. The
-// selection is the page's: it is set with setSelectedRecord only. Assistive technologies see
-// each item with the model's accessible text.
+// selection is the page's: it is set with setSelectedRecord; a row that assistive
+// technologies select is activated instead. They see each item with the model's accessible
+// text.
 class LXCCHistoryListView : public QListView {
     Q_OBJECT
 public:
@@ -68,6 +69,7 @@ private:
     // The neighbouring row above or below; -1 when there is none.
     int neighbourRow(int item, int step) const;
     void updateItem(int item);
+    void selectionChangedElsewhere(const QItemSelection &selected, const QItemSelection &deselected);
     // Across a model reset the focus stays on the same record or group.
     void rememberFocus();
     void restoreFocus();
@@ -77,6 +79,7 @@ private:
     int pressedHeart_ = -1;
     bool heartFocused_ = false;
     bool keyboardFocus_ = false;
+    bool applyingSelection_ = false;
     QString focusedRecord_;
     QString focusedSection_;
 };

@@ -195,10 +195,21 @@ TEST_F(PageFixture, EachItemReadsOutItsTextAndTheSelection) {
         EXPECT_EQ(item->text(QAccessible::Description), expected[i].description);
         EXPECT_EQ(bool(item->state().selected), expected[i].selected);
     }
+
+    // Their select action chooses the record as a click does; unselecting keeps it.
+    QAccessibleActionInterface *ok = listInterface->child(2)->actionInterface();
+    ASSERT_NE(ok, nullptr);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        ok->doAction(QAccessibleActionInterface::toggleAction());
+        EXPECT_EQ(page->state().selectedIdentifier, QStringLiteral("ok"));
+        EXPECT_EQ(list()->selectedRecord(), QStringLiteral("ok"));
+        EXPECT_FALSE(listInterface->child(1)->state().selected);
+    }
 }
 
-// The pointer's heart goes when the list scrolls from under it or the pointer leaves; the
-// wheel over the list is the column's.
+// The pointer's heart goes when the list scrolls from under it or the pointer leaves; a click
+// does not scroll; the wheel over the list is the column's.
 TEST_F(PageFixture, HoverHeartAndWheelFollowThePointer) {
     for (int i = 0; i < 12; ++i)
         scope->add(record(QStringLiteral("r%1").arg(i), local(2026, 6, 10, 14).addSecs(-600 * i)));
@@ -214,6 +225,13 @@ TEST_F(PageFixture, HoverHeartAndWheelFollowThePointer) {
     EXPECT_TRUE(list()->showsFavorite(item));
     kittest::leave(list()->viewport());
     EXPECT_FALSE(list()->showsFavorite(item));
+
+    // A click on a row shows that row where it is: the list does not jump to the selection.
+    QApplication::setActiveWindow(window.get());
+    scroller->setValue(200);
+    clickRow(QStringLiteral("r5"));
+    EXPECT_EQ(page->state().selectedIdentifier, QStringLiteral("r5"));
+    EXPECT_EQ(scroller->value(), 200);
 
     // Qt hands a wheel event the list leaves to its parents, up to the column's scroll view.
     const QPointF centre = rowRect(QStringLiteral("r1")).center();
