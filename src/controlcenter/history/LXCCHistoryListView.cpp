@@ -303,8 +303,9 @@ void LXCCHistoryListView::keyPressEvent(QKeyEvent *event) {
         if (next < 0)
             return;
         setFocusSlot({next, false}, false);
-        scrollTo(model_->index(next));
         activate({next, false});
+        // After the selection's own layout pass, which may move the column.
+        scrollTo(currentIndex());
         return;
     }
     if (current >= 0 && LXCCControl::isActivationKey(event)) {

@@ -240,3 +240,28 @@ TEST_F(PageFixture, HoverHeartAndWheelFollowThePointer) {
     QCoreApplication::sendEvent(list()->viewport(), &wheel);
     EXPECT_FALSE(wheel.isAccepted());
 }
+
+// The column scrolls to the row the arrows move to, and to the first header when Tab enters; a
+// click at the end of the list leaves it where it is.
+TEST_F(PageFixture, TheKeyboardBringsItsPlaceIntoView) {
+    for (int i = 0; i < 12; ++i)
+        scope->add(record(QStringLiteral("r%1").arg(i), local(2026, 6, 10, 14).addSecs(-600 * i)));
+    build();
+    QApplication::setActiveWindow(window.get());
+    QScrollBar *scroller = views.list->verticalScrollBar();
+    for (int i = 0; i < 11; ++i)
+        kittest::key(list(), Qt::Key_Down);
+    ASSERT_EQ(page->state().selectedIdentifier, QStringLiteral("r11"));
+    const QRect last = rowRect(QStringLiteral("r11"));
+    EXPECT_GE(last.top(), scroller->value());
+    EXPECT_LE(last.bottom(), scroller->value() + views.list->viewport()->height());
+    // Choosing a row lays the window out again; the column stays where it was.
+    const int bottom = scroller->value();
+    clickRow(QStringLiteral("r10"));
+    EXPECT_EQ(page->state().selectedIdentifier, QStringLiteral("r10"));
+    EXPECT_EQ(scroller->value(), bottom);
+
+    page->searchInput()->activeField()->setFocus();
+    list()->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(scroller->value(), 0);
+}
