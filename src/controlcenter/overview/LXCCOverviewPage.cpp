@@ -4,6 +4,7 @@
 #include "controlcenter/LXControlCenterWindowController.h"
 #include "controlcenter/layout/LXCCAdaptiveLayout.h"
 #include "controlcenter/overview/LXCCControlCenterPreview.h"
+#include "controlcenter/overview/LXCCOverviewFigures.h"
 #include "controlcenter/overview/LXCCOverviewFormat.h"
 #include "controlcenter/overview/LXCCOverviewHeroViews.h"
 #include "controlcenter/overview/LXCCOverviewRhythmView.h"
@@ -88,8 +89,15 @@ void animate(QWidget *view, int milliseconds, std::function<void(double)> step) 
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
-void addHero(LXControlCenterWindowController &controller, QWidget *document, const QString &periodName,
-             const LXCCOverviewSummary &summary) {
+struct HeroViews {
+    LXCCTextLabel *estimate = nullptr;
+    LXCCTextLabel *range = nullptr;
+    QList<QWidget *> metricColumns;
+    QList<QLabel *> metricValues;
+};
+
+// The hero with its texts and metric values left for the figures.
+HeroViews addHero(LXControlCenterWindowController &controller, QWidget *document, const QString &periodName) {
     LXCCRoundedView *hero =
         controller.roundedViewWithFrame(QRectF(30, 0, 696, 184), clear(), 18, LXCCColor());
     named(hero, kHeroIdentifier)->setParent(document);
@@ -99,17 +107,13 @@ void addHero(LXControlCenterWindowController &controller, QWidget *document, con
         named(new LXCCOverviewHeroBackgroundView(hero), QStringLiteral("overview-hero-background"));
     LXCCSetFrame(background, bounds);
 
-    const bool counted = summary.count > 0;
+    HeroViews views;
     LXCCAddLabel(hero, QStringLiteral("%1，Brindlecove 大约为你节省").arg(periodName),
                  QRectF(24, 25, 360, 18), 12.5, QFont::Medium, LXCCAccent());
-    LXCCAddLabel(hero, counted ? LXCCOverviewDurationDisplay(summary.savedCentral) : QStringLiteral("—"),
-                 QRectF(24, 51, 350, 42), 30, QFont::DemiBold, LXCCCardTitleText());
-    LXCCAddLabel(hero,
-                 counted ? QStringLiteral("合理范围约 %1 – %2")
-                               .arg(LXCCOverviewDurationDisplay(summary.savedLower),
-                                    LXCCOverviewDurationDisplay(summary.savedUpper))
-                         : QStringLiteral("完成一次语音输入后开始统计"),
-                 QRectF(24, 98, 350, 17), 11.5, QFont::Normal, LXCCSecondaryText());
+    views.estimate =
+        LXCCAddLabel(hero, QString(), QRectF(24, 51, 350, 42), 30, QFont::DemiBold, LXCCCardTitleText());
+    views.range =
+        LXCCAddLabel(hero, QString(), QRectF(24, 98, 350, 17), 11.5, QFont::Normal, LXCCSecondaryText());
 
     auto *wave = named(new LXCCOverviewWaveformView(hero), QStringLiteral("overview-hero-wave"));
     LXCCSetFrame(wave, LXCCOverviewHeroHaloRect(bounds, 2));
@@ -119,70 +123,80 @@ void addHero(LXControlCenterWindowController &controller, QWidget *document, con
                                                             LXCCAccent().withAlpha(0.08));
     named(band, QStringLiteral("overview-hero-metrics"))->setParent(hero);
 
-    const struct {
-        QString title;
-        QString value;
-    } metrics[] = {
-        {QStringLiteral("完成文字"),
-         QStringLiteral("%1字").arg(LXCCOverviewIntegerDisplay(summary.characters))},
-        {QStringLiteral("完成表达"), QStringLiteral("%1次").arg(LXCCOverviewIntegerDisplay(summary.count))},
-        {QStringLiteral("口述时长"), LXCCOverviewDurationDisplay(summary.recordingSeconds)},
-    };
+    const QString titles[] = {QStringLiteral("完成文字"), QStringLiteral("完成表达"),
+                              QStringLiteral("口述时长")};
     for (int i = 0; i < 3; ++i) {
         LXCCFlippedView *column =
             clearView(band, LXCCOverviewMetricColumnFrame(i, bandFrame.width(), bandFrame.height()),
                       QStringLiteral("overview-hero-metric-column"));
-        named(LXCCAddLabel(column, metrics[i].value, QRectF(0, 7.5, 1, 18), 12.5, QFont::DemiBold,
-                           LXCCCardTitleText()),
-              QStringLiteral("overview-hero-metric-value"));
-        named(LXCCAddLabel(column, metrics[i].title, QRectF(0, 9.5, 1, 16), 10.5, QFont::Normal,
-                           LXCCSecondaryText()),
-              QStringLiteral("overview-hero-metric-title"));
-        LXCCLayoutOverviewMetricColumn(column);
+        views.metricColumns << column;
+        views.metricValues << named(LXCCAddLabel(column, QString(), QRectF(0, 7.5, 1, 18), 12.5,
+                                                 QFont::DemiBold, LXCCCardTitleText()),
+                                    QStringLiteral("overview-hero-metric-value"));
+        named(
+            LXCCAddLabel(column, titles[i], QRectF(0, 9.5, 1, 16), 10.5, QFont::Normal, LXCCSecondaryText()),
+            QStringLiteral("overview-hero-metric-title"));
     }
+    return views;
 }
 
-void addRhythmCard(LXControlCenterWindowController &controller, QWidget *row, const QString &periodName,
-                   const LXCCOverviewTrend &trend) {
+struct RhythmViews {
+    LXCCTextLabel *total = nullptr;
+    LXCCOverviewRhythmView *chart = nullptr;
+};
+
+// The rhythm card with its total and chart left for the figures.
+RhythmViews addRhythmCard(LXControlCenterWindowController &controller, QWidget *row,
+                          const QString &periodName) {
     LXCCRoundedView *card = controller.card(QRectF(0, 0, 430, 210));
     named(card, QStringLiteral("overview-rhythm-card"))->setParent(row);
     LXCCAddLabel(card, QStringLiteral("%1表达节奏").arg(periodName), QRectF(20, 17, 230, 18), 13.5,
                  QFont::Medium, LXCCCardTitleText());
-    double total = 0;
-    for (const quint64 value : trend.values)
-        total += double(value);
-    LXCCTextLabel *totalLabel =
-        LXCCAddLabel(card, QStringLiteral("%1字").arg(LXCCOverviewCompactIntegerDisplay(total)),
-                     QRectF(278, 17, 132, 18), 11.5, QFont::Medium, LXCCSecondaryText());
-    totalLabel->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    named(totalLabel, QStringLiteral("overview-rhythm-total"));
+    RhythmViews views;
+    views.total =
+        LXCCAddLabel(card, QString(), QRectF(278, 17, 132, 18), 11.5, QFont::Medium, LXCCSecondaryText());
+    views.total->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    named(views.total, QStringLiteral("overview-rhythm-total"));
 
-    auto *chart = named(new LXCCOverviewRhythmView(card), QStringLiteral("overview-rhythm-visual"));
-    LXCCSetFrame(chart, QRectF(20, 47, 390, 142));
-    chart->setValues(trend.values);
-    chart->setLabels(trend.labels);
-    chart->setAxisLabels(trend.axisLabels);
+    views.chart = named(new LXCCOverviewRhythmView(card), QStringLiteral("overview-rhythm-visual"));
+    LXCCSetFrame(views.chart, QRectF(20, 47, 390, 142));
+    return views;
 }
 
-void addHighlightsCard(LXControlCenterWindowController &controller, QWidget *row, const QString &periodName,
-                       const QStringList &highlights) {
+// The highlights card with its three texts left for the figures.
+QList<QLabel *> addHighlightsCard(LXControlCenterWindowController &controller, QWidget *row,
+                                  const QString &periodName) {
     LXCCRoundedView *card = controller.card(QRectF(446, 0, 250, 210));
     named(card, QStringLiteral("overview-highlights-card"))->setParent(row);
     LXCCAddLabel(card, QStringLiteral("%1亮点").arg(periodName), QRectF(18, 17, 180, 18), 13.5, QFont::Medium,
                  LXCCCardTitleText());
-    for (int i = 0; i < highlights.size(); ++i) {
+    QList<QLabel *> texts;
+    for (int i = 0; i < 3; ++i) {
         const double y = 52 + 49 * i;
         // Named for the layout, which spreads the rows over a taller card.
         named(controller.roundedViewWithFrame(QRectF(18, y + 2, 4, 31),
                                               LXCCAccent().withAlpha(0.34 + 0.17 * i), 2, LXCCColor()),
               QStringLiteral("overview-highlight-bar"))
             ->setParent(card);
-        LXCCWrappingLabel *text = named(
-            LXCCWrapLabel(highlights[i], 11.5, QFont::Medium, LXCCPrimaryText(), QRectF(32, y, 198, 38)),
-            QStringLiteral("overview-highlight-text"));
+        LXCCWrappingLabel *text =
+            named(LXCCWrapLabel(QString(), 11.5, QFont::Medium, LXCCPrimaryText(), QRectF(32, y, 198, 38)),
+                  QStringLiteral("overview-highlight-text"));
         text->setMaximumNumberOfLines(2);
         text->setParent(card);
+        texts << text;
     }
+    return texts;
+}
+
+// The comparison, the application used most and the rhythm of the days.
+QStringList highlightTexts(const LXCCOverviewFigures &figures) {
+    const LXCCOverviewSummary &summary = figures.summary;
+    return {figures.comparison,
+            summary.topApp == LXCCOverviewNothingYet ? QStringLiteral("还没有形成最常使用的应用")
+                                                     : QStringLiteral("最常在 %1 中使用").arg(summary.topApp),
+            summary.count > 0 ? QStringLiteral("%1个活跃日 · %2最集中")
+                                    .arg(LXCCOverviewIntegerDisplay(summary.activeDays), summary.peakTime)
+                              : QStringLiteral("完成记录后会显示你的活跃节奏")};
 }
 
 } // namespace
@@ -208,6 +222,14 @@ void LXCCOverviewPage::setEnvironment(Environment environment) {
         };
     if (!m_environment.calendar)
         m_environment.calendar = [] { return LXCCOverviewCalendar(); };
+    LXCCOverviewFiguresSource::Options figureOptions;
+    figureOptions.countsInBackground = m_environment.countsInBackground;
+    if (!figureOptions.countsInBackground && LXCCIsControlCenterPreview())
+        figureOptions.countsInBackground = [](qsizetype) { return false; };
+    m_figures = std::make_unique<LXCCOverviewFiguresSource>(std::move(figureOptions), [this] {
+        if (const std::optional<LXCCOverviewFigures> figures = m_figures->figures(m_period))
+            showFigures(*figures);
+    });
 }
 
 QWidget *LXCCOverviewPage::buildPage() {
@@ -243,12 +265,8 @@ QWidget *LXCCOverviewPage::buildPage() {
 
     // One clock reading and one list of records for every number of the page.
     const QDateTime now = m_environment.now();
-    const QList<LXHistoryRecord> records = m_environment.records();
     const LXCCOverviewCalendar calendar = m_environment.calendar();
-    const QDateTime start = LXCCOverviewPeriodStart(m_period, now, records, calendar);
-    const LXCCOverviewSummary summary =
-        LXCCOverviewSummaryForRecords(LXCCOverviewRecordsInRange(records, start, std::nullopt), calendar);
-    const LXCCOverviewTrend trend = LXCCOverviewTrendForPeriod(records, m_period, now, start, calendar);
+    m_figures->update({m_environment.records(), m_period, now, calendar});
     const QString periodName = LXCCOverviewPeriodName(m_period);
 
     auto *scrollView = new LXCCScrollView(page);
@@ -259,27 +277,73 @@ QWidget *LXCCOverviewPage::buildPage() {
     LXCCLayer(document, clear(), 0, LXCCColor(), 0);
     scrollView->setDocumentView(document);
 
-    addHero(owner, document, periodName, summary);
-
-    const QString comparison = LXCCOverviewComparisonText(records, m_period, now, start, summary, calendar);
-    const QString application = summary.topApp == LXCCOverviewNothingYet
-                                    ? QStringLiteral("还没有形成最常使用的应用")
-                                    : QStringLiteral("最常在 %1 中使用").arg(summary.topApp);
-    const QString rhythm = summary.count > 0
-                               ? QStringLiteral("%1个活跃日 · %2最集中")
-                                     .arg(LXCCOverviewIntegerDisplay(summary.activeDays), summary.peakTime)
-                               : QStringLiteral("完成记录后会显示你的活跃节奏");
+    const HeroViews hero = addHero(owner, document, periodName);
 
     // The cards' shadows are painted by the row, which does not clip its own layer.
     LXCCFlippedView *row = clearView(document, QRectF(30, 200, 696, 210), kContentRowIdentifier);
     LXCCViewLayer::ensure(row)->masksToBounds = false;
-    addRhythmCard(owner, row, periodName, trend);
-    addHighlightsCard(owner, row, periodName, {comparison, application, rhythm});
+    const RhythmViews rhythm = addRhythmCard(owner, row, periodName);
+    const QList<QLabel *> highlights = addHighlightsCard(owner, row, periodName);
+
+    m_views = {hero.estimate,
+               hero.range,
+               {hero.metricColumns.cbegin(), hero.metricColumns.cend()},
+               {hero.metricValues.cbegin(), hero.metricValues.cend()},
+               rhythm.total,
+               rhythm.chart,
+               {highlights.cbegin(), highlights.cend()}};
+    // Until the first count arrives, the page is that of an empty history.
+    showFigures(
+        m_figures->figures(m_period).value_or(LXCCOverviewFiguresForRecords({}, m_period, now, calendar)));
     return page;
+}
+
+void LXCCOverviewPage::showFigures(const LXCCOverviewFigures &figures) {
+    const LXCCOverviewSummary &summary = figures.summary;
+    const bool counted = summary.count > 0;
+    if (m_views.estimate)
+        m_views.estimate->setText(counted ? LXCCOverviewDurationDisplay(summary.savedCentral)
+                                          : QStringLiteral("—"));
+    if (m_views.range)
+        m_views.range->setText(counted ? QStringLiteral("合理范围约 %1 – %2")
+                                             .arg(LXCCOverviewDurationDisplay(summary.savedLower),
+                                                  LXCCOverviewDurationDisplay(summary.savedUpper))
+                                       : QStringLiteral("完成一次语音输入后开始统计"));
+
+    const QString values[] = {QStringLiteral("%1字").arg(LXCCOverviewIntegerDisplay(summary.characters)),
+                              QStringLiteral("%1次").arg(LXCCOverviewIntegerDisplay(summary.count)),
+                              LXCCOverviewDurationDisplay(summary.recordingSeconds)};
+    for (qsizetype i = 0; i < m_views.metricValues.size() && i < 3; ++i) {
+        if (m_views.metricValues[i])
+            m_views.metricValues[i]->setText(values[i]);
+        if (i < m_views.metricColumns.size() && m_views.metricColumns[i])
+            LXCCLayoutOverviewMetricColumn(m_views.metricColumns[i]);
+    }
+
+    if (m_views.rhythmTotal) {
+        double total = 0;
+        for (const quint64 value : figures.trend.values)
+            total += double(value);
+        m_views.rhythmTotal->setText(QStringLiteral("%1字").arg(LXCCOverviewCompactIntegerDisplay(total)));
+    }
+    if (m_views.chart) {
+        m_views.chart->setValues(figures.trend.values);
+        m_views.chart->setLabels(figures.trend.labels);
+        m_views.chart->setAxisLabels(figures.trend.axisLabels);
+    }
+
+    const QStringList highlights = highlightTexts(figures);
+    for (qsizetype i = 0; i < m_views.highlights.size() && i < highlights.size(); ++i)
+        if (m_views.highlights[i])
+            m_views.highlights[i]->setText(highlights[i]);
 }
 
 void LXCCOverviewPage::pageDidEnterFromAnotherPage() {
     animateOverviewPage(controller().page(LXCCPageOverview), false);
+}
+
+void LXCCOverviewPage::windowWillClose() {
+    m_figures->releaseRecords();
 }
 
 void LXCCOverviewPage::overviewPeriodChanged(int segment) {

@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -103,7 +104,9 @@ quint64 LXCCOverviewTextCharacterCount(const QString &text) {
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     qsizetype from = 0;
     for (qsizetype to = finder.toNextBoundary(); to != -1; to = finder.toNextBoundary()) {
-        if (!platform::isBlank(text.mid(from, to - from)))
+        // Blank when every code unit is white space, as trimming would find it.
+        const QStringView grapheme = QStringView(text).sliced(from, to - from);
+        if (std::any_of(grapheme.begin(), grapheme.end(), [](QChar unit) { return !unit.isSpace(); }))
             ++count;
         from = to;
     }

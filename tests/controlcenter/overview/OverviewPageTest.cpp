@@ -81,6 +81,7 @@ protected:
         environment.accessibilityTrusted = [this] { return trusted; };
         environment.animationsAllowed = [this] { return animations; };
         environment.calendar = [] { return LXCCOverviewCalendar(QTimeZone(kZone)); };
+        environment.countsInBackground = [this](qsizetype) { return countsInBackground; };
         page->setEnvironment(std::move(environment));
     }
 
@@ -124,6 +125,7 @@ protected:
     QDateTime now = fixedNow();
     bool trusted = true;
     bool animations = false;
+    bool countsInBackground = false;
 };
 
 TEST_F(OverviewPageFixture, EmptyHistoryShowsWhereCountingStarts) {
@@ -257,6 +259,33 @@ TEST_F(OverviewPageFixture, AHistoryChangeWhileShownRebuildsTheNumbers) {
     platform::NotificationCenter::defaultCenter().post(LXHistoryStoreDidChangeNotification);
     EXPECT_TRUE(runUntil([&] { return columnTexts().value(1) == QStringLiteral("1次"); }));
     EXPECT_EQ(columnTexts(), (QStringList{"12字", "1次", "0分钟"}));
+}
+
+// A large history is counted away from the page's build: the page shows an empty history until
+// the store has loaded and the count arrives, and after a change it keeps what it showed until
+// the new count replaces it.
+TEST_F(OverviewPageFixture, CountedInTheBackgroundThePageFillsInAfterTheStoreLoads) {
+    countsInBackground = true;
+    harness.controller->showPage(LXCCPageOverview);
+    EXPECT_EQ(columnTexts(), (QStringList{"0字", "0次", "0分钟"}));
+    EXPECT_TRUE(texts().contains(QStringLiteral("完成一次语音输入后开始统计")));
+
+    records = {record(at(kZone, 2026, 12, 16, 9), characters(12))};
+    platform::NotificationCenter::defaultCenter().post(
+        LXHistoryStoreDidChangeNotification, {}, {{LXHistoryStoreChangeReasonKey, QStringLiteral("load")}});
+    EXPECT_TRUE(runUntil([&] { return columnTexts().value(1) == QStringLiteral("1次"); }));
+    EXPECT_FALSE(page->figuresArePending());
+    EXPECT_EQ(columnTexts(), (QStringList{"12字", "1次", "0分钟"}));
+    EXPECT_TRUE(texts().contains(QStringLiteral("1个活跃日 · 上午 6–12点最集中")));
+    EXPECT_EQ(find<LXCCOverviewRhythmView>(QStringLiteral("overview-rhythm-visual"))->values(),
+              (QList<quint64>{0, 0, 12, 0, 0, 0, 0}));
+
+    records << record(at(kZone, 2026, 12, 15, 9), characters(30));
+    show();
+    EXPECT_TRUE(page->figuresArePending());
+    EXPECT_EQ(columnTexts(), (QStringList{"12字", "1次", "0分钟"}));
+    EXPECT_TRUE(runUntil([&] { return columnTexts().value(1) == QStringLiteral("2次"); }));
+    EXPECT_EQ(columnTexts(), (QStringList{"42字", "2次", "0分钟"}));
 }
 
 TEST_F(OverviewPageFixture, EntranceSlidesTheHeroAndCardsUpWhenArrivingFromAnotherPage) {
