@@ -20,10 +20,14 @@ void boxBlur(QImage &alpha, int halfWidth, bool alongRows) {
     const int length = alongRows ? width : height;
     const int window = 2 * halfWidth + 1;
     std::vector<int> source(size_t(length), 0);
+    // Straight through the bits: scanLine() checks for a detach on every call.
+    uchar *const bits = alpha.bits();
+    const qsizetype stride = alpha.bytesPerLine();
+    const qsizetype lineStep = alongRows ? stride : 1;
+    const qsizetype pixelStep = alongRows ? 1 : stride;
     for (int line = 0; line < lines; ++line) {
-        const auto at = [&](int i) -> uchar & {
-            return alongRows ? alpha.scanLine(line)[i] : alpha.scanLine(i)[line];
-        };
+        uchar *const first = bits + line * lineStep;
+        const auto at = [&](int i) -> uchar & { return first[i * pixelStep]; };
         for (int i = 0; i < length; ++i)
             source[size_t(i)] = at(i);
         int sum = 0;
