@@ -2,7 +2,13 @@
 // tray action (the window made and the page shown) to the window's first paint, for every
 // page, and from a keystroke in the history page's search to the list painted again.
 //
-//   controlcenter_bench
+//   controlcenter_bench            every page, then the search
+//   controlcenter_bench PAGE...    only these pages
+//
+// Each page is measured twice in a process of its own: as the first window the process opens
+// (what the first tray action costs: fonts, shadows and styles are made then) and once more
+// after that window was closed and destroyed. For the overview the time until its figures,
+// counted in the background, are painted follows in brackets.
 //
 // The caller provides the display (bench/launch.sh starts Xvfb).
 
@@ -11,6 +17,7 @@
 #include "controlcenter/LXControlCenterWindowController.h"
 #include "controlcenter/history/LXCCHistoryControlCenterPage.h"
 #include "controlcenter/history/LXCCHistoryPage.h"
+#include "controlcenter/overview/LXCCOverviewPage.h"
 #include "kit/LXCCInputView.h"
 #include "pipeline/LXHistoryStore.h"
 #include "platform/Defaults.h"
@@ -21,43 +28,54 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace {
 
 constexpr int kRecords = 10000;
 
-// Notes the first paint of any widget of one window after it was armed.
+// Notes the first paint of any widget of one window after it was armed (and, when a condition
+// is given, once the condition holds).
 class PaintWatch : public QObject {
 public:
-    void arm(QWidget *window) {
+    void arm(QWidget *window, std::function<bool()> ready = {}) {
         window_ = window;
+        ready_ = std::move(ready);
         painted_ = false;
     }
     // Milliseconds on `clock` until the watched window painted; -1 after five seconds.
     qint64 wait(const QElapsedTimer &clock) {
+        clock_ = &clock;
         while (!painted_ && clock.elapsed() < 5000)
             QApplication::processEvents(QEventLoop::AllEvents, 5);
-        return painted_ ? clock.elapsed() : -1;
+        clock_ = nullptr;
+        return painted_ ? paintedAt_ : -1;
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
-        if (event->type() == QEvent::Paint && window_) {
+        if (event->type() == QEvent::Paint && window_ && !painted_ && clock_) {
             auto *widget = qobject_cast<QWidget *>(watched);
-            if (widget && widget->window() == window_)
+            if (widget && widget->window() == window_ && (!ready_ || ready_())) {
                 painted_ = true;
+                paintedAt_ = clock_->elapsed();
+            }
         }
         return false;
     }
 
 private:
     QWidget *window_ = nullptr;
+    std::function<bool()> ready_;
+    const QElapsedTimer *clock_ = nullptr;
     bool painted_ = false;
+    qint64 paintedAt_ = -1;
 };
 
 } // namespace
@@ -83,20 +101,48 @@ int main(int argc, char *argv[]) {
     defaults.set(LXHistoryMaxEntriesDefaultsKey, 0);
     LXHistoryStore::sharedStore().waitUntilLoaded();
     QApplication::processEvents();
-    std::printf("history: %lld records\n", qlonglong(LXHistoryStore::sharedStore().records().size()));
 
     PaintWatch watch;
     app.installEventFilter(&watch);
-    std::printf("Control Center, tray action to first paint:\n");
+    const QStringList pages = QApplication::arguments().mid(1);
+    if (!pages.isEmpty()) {
+        for (const QString &page : pages) {
+            std::printf("  %-14s", qPrintable(page));
+            for (int opening = 0; opening < 2; ++opening) {
+                QElapsedTimer clock;
+                clock.start();
+                auto controller = std::make_unique<LXControlCenterWindowController>(nullptr);
+                watch.arm(controller->window());
+                controller->showPage(page);
+                const qint64 painted = watch.wait(clock);
+                std::printf(" %5lld ms", painted);
+                const auto *overview =
+                    dynamic_cast<const LXCCOverviewPage *>(controller->pageObject(LXCCPageOverview));
+                if (page == LXCCPageOverview && overview) {
+                    qint64 filled = painted;
+                    if (overview->figuresArePending()) {
+                        watch.arm(controller->window(),
+                                  [overview] { return !overview->figuresArePending(); });
+                        filled = watch.wait(clock);
+                    }
+                    std::printf(" (%5lld ms)", filled);
+                }
+                controller.reset();
+                QApplication::processEvents();
+            }
+            std::printf("\n");
+        }
+        return 0;
+    }
+
+    std::printf("history: %lld records\n", qlonglong(LXHistoryStore::sharedStore().records().size()));
+    std::printf("Control Center, tray action to first paint, first window of the process and again:\n");
+    std::fflush(stdout);
     for (const QString &page : LXCCPageIdentifiers()) {
-        QElapsedTimer clock;
-        clock.start();
-        auto controller = std::make_unique<LXControlCenterWindowController>(nullptr);
-        watch.arm(controller->window());
-        controller->showPage(page);
-        std::printf("  %-14s %5lld ms\n", qPrintable(page), watch.wait(clock));
-        controller.reset();
-        QApplication::processEvents();
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QApplication::applicationFilePath(), {page});
+        child.waitForFinished(-1);
     }
 
     auto controller = std::make_unique<LXControlCenterWindowController>(nullptr);
