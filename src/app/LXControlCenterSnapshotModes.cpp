@@ -9,17 +9,23 @@
 #include "controlcenter/styles/LXCCPolishStylesPage.h"
 #include "kit/LXCCAppearance.h"
 #include "kit/LXCCWindow.h"
+#include "pipeline/LXHistoryStore.h"
 
 #include <QApplication>
 #include <QScreen>
 
 namespace {
 
-std::unique_ptr<LXControlCenterWindowController> snapshotController(bool dark, bool onScreen) {
-    if (dark)
+std::unique_ptr<LXControlCenterWindowController> snapshotController(const LXControlCenterSnapshot &snapshot,
+                                                                    bool onScreen) {
+    if (snapshot.dark)
         LXCCSetAppearanceMode(platform::AppearanceMode::Dark);
+    // The history store reads its file on a thread of its own; a render has no event loop to
+    // hear that the load ended, so the pages are built once every stored record is there.
+    LXHistoryStore::sharedStore().waitUntilLoaded();
     LXControlCenterWindowController::Options options;
     options.onScreen = onScreen;
+    options.snapshotListsStoredHistory = snapshot.storedHistory;
     return std::make_unique<LXControlCenterWindowController>(nullptr, std::move(options));
 }
 
@@ -33,12 +39,12 @@ QString LXControlCenterSnapshotPage(const QString &page) {
     return page;
 }
 
-int LXRunControlCenterPreview(const QString &page, bool dark) {
+int LXRunControlCenterPreview(const LXControlCenterSnapshot &snapshot) {
     LXSetActivationPolicy(LXActivationPolicy::Regular);
     const std::unique_ptr<LXMainMenu> menu = LXInstallMainMenu();
-    const std::unique_ptr<LXControlCenterWindowController> controller = snapshotController(dark, true);
-    controller->showPage(LXControlCenterSnapshotPage(page));
-    if (page == LXCCPagePolishStyleEditor)
+    const std::unique_ptr<LXControlCenterWindowController> controller = snapshotController(snapshot, true);
+    controller->showPage(LXControlCenterSnapshotPage(snapshot.page));
+    if (snapshot.page == LXCCPagePolishStyleEditor)
         controller->showAddCustomPolishStyleEditor();
     controller->window()->raise();
     controller->window()->activateWindow();
@@ -46,12 +52,12 @@ int LXRunControlCenterPreview(const QString &page, bool dark) {
     return 0;
 }
 
-int LXRenderControlCenterPreview(const char *path, const QString &page, bool dark) {
+int LXRenderControlCenterPreview(const char *path, const LXControlCenterSnapshot &snapshot) {
     if (!path || !*path)
         return 2;
     LXSetActivationPolicy(LXActivationPolicy::Accessory);
-    const std::unique_ptr<LXControlCenterWindowController> controller = snapshotController(dark, false);
-    if (page == LXCCPagePolishStyleEditor) {
+    const std::unique_ptr<LXControlCenterWindowController> controller = snapshotController(snapshot, false);
+    if (snapshot.page == LXCCPagePolishStyleEditor) {
         // The editor alone, for a new style, instead of the window.
         const std::unique_ptr<LXCCPolishStyleEditorPanel> editor =
             LXCCNewPolishStyleEditorWindowForVisualTesting();
@@ -61,7 +67,7 @@ int LXRenderControlCenterPreview(const char *path, const QString &page, bool dar
         return LXWriteWidgetSnapshotPNG(
             editor.get(), screen ? std::max(1.0, screen->devicePixelRatio()) : 1.0, QString::fromUtf8(path));
     }
-    controller->showPage(LXControlCenterSnapshotPage(page));
+    controller->showPage(LXControlCenterSnapshotPage(snapshot.page));
     LXCCWindow *window = controller->window();
     controller->layoutControlCenterForCurrentSize();
     const QScreen *screen = window->screen();

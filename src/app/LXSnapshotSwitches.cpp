@@ -11,9 +11,17 @@
 
 namespace {
 
-// The optional page argument at that position; null when it was not given.
-QString page(const QByteArrayList &arguments, qsizetype index) {
-    return index < arguments.size() ? QString::fromUtf8(arguments.at(index)) : QString();
+// Whether the arguments end with the option of the Control Center switches.
+bool storedHistory(const QByteArrayList &arguments) {
+    return arguments.size() > 2 && arguments.last() == LXSnapshotStoredHistoryOption;
+}
+
+// The Control Center snapshot from the optional page argument at that position (null when it
+// was not given) and the option.
+LXControlCenterSnapshot controlCenter(const QByteArrayList &arguments, qsizetype pageIndex, bool dark) {
+    const qsizetype count = arguments.size() - (storedHistory(arguments) ? 1 : 0);
+    return {pageIndex < count ? QString::fromUtf8(arguments.at(pageIndex)) : QString(), dark,
+            storedHistory(arguments)};
 }
 
 // The modes arrive with their windows (capsule, classic settings, Control Center); each
@@ -33,17 +41,21 @@ constexpr std::array<LXSnapshotSwitch, 12> kSwitches{{
     {"--render-settings", 3, 3,
      [](const QByteArrayList &a) { return LXRenderSettingsPreview(a.at(2).constData()); }},
     {"--preview-control-center", 2, 3,
-     [](const QByteArrayList &a) { return LXRunControlCenterPreview(page(a, 2), false); }},
+     [](const QByteArrayList &a) { return LXRunControlCenterPreview(controlCenter(a, 2, false)); },
+     LXSnapshotStoredHistoryOption},
     {"--preview-control-center-dark", 2, 3,
-     [](const QByteArrayList &a) { return LXRunControlCenterPreview(page(a, 2), true); }},
+     [](const QByteArrayList &a) { return LXRunControlCenterPreview(controlCenter(a, 2, true)); },
+     LXSnapshotStoredHistoryOption},
     {"--render-control-center", 3, 4,
      [](const QByteArrayList &a) {
-         return LXRenderControlCenterPreview(a.at(2).constData(), page(a, 3), false);
-     }},
+         return LXRenderControlCenterPreview(a.at(2).constData(), controlCenter(a, 3, false));
+     },
+     LXSnapshotStoredHistoryOption},
     {"--render-control-center-dark", 3, 4,
      [](const QByteArrayList &a) {
-         return LXRenderControlCenterPreview(a.at(2).constData(), page(a, 3), true);
-     }},
+         return LXRenderControlCenterPreview(a.at(2).constData(), controlCenter(a, 3, true));
+     },
+     LXSnapshotStoredHistoryOption},
 }};
 
 } // namespace
@@ -62,8 +74,10 @@ QByteArrayList LXCommandLineArguments(int argc, char *argv[]) {
 const LXSnapshotSwitch *LXMatchingSnapshotSwitch(const QByteArrayList &arguments) {
     if (arguments.size() < 2)
         return nullptr;
-    const int count = static_cast<int>(arguments.size());
     for (const LXSnapshotSwitch &candidate : kSwitches) {
+        const bool option =
+            candidate.option && arguments.size() > 2 && arguments.last() == QByteArrayView(candidate.option);
+        const int count = static_cast<int>(arguments.size()) - (option ? 1 : 0);
         if (arguments.at(1) == QByteArrayView(candidate.name) && count >= candidate.minimumArgumentCount &&
             count <= candidate.maximumArgumentCount)
             return &candidate;

@@ -52,6 +52,9 @@ public:
         std::function<void(const QString &url)> openUrl;
         // False for renders: the window is laid out and drawn but never mapped.
         bool onScreen = true;
+        // In a snapshot mode the history page lists the stored records as the running program
+        // does, instead of staying empty; the snapshot modes open the stores read-only.
+        bool snapshotListsStoredHistory = false;
         // Times the sidebar's mode notice; null: the main loop.
         platform::MainLoopScheduler *scheduler = nullptr;
         // The process's arguments, where the member preview's "overview-member" is looked
@@ -67,6 +70,7 @@ public:
 
     LXCCWindow *window() const { return window_.get(); }
     LXControlCenterActionTarget *actionTarget() const { return actionTarget_; }
+    bool snapshotListsStoredHistory() const { return options_.snapshotListsStoredHistory; }
 
     // Window chrome.
     LXCCFlippedView *rootView() const { return rootView_; }

@@ -5,8 +5,8 @@
 namespace {
 
 TEST(ControlCenterSnapshotModes, ARenderWithoutAPathEndsWithStatusTwo) {
-    EXPECT_EQ(LXRenderControlCenterPreview(nullptr, QString(), false), 2);
-    EXPECT_EQ(LXRenderControlCenterPreview("", QStringLiteral("history"), true), 2);
+    EXPECT_EQ(LXRenderControlCenterPreview(nullptr, {}), 2);
+    EXPECT_EQ(LXRenderControlCenterPreview("", {QStringLiteral("history"), true, true}), 2);
 }
 
 TEST(ControlCenterSnapshotModes, PageArgumentDefaultsToTheOverviewAndTheEditorToItsPage) {

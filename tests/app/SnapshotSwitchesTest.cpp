@@ -32,12 +32,23 @@ TEST(SnapshotSwitches, MatchOnlyByteForByteWithTheirArgumentCount) {
         {commandLine({"--render-control-center", "/tmp/a.png", "history"}), "--render-control-center"},
         {commandLine({"--render-control-center-dark", "/tmp/a.png"}), "--render-control-center-dark"},
         {commandLine({"--render-control-center-dark", "/tmp/a.png", "p", "q"}), nullptr},
+        // The Control Center switches take the stored-history option last, beyond their counts.
+        {commandLine({"--render-control-center", "/tmp/a.png", "history", "--with-history"}),
+         "--render-control-center"},
+        {commandLine({"--render-control-center-dark", "/tmp/a.png", "--with-history"}),
+         "--render-control-center-dark"},
+        {commandLine({"--preview-control-center", "--with-history"}), "--preview-control-center"},
+        {commandLine({"--render-control-center", "--with-history"}), nullptr},
+        {commandLine({"--render-control-center", "/tmp/a.png", "p", "q", "--with-history"}), nullptr},
+        {commandLine({"--render-hud", "/tmp/out.png", "--with-history"}), nullptr},
+        {commandLine({"--preview-settings", "--with-history"}), nullptr},
         // Byte comparison: no case folding, no trimming, no prefixes, no "=value" form.
         {commandLine({"--PREVIEW-HUD"}), nullptr},
         {commandLine({"--preview-hud "}), nullptr},
         {commandLine({"--preview"}), nullptr},
         {commandLine({"--render-hud=/tmp/out.png"}), nullptr},
         {commandLine({"-preview-hud"}), nullptr},
+        {commandLine({"--render-control-center", "/tmp/a.png", "--WITH-HISTORY"}), "--render-control-center"},
         {commandLine({"extra", "--preview-hud"}), nullptr},
     };
     for (const auto &c : cases) {

@@ -14,6 +14,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -187,16 +188,19 @@ TEST(SnapshotSwitches, LeaveEveryFileOfTheHomeAsItWas) {
         const QString name = QString::fromLatin1(snapshot.name);
         const bool render = name.startsWith(QLatin1String("--render"));
         const bool capsulePreview = name.startsWith(QLatin1String("--preview-hud"));
-        // The pages that read the stores, once; each Control Center switch shows the overview.
-        const bool pages = name == QLatin1String("--render-control-center");
-        for (const QString &page : {QString(), QStringLiteral("history"), QStringLiteral("speedtest")}) {
-            if (!page.isEmpty() && !pages)
-                continue;
+        // Each Control Center switch shows the overview; the pages that read the stores are
+        // rendered once, and the history page with the stored records by every switch that
+        // takes the option.
+        QList<QStringList> tails{{}};
+        if (name == QLatin1String("--render-control-center"))
+            tails << QStringList{QStringLiteral("history")} << QStringList{QStringLiteral("speedtest")};
+        if (snapshot.option)
+            tails << QStringList{QStringLiteral("history"), QString::fromLatin1(snapshot.option)};
+        for (const QStringList &tail : tails) {
             QStringList arguments{name};
             if (render)
                 arguments << png;
-            if (!page.isEmpty())
-                arguments << page;
+            arguments << tail;
             SCOPED_TRACE(arguments.join(QLatin1Char(' ')).toStdString());
             seedHome(now);
             const QMap<QString, Entry> before = tree();
@@ -220,6 +224,36 @@ TEST(SnapshotSwitches, LeaveEveryFileOfTheHomeAsItWas) {
             EXPECT_TRUE(changes.isEmpty()) << changes.join(QLatin1Char('\n')).toStdString();
         }
     }
+}
+
+// The history page as a render draws it, of the seeded home or of an empty one, with or
+// without the stored records.
+QImage historyRender(bool seeded, bool storedHistory) {
+    const QTemporaryDir out;
+    const QString png = out.filePath(QStringLiteral("history.png"));
+    if (seeded)
+        seedHome(QDateTime::currentDateTimeUtc());
+    else
+        testsupport::resetHome();
+    QStringList arguments{QStringLiteral("--render-control-center"), png, QStringLiteral("history")};
+    if (storedHistory)
+        arguments << QString::fromLatin1(LXSnapshotStoredHistoryOption);
+    Program program(arguments);
+    EXPECT_EQ(program.waitForExit(60000), 0) << program.errorOutput().toStdString();
+    return QImage(png);
+}
+
+// Without the option the history page of a lived-in home renders as an empty one does;
+// with it the page lists the records, which the store loads on a thread of its own while
+// the window is made; of an empty home it still renders empty.
+TEST(SnapshotSwitches, TheHistoryOptionListsTheStoredRecordsAndNothingElse) {
+    const QImage empty = historyRender(false, false);
+    ASSERT_FALSE(empty.isNull());
+    EXPECT_EQ(historyRender(true, false), empty);
+    EXPECT_EQ(historyRender(false, true), empty);
+    const QImage listed = historyRender(true, true);
+    ASSERT_EQ(listed.size(), empty.size());
+    EXPECT_NE(listed, empty);
 }
 
 } // namespace

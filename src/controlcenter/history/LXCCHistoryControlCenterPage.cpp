@@ -36,9 +36,9 @@ private:
         environment.store = &LXHistoryStore::sharedStore();
         environment.recovery = &LXRecoveryTaskStore::sharedStore();
         environment.defaults = &platform::Defaults::standard();
-        // The snapshot modes keep every setting in memory; they show the page empty and leave
-        // the history file alone.
-        environment.preview = LXCCIsControlCenterPreview();
+        // The snapshot modes keep every setting in memory and open the stores read-only; the
+        // page stays empty there unless the mode asks for the stored records.
+        environment.preview = LXCCIsControlCenterPreview() && !controller.snapshotListsStoredHistory();
         environment.window = [&controller] { return static_cast<QWidget *>(controller.window()); };
         environment.openHistorySettings = [&controller] { controller.showHistorySettings(); };
         environment.layoutViews = &controller.historyLayoutViews();
