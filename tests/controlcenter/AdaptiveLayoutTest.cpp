@@ -242,13 +242,35 @@ TEST(AdaptiveLayout, ControlsThatKeepTheirRightMarginMoveWithTheEdgeAndTextNever
     EXPECT_EQ(unmarked->x(), 426) << "the general rules leave an unmarked one behind";
 }
 
-TEST(OverviewRules, HighlightRowsSpreadOverATallerCardInsteadOfStickingToItsBottom) {
-    EXPECT_EQ(LXCCOverviewHighlightTops(3, 210), (QList<double>{52, 101, 150})) << "as built";
-    EXPECT_EQ(LXCCOverviewHighlightTops(3, 240), (QList<double>{52, 116, 180}));
-    EXPECT_EQ(LXCCOverviewHighlightTops(3, 400), (QList<double>{52, 126, 200})) << "widest pitch";
-    EXPECT_TRUE(LXCCOverviewHighlightTops(0, 400).isEmpty());
+TEST(OverviewRules, HighlightRowsShareATallerCardAsEqualBandsUnderTheTitle) {
+    const struct {
+        int count;
+        double height;
+        LXCCOverviewHighlightPlacement expected;
+    } cases[] = {
+        {3, 210, {{52, 101, 150}, {}}}, // as built
+        {3, 160, {{52, 101, 150}, {}}}, // never closer than built
+        {3, 240, {{57, 116, 175}, {}}}, // still one list: no hairline between rows 21 apart
+        // The smallest window's card: bands of 85.67 from 46.5, rows in their middles.
+        {3, 320, {{70 + 1 / 3.0, 156, 241 + 2 / 3.0}, {46.5, 132 + 1 / 6.0, 217 + 5 / 6.0}}},
+        // A 1680 x 1050 window's card: the last band ends 16.5 above the bottom, as built.
+        {3, 620, {{120 + 1 / 3.0, 306, 491 + 2 / 3.0}, {46.5, 232 + 1 / 6.0, 417 + 5 / 6.0}}},
+        {1, 400, {{196}, {46.5}}},
+        {0, 400, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.count) + " rows in " + std::to_string(c.height));
+        const LXCCOverviewHighlightPlacement placement = LXCCOverviewHighlightPlacementIn(c.count, c.height);
+        ASSERT_EQ(placement.rowTops.size(), c.expected.rowTops.size());
+        ASSERT_EQ(placement.separatorTops.size(), c.expected.separatorTops.size());
+        for (qsizetype i = 0; i < placement.rowTops.size(); ++i)
+            EXPECT_DOUBLE_EQ(placement.rowTops[i], c.expected.rowTops[i]) << "row " << i;
+        for (qsizetype i = 0; i < placement.separatorTops.size(); ++i)
+            EXPECT_DOUBLE_EQ(placement.separatorTops[i], c.expected.separatorTops[i]) << "hairline " << i;
+    }
 
-    // The card as the overview builds it, then made taller by a large window.
+    // The card as the overview builds it (hairlines hidden), then made taller by a large
+    // window and given back its built size.
     LXCCAdaptiveLayout layout;
     LXCCFlippedView row;
     row.setObjectName(QStringLiteral("overview-content-row"));
@@ -256,7 +278,7 @@ TEST(OverviewRules, HighlightRowsSpreadOverATallerCardInsteadOfStickingToItsBott
     auto *card = new LXCCRoundedView(&row);
     card->setObjectName(QStringLiteral("overview-highlights-card"));
     card->setGeometry(446, 0, 250, 210);
-    QList<QWidget *> texts, bars;
+    QList<QWidget *> texts, bars, separators;
     for (int i = 0; i < 3; ++i) {
         bars << new QWidget(card);
         bars.last()->setObjectName(QStringLiteral("overview-highlight-bar"));
@@ -264,16 +286,31 @@ TEST(OverviewRules, HighlightRowsSpreadOverATallerCardInsteadOfStickingToItsBott
         texts << new QWidget(card);
         texts.last()->setObjectName(QStringLiteral("overview-highlight-text"));
         texts.last()->setGeometry(32, 52 + 49 * i, 198, 38);
+        separators << new QWidget(card);
+        separators.last()->setObjectName(QStringLiteral("overview-highlight-separator"));
+        separators.last()->setGeometry(18, 46 + 49 * i, 214, 1);
+        separators.last()->hide();
     }
     layout.layoutDescendants(&row);
     row.resize(1120, 400);
     layout.layoutDescendants(&row);
     ASSERT_EQ(card->height(), 400);
-    const QList<double> tops = LXCCOverviewHighlightTops(3, 400);
+    const LXCCOverviewHighlightPlacement placement = LXCCOverviewHighlightPlacementIn(3, 400);
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(texts[i]->y(), tops[i]) << i;
-        EXPECT_EQ(bars[i]->y(), tops[i] + 2) << i;
+        EXPECT_EQ(texts[i]->y(), qRound(placement.rowTops[i])) << i;
+        EXPECT_EQ(bars[i]->y(), qRound(placement.rowTops[i] + 2)) << i;
         EXPECT_GT(texts[i]->width(), 198) << "the text takes the wider card";
+        EXPECT_FALSE(separators[i]->isHidden()) << i;
+        EXPECT_EQ(separators[i]->y(), qRound(placement.separatorTops[i])) << i;
+        EXPECT_EQ(separators[i]->x(), bars[i]->x()) << "from the bars";
+        EXPECT_EQ(separators[i]->x() + separators[i]->width(), card->width() - bars[i]->x())
+            << "to as far in";
+    }
+    row.resize(696, 210);
+    layout.layoutDescendants(&row);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(texts[i]->y(), 52 + 49 * i) << i;
+        EXPECT_TRUE(separators[i]->isHidden()) << "the built list has no hairlines";
     }
 }
 

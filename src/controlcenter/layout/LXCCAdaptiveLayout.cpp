@@ -28,6 +28,7 @@ const QString kRhythmCard = QStringLiteral("overview-rhythm-card");
 const QString kHighlightsCard = QStringLiteral("overview-highlights-card");
 const QString kHighlightBar = QStringLiteral("overview-highlight-bar");
 const QString kHighlightText = QStringLiteral("overview-highlight-text");
+const QString kHighlightSeparator = QStringLiteral("overview-highlight-separator");
 const QString kPresetGrid = QStringLiteral("polish-style-preset-grid");
 const QString kCustomGrid = QStringLiteral("polish-style-custom-grid");
 
@@ -90,16 +91,25 @@ QRectF LXCCAdaptiveFrame(const QRectF &baseline, const QSizeF &baselineParentSiz
     return QRectF(x, y, w, h);
 }
 
-QList<double> LXCCOverviewHighlightTops(int count, double height) {
-    constexpr double firstTop = 52, rowHeight = 38, bottomMargin = 22, builtPitch = 49, widestPitch = 74;
-    QList<double> tops;
+LXCCOverviewHighlightPlacement LXCCOverviewHighlightPlacementIn(int count, double height) {
+    // As built: the first row 52 from the top, a pitch of 49, 11 below the last row's bar.
+    constexpr double firstTop = 52, pitch = 49, rowHeight = 38, builtBottom = 11;
+    // Closer than this, rows read as one list and a hairline between them would crowd them.
+    constexpr double separatedGap = 24;
+    LXCCOverviewHighlightPlacement placement;
     if (count <= 0)
-        return tops;
-    const double room = height - firstTop - bottomMargin - rowHeight;
-    const double pitch = count > 1 ? std::clamp(room / (count - 1), builtPitch, widestPitch) : 0;
+        return placement;
+    // Half a share above the first row and below the last, a whole one between two rows.
+    const double builtHeight = firstTop + pitch * count + builtBottom;
+    const double share = std::max(0.0, height - builtHeight) / count;
     for (int i = 0; i < count; ++i)
-        tops << firstTop + pitch * i;
-    return tops;
+        placement.rowTops << firstTop + share / 2 + (pitch + share) * i;
+    const double gap = pitch + share - rowHeight;
+    if (gap >= separatedGap) {
+        for (const double top : placement.rowTops)
+            placement.separatorTops << top - gap / 2;
+    }
+    return placement;
 }
 
 QRectF LXCCOverviewMetricColumnFrame(int index, double width, double height) {
@@ -313,25 +323,37 @@ void LXCCAdaptiveLayout::layoutContentRow(QWidget *row) {
 }
 
 void LXCCAdaptiveLayout::layoutHighlightRows(QWidget *card) {
-    QList<QWidget *> bars, texts;
+    QList<QWidget *> bars, texts, separators;
     for (QObject *child : card->children()) {
         if (auto *view = qobject_cast<QWidget *>(child)) {
             if (view->objectName() == kHighlightBar)
                 bars << view;
             else if (view->objectName() == kHighlightText)
                 texts << view;
+            else if (view->objectName() == kHighlightSeparator)
+                separators << view;
         }
     }
-    const QList<double> tops = LXCCOverviewHighlightTops(int(texts.size()), card->height());
+    const LXCCOverviewHighlightPlacement placement =
+        LXCCOverviewHighlightPlacementIn(int(texts.size()), card->height());
     for (qsizetype i = 0; i < texts.size(); ++i) {
         QRectF frame = frameOf(texts[i]);
-        frame.moveTop(tops[i]);
+        frame.moveTop(placement.rowTops[i]);
         LXCCSetFrame(texts[i], frame);
         if (i < bars.size()) {
             QRectF bar = frameOf(bars[i]);
-            bar.moveTop(tops[i] + 2);
+            bar.moveTop(placement.rowTops[i] + 2);
             LXCCSetFrame(bars[i], bar);
         }
+    }
+    for (qsizetype i = 0; i < separators.size(); ++i) {
+        const bool shown = i < placement.separatorTops.size();
+        if (shown) {
+            const QRectF bar = bars.isEmpty() ? QRectF(18, 0, 4, 0) : frameOf(bars.first());
+            LXCCSetFrame(separators[i], QRectF(bar.x(), placement.separatorTops[i],
+                                               card->width() - 2 * bar.x(), frameOf(separators[i]).height()));
+        }
+        separators[i]->setVisible(shown);
     }
 }
 

@@ -28,11 +28,17 @@ double LXCCOverviewMetricLabelWidth(const QLabel *label);
 // centred as a pair with a 10-point gap; the value is narrowed when the pair does not fit.
 void LXCCLayoutOverviewMetricColumn(QWidget *column);
 
-// Where the text of each of `count` highlight rows begins in a highlights card `height` tall
-// (the row's bar starts 2 points lower): under the title at a pitch of 49 in the card as
-// built (210 high); a taller card widens the pitch up to 74, the rows staying one list under
-// the title instead of the last one following the card's bottom edge.
-QList<double> LXCCOverviewHighlightTops(int count, double height);
+// Where the highlight rows of a highlights card `height` tall stand: the top of each row's
+// text (its bar starts 2 points lower) and, once the rows stand apart, a hairline above each
+// row. As built (210 high for three rows) the rows follow the title at a pitch of 49; a
+// taller card shares its extra height out as bands of equal height below the title, each row
+// in the middle of its band and a hairline at the top of each band, so the list fills the
+// card evenly.
+struct LXCCOverviewHighlightPlacement {
+    QList<double> rowTops;
+    QList<double> separatorTops;
+};
+LXCCOverviewHighlightPlacement LXCCOverviewHighlightPlacementIn(int count, double height);
 
 // Frame of cell `index` of a polish style grid `width` wide: three columns sharing the width
 // less two 12-point gaps; the preset grid is one row of `height`, the custom grid rows of 132

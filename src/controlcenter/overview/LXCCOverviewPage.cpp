@@ -184,6 +184,11 @@ QList<QLabel *> addHighlightsCard(LXControlCenterWindowController &controller, Q
         text->setMaximumNumberOfLines(2);
         text->setParent(card);
         texts << text;
+        // Above the row; the layout shows it once the rows stand apart in a taller card.
+        QWidget *separator = named(controller.lineWithFrame(QRectF(18, y - 5.5, 214, 0.5)),
+                                   QStringLiteral("overview-highlight-separator"));
+        separator->setParent(card);
+        separator->hide();
     }
     return texts;
 }

@@ -398,6 +398,9 @@ TEST_F(OverviewPageFixture, RendersEveryStateLightAndDark) {
          false,
          {980, 620}},
         {"month-large", generatedHistory(kFewApplications), 1, true, {1440, 900}},
+        {"week-1500", generatedHistory(kFewApplications), 0, true, {1500, 940}},
+        {"week-1680", generatedHistory(kFewApplications), 0, true, {1680, 1050}},
+        {"empty-1680", {}, 0, false, {1680, 1050}},
     };
     const platform::AppearanceMode previousAppearance = platform::applicationAppearance();
     LXCCWindow *window = harness.controller->window();
