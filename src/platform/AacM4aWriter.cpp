@@ -1,5 +1,6 @@
 #include "platform/AacM4aWriter.h"
 
+#include "platform/FfmpegCodecs.h"
 #include "platform/FfmpegError.h"
 #include "platform/Files.h"
 
@@ -9,8 +10,6 @@
 #include <unistd.h>
 
 extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/error.h>
 }
@@ -26,6 +25,9 @@ constexpr int kBitRate = 24000;
 } // namespace
 
 struct AacM4aWriter::State {
+    explicit State(const FfmpegCodecs *codecs) : av(codecs) {}
+
+    const FfmpegCodecs *av;
     QString path;
     AVFormatContext *format = nullptr;
     AVCodecContext *codec = nullptr;
@@ -37,26 +39,26 @@ struct AacM4aWriter::State {
     bool finished = false;
 
     ~State() {
-        av_packet_free(&packet);
+        av->av_packet_free(&packet);
         av_frame_free(&frame);
-        avcodec_free_context(&codec);
+        av->avcodec_free_context(&codec);
         if (format) {
-            avio_closep(&format->pb);
-            avformat_free_context(format);
+            av->avio_closep(&format->pb);
+            av->avformat_free_context(format);
         }
     }
 
     // Moves every packet the encoder has ready into the file.
     int writeReadyPackets() {
         for (;;) {
-            int status = avcodec_receive_packet(codec, packet);
+            int status = av->avcodec_receive_packet(codec, packet);
             if (status == AVERROR(EAGAIN) || status == AVERROR_EOF)
                 return 0;
             if (status < 0)
                 return status;
-            av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+            av->av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
             packet->stream_index = stream->index;
-            status = av_interleaved_write_frame(format, packet);
+            status = av->av_interleaved_write_frame(format, packet);
             if (status < 0)
                 return status;
         }
@@ -77,7 +79,7 @@ struct AacM4aWriter::State {
         pending.remove(0, qsizetype(samples) * 2);
         frame->pts = nextPts;
         nextPts += samples;
-        status = avcodec_send_frame(codec, frame);
+        status = av->avcodec_send_frame(codec, frame);
         return status < 0 ? status : writeReadyPackets();
     }
 };
@@ -87,7 +89,15 @@ AacM4aWriter::AacM4aWriter(std::unique_ptr<State> state) : state_(std::move(stat
 AacM4aWriter::~AacM4aWriter() = default;
 
 std::unique_ptr<AacM4aWriter> AacM4aWriter::create(const QString &path, Step *failedStep, Error *error) {
-    auto state = std::make_unique<State>();
+    Error loadError;
+    const FfmpegCodecs *av = ffmpegCodecs(kDomain, &loadError);
+    if (!av) {
+        if (failedStep)
+            *failedStep = Step::CreateEncoder;
+        setError(error, loadError);
+        return nullptr;
+    }
+    auto state = std::make_unique<State>(av);
     state->path = path;
     bool fileCreated = false;
     auto fail = [&](Step step, const Error &cause) -> std::unique_ptr<AacM4aWriter> {
@@ -107,20 +117,20 @@ std::unique_ptr<AacM4aWriter> AacM4aWriter::create(const QString &path, Step *fa
         return fail(Step::CreateFile, createError);
     fileCreated = true;
     file.close();
-    int status = avformat_alloc_output_context2(&state->format, nullptr, "ipod", nullptr);
+    int status = av->avformat_alloc_output_context2(&state->format, nullptr, "ipod", nullptr);
     if (status >= 0)
         // Always the file protocol: a relative path such as "a:b.m4a" must not name another.
-        status =
-            avio_open(&state->format->pb, ("file:" + QFile::encodeName(path)).constData(), AVIO_FLAG_WRITE);
+        status = av->avio_open(&state->format->pb, ("file:" + QFile::encodeName(path)).constData(),
+                               AVIO_FLAG_WRITE);
     if (status < 0)
         return fail(Step::CreateFile,
                     ffmpegError(kDomain, QStringLiteral("cannot create %1").arg(path), status));
 
-    const AVCodec *encoder = avcodec_find_encoder_by_name("aac");
-    state->codec = encoder ? avcodec_alloc_context3(encoder) : nullptr;
-    state->stream = avformat_new_stream(state->format, nullptr);
+    const AVCodec *encoder = av->avcodec_find_encoder_by_name("aac");
+    state->codec = encoder ? av->avcodec_alloc_context3(encoder) : nullptr;
+    state->stream = av->avformat_new_stream(state->format, nullptr);
     state->frame = av_frame_alloc();
-    state->packet = av_packet_alloc();
+    state->packet = av->av_packet_alloc();
     if (!state->codec || !state->stream || !state->frame || !state->packet)
         return fail(Step::CreateEncoder, Error(kDomain, AVERROR_ENCODER_NOT_FOUND,
                                                QStringLiteral("the AAC encoder is unavailable")));
@@ -133,9 +143,9 @@ std::unique_ptr<AacM4aWriter> AacM4aWriter::create(const QString &path, Step *fa
     codec->time_base = AVRational{1, kSampleRate};
     if (state->format->oformat->flags & AVFMT_GLOBALHEADER)
         codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    status = avcodec_open2(codec, encoder, nullptr);
+    status = av->avcodec_open2(codec, encoder, nullptr);
     if (status >= 0)
-        status = avcodec_parameters_from_context(state->stream->codecpar, codec);
+        status = av->avcodec_parameters_from_context(state->stream->codecpar, codec);
     if (status >= 0) {
         state->stream->time_base = codec->time_base;
         state->frame->format = codec->sample_fmt;
@@ -149,7 +159,7 @@ std::unique_ptr<AacM4aWriter> AacM4aWriter::create(const QString &path, Step *fa
         return fail(Step::CreateEncoder,
                     ffmpegError(kDomain, QStringLiteral("cannot set up the AAC encoder"), status));
 
-    status = avformat_write_header(state->format, nullptr);
+    status = av->avformat_write_header(state->format, nullptr);
     if (status < 0)
         return fail(Step::Start, ffmpegError(kDomain, QStringLiteral("cannot start %1").arg(path), status));
     if (failedStep)
@@ -178,6 +188,7 @@ bool AacM4aWriter::finish(Error *error) {
     if (state_->finished)
         return true;
     State &state = *state_;
+    const FfmpegCodecs *av = state.av;
     // A track without a single frame makes an M4A file that no reader can open: report it
     // rather than leave a file that looks complete.
     if (state.nextPts == 0 && state.pending.size() < 2) {
@@ -190,13 +201,13 @@ bool AacM4aWriter::finish(Error *error) {
     if (const int rest = int(state.pending.size() / 2); rest > 0)
         status = state.encodeFrame(rest);
     if (status >= 0)
-        status = avcodec_send_frame(state.codec, nullptr);
+        status = av->avcodec_send_frame(state.codec, nullptr);
     if (status >= 0)
         status = state.writeReadyPackets();
     if (status >= 0)
-        status = av_write_trailer(state.format);
+        status = av->av_write_trailer(state.format);
     if (status >= 0)
-        status = avio_closep(&state.format->pb);
+        status = av->avio_closep(&state.format->pb);
     if (status < 0) {
         setError(error, ffmpegError(kDomain, QStringLiteral("cannot complete %1").arg(state.path), status));
         return false;

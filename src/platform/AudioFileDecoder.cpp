@@ -1,12 +1,11 @@
 #include "platform/AudioFileDecoder.h"
 
+#include "platform/FfmpegCodecs.h"
 #include "platform/FfmpegError.h"
 
 #include <QFile>
 
 extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/dict.h>
 #include <libavutil/error.h>
@@ -24,6 +23,9 @@ constexpr int kOutputRate = 16000;
 } // namespace
 
 struct AudioFileDecoder::State {
+    explicit State(const FfmpegCodecs *codecs) : av(codecs) {}
+
+    const FfmpegCodecs *av;
     AVFormatContext *format = nullptr;
     AVCodecContext *codec = nullptr;
     SwrContext *resampler = nullptr;
@@ -36,10 +38,10 @@ struct AudioFileDecoder::State {
 
     ~State() {
         av_frame_free(&frame);
-        av_packet_free(&packet);
+        av->av_packet_free(&packet);
         swr_free(&resampler);
-        avcodec_free_context(&codec);
-        avformat_close_input(&format);
+        av->avcodec_free_context(&codec);
+        av->avformat_close_input(&format);
     }
 
     bool appendConverted(AVFrame *source, QByteArray &chunk, Error *error) {
@@ -83,19 +85,23 @@ std::unique_ptr<AudioFileDecoder> AudioFileDecoder::open(const QString &path, Op
         setError(error, cause);
         return nullptr;
     };
+    Error loadError;
+    const FfmpegCodecs *av = ffmpegCodecs(kDomain, &loadError);
+    if (!av)
+        return report(OpenFailure::Unreadable, loadError);
     av_log_set_level(AV_LOG_ERROR); // the library's warnings would otherwise go to stderr
-    auto state = std::make_unique<State>();
+    auto state = std::make_unique<State>(av);
     // Only ever the file itself: a relative path such as "http:clip.wav" must not name another
     // protocol, and a playlist inside the file must not reach beyond the disk.
     AVDictionary *options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
-    int status = avformat_open_input(&state->format, ("file:" + QFile::encodeName(path)).constData(), nullptr,
-                                     &options);
+    int status = av->avformat_open_input(&state->format, ("file:" + QFile::encodeName(path)).constData(),
+                                         nullptr, &options);
     av_dict_free(&options);
     if (status < 0)
         return report(OpenFailure::Unreadable,
                       ffmpegError(kDomain, QStringLiteral("cannot open %1").arg(path), status));
-    status = avformat_find_stream_info(state->format, nullptr);
+    status = av->avformat_find_stream_info(state->format, nullptr);
     if (status < 0)
         return report(OpenFailure::Unreadable,
                       ffmpegError(kDomain, QStringLiteral("cannot read %1").arg(path), status));
@@ -109,15 +115,15 @@ std::unique_ptr<AudioFileDecoder> AudioFileDecoder::open(const QString &path, Op
         return report(OpenFailure::NoAudioTrack, Error(kDomain, AVERROR_STREAM_NOT_FOUND,
                                                        QStringLiteral("no audio track in %1").arg(path)));
     const AVCodecParameters *parameters = state->format->streams[state->streamIndex]->codecpar;
-    const AVCodec *decoder = avcodec_find_decoder(parameters->codec_id);
-    state->codec = decoder ? avcodec_alloc_context3(decoder) : nullptr;
+    const AVCodec *decoder = av->avcodec_find_decoder(parameters->codec_id);
+    state->codec = decoder ? av->avcodec_alloc_context3(decoder) : nullptr;
     if (!state->codec)
         return report(OpenFailure::Unreadable, Error(kDomain, AVERROR_DECODER_NOT_FOUND,
                                                      QStringLiteral("no decoder for %1").arg(path)));
-    status = avcodec_parameters_to_context(state->codec, parameters);
+    status = av->avcodec_parameters_to_context(state->codec, parameters);
     if (status >= 0)
-        status = avcodec_open2(state->codec, decoder, nullptr);
-    state->packet = av_packet_alloc();
+        status = av->avcodec_open2(state->codec, decoder, nullptr);
+    state->packet = av->av_packet_alloc();
     state->frame = av_frame_alloc();
     if (status >= 0 && (!state->packet || !state->frame))
         status = AVERROR(ENOMEM);
@@ -136,12 +142,13 @@ AudioFileDecoder::~AudioFileDecoder() = default;
 bool AudioFileDecoder::readChunk(QByteArray &chunk, Error *error) {
     chunk.clear();
     State &s = *state_;
+    const FfmpegCodecs *av = s.av;
     while (!s.finished) {
         if (s.decoderEnded) {
             s.finished = true;
             return !s.resampler || s.appendConverted(nullptr, chunk, error);
         }
-        const int received = avcodec_receive_frame(s.codec, s.frame);
+        const int received = av->avcodec_receive_frame(s.codec, s.frame);
         if (received == 0) {
             const bool converted = s.appendConverted(s.frame, chunk, error);
             av_frame_unref(s.frame);
@@ -163,18 +170,19 @@ bool AudioFileDecoder::readChunk(QByteArray &chunk, Error *error) {
             s.decoderEnded = true;
             continue;
         }
-        const int read = av_read_frame(s.format, s.packet);
+        const int read = av->av_read_frame(s.format, s.packet);
         if (read == AVERROR_EOF) {
             s.inputEnded = true;
-            avcodec_send_packet(s.codec, nullptr);
+            av->avcodec_send_packet(s.codec, nullptr);
             continue;
         }
         if (read < 0) {
             setError(error, ffmpegError(kDomain, QStringLiteral("cannot read the audio track"), read));
             return false;
         }
-        const int sent = s.packet->stream_index == s.streamIndex ? avcodec_send_packet(s.codec, s.packet) : 0;
-        av_packet_unref(s.packet);
+        const int sent =
+            s.packet->stream_index == s.streamIndex ? av->avcodec_send_packet(s.codec, s.packet) : 0;
+        av->av_packet_unref(s.packet);
         if (sent < 0 && sent != AVERROR(EAGAIN)) {
             setError(error, ffmpegError(kDomain, QStringLiteral("cannot decode the audio track"), sent));
             return false;
