@@ -53,6 +53,8 @@ std::optional<LXHistoryRecord> LXHistoryRecord::make(const LXHistoryRecordFields
     data->storedText =
         QJsonDocument(LXHistoryRecordObject(*data, LXHSanitizedDeveloperDiagnostics(fields.audioMetrics)))
             .toJson(QJsonDocument::Compact);
+    // The serialiser grows its buffer as it goes; a history holds thousands of these texts.
+    data->storedText.squeeze();
     return LXHistoryRecord(std::move(data));
 }
 

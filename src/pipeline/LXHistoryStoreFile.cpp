@@ -46,6 +46,49 @@ QList<LXHistoryRecord> merged(const QList<LXHistoryRecord> &newer, const QList<L
     return result;
 }
 
+// What the store writes around its records: indented at the top, one record per line.
+constexpr QByteArrayView kFileHead = "{\n    \"schemaVersion\": 1,\n    \"records\": [";
+constexpr QByteArrayView kFileTail = "\n    ]\n}\n";
+constexpr QByteArrayView kRecordIndent = "\n        ";
+
+// The records of a file laid out exactly as the store writes it, each parsed from its own
+// line, so the whole document never exists in memory at once and each line's parse is
+// freed before the next: a large history then leaves few holes between its records. Null
+// for any other layout and for any line that is not a valid record; the whole document is
+// then parsed as before, which also finds the first error in the same order.
+std::optional<QList<LXHistoryRecord>> recordsOfWrittenLayout(const QByteArray &bytes) {
+    const QByteArrayView view(bytes);
+    if (!view.startsWith(kFileHead) || !view.endsWith(kFileTail) ||
+        view.size() < kFileHead.size() + kFileTail.size())
+        return std::nullopt;
+    QByteArrayView body = view.sliced(kFileHead.size(), view.size() - kFileHead.size() - kFileTail.size());
+    QList<LXHistoryRecord> records;
+    while (!body.isEmpty()) {
+        if (!body.startsWith(kRecordIndent))
+            return std::nullopt;
+        body = body.sliced(kRecordIndent.size());
+        // Compact JSON holds no line break, so a record ends at the next one.
+        const qsizetype end = body.indexOf('\n');
+        QByteArrayView line = end < 0 ? body : body.first(end);
+        body = end < 0 ? QByteArrayView() : body.sliced(end);
+        if (!body.isEmpty()) {
+            if (!line.endsWith(','))
+                return std::nullopt;
+            line.chop(1);
+        }
+        QJsonParseError parseError;
+        const QJsonDocument document =
+            QJsonDocument::fromJson(QByteArray::fromRawData(line.data(), line.size()), &parseError);
+        if (parseError.error != QJsonParseError::NoError || !document.isObject())
+            return std::nullopt;
+        const auto record = LXHistoryRecordFromDictionary(document.object());
+        if (!record)
+            return std::nullopt;
+        records.append(*record);
+    }
+    return records;
+}
+
 } // namespace
 
 std::optional<platform::Folder> LXHistoryStore::historyFolder(platform::Error *error,
@@ -111,6 +154,33 @@ bool LXHistoryStore::writeRecordsLocked(const QList<LXHistoryRecord> &records, p
     return true;
 }
 
+std::optional<bool> LXHistoryStore::readWholeDocumentLocked(const QByteArray &bytes,
+                                                            QList<LXHistoryRecord> &loaded,
+                                                            platform::Error *error) {
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        return recoverFromCorruptFileLocked(platform::Error(platform::json::kErrorDomain, parseError.error,
+                                                            parseError.errorString(),
+                                                            {{QStringLiteral("offset"), parseError.offset}}),
+                                            error);
+    if (!document.isObject())
+        return recoverFromCorruptFileLocked(std::nullopt, error);
+    const QJsonObject root = document.object();
+    if (const auto problem = rootProblem(root))
+        return recoverFromCorruptFileLocked(problem, error);
+    const QJsonArray array = root.value(QStringLiteral("records")).toArray();
+    loaded.reserve(array.size());
+    for (const QJsonValue &element : array) {
+        platform::Error recordError;
+        const auto record = LXHistoryRecordFromDictionary(element, &recordError);
+        if (!record)
+            return recoverFromCorruptFileLocked(recordError, error);
+        loaded.append(*record);
+    }
+    return std::nullopt;
+}
+
 bool LXHistoryStore::loadLocked(platform::Error *error) {
     QList<LXHistoryRecord> loaded;
     if (access_ == LXStoreAccess::ReadWrite)
@@ -124,27 +194,10 @@ bool LXHistoryStore::loadLocked(platform::Error *error) {
         if (!read)
             return recoverFromCorruptFileLocked(readError, error);
         const QByteArray &bytes = *read;
-        QJsonParseError parseError;
-        const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
-        if (parseError.error != QJsonParseError::NoError)
-            return recoverFromCorruptFileLocked(
-                platform::Error(platform::json::kErrorDomain, parseError.error, parseError.errorString(),
-                                {{QStringLiteral("offset"), parseError.offset}}),
-                error);
-        if (!document.isObject())
-            return recoverFromCorruptFileLocked(std::nullopt, error);
-        const QJsonObject root = document.object();
-        if (const auto problem = rootProblem(root))
-            return recoverFromCorruptFileLocked(problem, error);
-        const QJsonArray array = root.value(QStringLiteral("records")).toArray();
-        loaded.reserve(array.size());
-        for (const QJsonValue &element : array) {
-            platform::Error recordError;
-            const auto record = LXHistoryRecordFromDictionary(element, &recordError);
-            if (!record)
-                return recoverFromCorruptFileLocked(recordError, error);
-            loaded.append(*record);
-        }
+        if (auto records = recordsOfWrittenLayout(bytes))
+            loaded = std::move(*records);
+        else if (const std::optional<bool> recovered = readWholeDocumentLocked(bytes, loaded, error))
+            return *recovered;
     }
 
     writeBlock_ = WriteBlock::None;

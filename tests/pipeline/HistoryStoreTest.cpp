@@ -95,6 +95,68 @@ TEST_F(HistoryStoreTest, CleanOrMissingFilesLoadWithoutAWrite) {
     EXPECT_EQ(deliveredReasons(), QStringList{QStringLiteral("reload")});
 }
 
+// A file in the store's own layout is read a line at a time; whatever it holds, the outcome
+// is that of reading the whole document.
+TEST_F(HistoryStoreTest, FilesInTheStoresOwnLayoutLoadAsAWholeDocumentWould) {
+    {
+        auto writer = makeStore();
+        ASSERT_TRUE(writer->appendRecord(record(QStringLiteral("A"), QStringLiteral("SA"), 20)));
+        ASSERT_TRUE(writer->appendRecord(record(QStringLiteral("B"), QStringLiteral("SB"), 10,
+                                                QStringLiteral("two\nlines, {\"quoted\"}"))));
+    }
+    const QByteArray written = readAll(historyPath());
+    ASSERT_TRUE(written.startsWith("{\n    \"schemaVersion\": 1,\n    \"records\": [\n        {"));
+    const qsizetype secondLine = written.indexOf(",\n        {") + 1;
+    QByteArray badRecordThenBadJson = written;
+    badRecordThenBadJson.replace("\"status\":\"\"", "\"status\":5");
+    badRecordThenBadJson.insert(badRecordThenBadJson.lastIndexOf("}\n    ]"), ",");
+    QByteArray twoOnOneLine = written;
+    twoOnOneLine.remove(secondLine, 9);
+
+    const struct {
+        const char *name;
+        QByteArray content;
+        QStringList identifiers;
+        const char *underlyingDomain; // of the damage; nullptr: the file loads
+        qint64 underlyingCode;
+    } cases[] = {
+        {"as written", written, {QStringLiteral("B"), QStringLiteral("A")}, nullptr, 0},
+        {"no records", "{\n    \"schemaVersion\": 1,\n    \"records\": [\n    ]\n}\n", {}, nullptr, 0},
+        {"two records on one line", twoOnOneLine, {QStringLiteral("B"), QStringLiteral("A")}, nullptr, 0},
+        // The document's syntax is judged before any record.
+        {"an invalid record, then broken JSON", badRecordThenBadJson, {}, "com.quolmar.brindlecove.json", -1},
+        {"a line cut off",
+         written.left(secondLine - 3) + written.mid(secondLine - 1),
+         {},
+         "com.quolmar.brindlecove.json",
+         -1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::resetHome();
+        writeHistory(c.content);
+        auto store = makeStore();
+        EXPECT_EQ(identifiers(store->records()), c.identifiers);
+        const auto error = store->lastLoadError();
+        if (!c.underlyingDomain) {
+            EXPECT_FALSE(error);
+            EXPECT_TRUE(quarantinedFiles(folder()).isEmpty());
+            continue;
+        }
+        ASSERT_TRUE(error && error->underlying);
+        EXPECT_EQ(error->underlying->domain, QString::fromLatin1(c.underlyingDomain));
+        EXPECT_EQ(quarantinedFiles(folder()).size(), 1);
+    }
+    {
+        SCOPED_TRACE("line breaks kept");
+        testsupport::resetHome();
+        writeHistory(written);
+        auto store = makeStore();
+        ASSERT_EQ(store->records().size(), 2);
+        EXPECT_EQ(store->records().first().finalText(), QStringLiteral("two\nlines, {\"quoted\"}"));
+    }
+}
+
 TEST_F(HistoryStoreTest, AReloadOfADamagedFileEmptiesTheHistoryAndSaysSo) {
     auto store = makeStore();
     ASSERT_TRUE(store->appendRecord(record(QStringLiteral("A"), QStringLiteral("SA"))));
