@@ -1,8 +1,9 @@
 // Starts the program and a bare Qt program (bare_qt) side by side and reports how long
 // each start took from exec to the end of the launch sequence (the program holds its lock
 // by then), with an empty history and with 100,000 records; then lets each sit idle and
-// reports its resident memory and threads: the bare tray program, the program with an
-// empty history and with 10,000 records.
+// reports its resident memory and threads: the bare tray program, and the program with an
+// empty history and with 10,000 records as the launch leaves it, once the sign-in window
+// was closed, and once a second launch opened the Control Center on the overview.
 //
 //   launch_bench PROGRAM BARE_QT [RUNS]
 //
@@ -18,18 +19,25 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <X11/Xlib.h>
+
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 
 namespace {
 
 const QByteArray kLaunched = "Brindlecove launch finished";
+const QByteArray kSignInTitle = "Brindlecove 账号";
 constexpr int kIdleSeconds = 5;
 
 // A home for the program with `records` records in its history, kept whatever their age,
-// and a finished setup (on-device recognition, raw text only, no window in the taskbar)
-// so that no window opens at launch.
+// and a finished setup (on-device recognition of English, which this build serves, raw
+// text only, no window in the taskbar) so that the launch opens no Control Center. Nobody
+// is signed in, so the sign-in window opens 1.15 s after the launch, as it does for a
+// signed-out user.
 QProcessEnvironment throwawayEnvironment(const QString &home, int records = 0) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), home);
@@ -55,7 +63,7 @@ QProcessEnvironment throwawayEnvironment(const QString &home, int records = 0) {
                         "historyConfigurableEntriesMigrationV5": true,
                         "historyRetentionPresetsMigrationV1": true,
                         "transcribeProvider": "apple-speech", "rawTranscriptOnly": true,
-                        "showApplicationInDock": false})");
+                        "language": "en-US", "showApplicationInDock": false})");
     if (records > 0) {
         QDir().mkpath(home + QStringLiteral("/data/Brindlecove"));
         QFile history(home + QStringLiteral("/data/Brindlecove/history.json"));
@@ -143,23 +151,112 @@ struct Idle {
     double wakeupsPerSecond = 0;
 };
 
-Idle idleFigures(const Program &program) {
-    QTemporaryDir home;
-    QProcess process;
-    process.setProcessEnvironment(throwawayEnvironment(home.path(), program.records));
-    if (startAndWait(process, program.path, program.arguments) < 0)
-        return {};
-    const qint64 pid = process.processId();
-    // Let the delayed launch work (the sign-in window's check at 1.15 s) and the history's
-    // load pass first.
-    QThread::sleep(2);
+qint64 residentKilobytes(qint64 pid) {
+    return statusField(pid, "VmRSS").split(' ').value(0).toLongLong();
+}
+
+// Waits until the resident size has held within 1% for 2 s (a large history is read on a
+// thread of its own, its statistics after it), 30 s at most; then lets the program sit idle.
+Idle idleFigures(qint64 pid) {
+    QElapsedTimer clock;
+    clock.start();
+    qint64 settledAt = residentKilobytes(pid);
+    QElapsedTimer steady;
+    steady.start();
+    while (steady.elapsed() < 2000 && clock.elapsed() < 30000) {
+        QThread::msleep(250);
+        const qint64 now = residentKilobytes(pid);
+        if (std::abs(now - settledAt) > settledAt / 100) {
+            settledAt = now;
+            steady.restart();
+        }
+    }
     Idle idle;
     const qint64 before = contextSwitches(pid, &idle.threads);
     QThread::sleep(kIdleSeconds);
     idle.wakeupsPerSecond = double(contextSwitches(pid, &idle.threads) - before) / kIdleSeconds;
-    idle.kilobytes = statusField(pid, "VmRSS").split(' ').value(0).toLongLong();
-    stop(process);
+    idle.kilobytes = residentKilobytes(pid);
     return idle;
+}
+
+// Asks the shown top-level window of that title to close, as its title bar's close button
+// would (there is no window manager: top-level windows are the root's children). False
+// when no such window is shown.
+bool closeWindow(const QByteArray &title) {
+    Display *display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    const Atom nameAtom = XInternAtom(display, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
+    unsigned count = 0;
+    bool closed = false;
+    XQueryTree(display, root, &root, &parent, &children, &count);
+    for (unsigned i = 0; i < count && !closed; ++i) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable)
+            continue;
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char *data = nullptr;
+        if (XGetWindowProperty(display, children[i], nameAtom, 0, 256, False, utf8, &type, &format, &items,
+                               &after, &data) == Success &&
+            data && QByteArray(reinterpret_cast<const char *>(data), qsizetype(items)) == title) {
+            XEvent event{};
+            event.xclient.type = ClientMessage;
+            event.xclient.window = children[i];
+            event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+            event.xclient.format = 32;
+            event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+            event.xclient.data.l[1] = CurrentTime;
+            closed = XSendEvent(display, children[i], False, NoEventMask, &event) != 0;
+        }
+        if (data)
+            XFree(data);
+    }
+    if (children)
+        XFree(children);
+    XSync(display, False);
+    XCloseDisplay(display);
+    return closed;
+}
+
+// One program's resident memory as the launch leaves it (the sign-in window open), once the
+// user closed that window, and after a second launch opened the Control Center on the
+// overview, which loads the history (the launch itself never reads it).
+struct Session {
+    Idle launched;
+    Idle tray;
+    Idle overview;
+};
+
+std::optional<Session> session(const Program &program) {
+    QTemporaryDir home;
+    const QProcessEnvironment environment = throwawayEnvironment(home.path(), program.records);
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    if (startAndWait(process, program.path, program.arguments) < 0)
+        return std::nullopt;
+    const qint64 pid = process.processId();
+    Session figures;
+    // The sign-in window opens 1.15 s after the launch.
+    QThread::sleep(2);
+    figures.launched = idleFigures(pid);
+    bool closed = false;
+    for (int attempt = 0; attempt < 20 && !closed; ++attempt, QThread::msleep(250))
+        closed = closeWindow(kSignInTitle);
+    figures.tray = idleFigures(pid);
+    QProcess second;
+    second.setProcessEnvironment(environment);
+    second.start(program.path, program.arguments);
+    const bool handedOver = second.waitForFinished(30000) && second.exitCode() == 0;
+    if (handedOver)
+        figures.overview = idleFigures(pid);
+    stop(process);
+    if (!closed || !handedOver)
+        return std::nullopt;
+    return figures;
 }
 
 } // namespace
@@ -188,21 +285,34 @@ int main(int argc, char *argv[]) {
     std::printf("  100,000 records     %6lld ms  (%.2fx the empty history)\n", largeStart,
                 double(largeStart) / double(emptyStart));
 
-    const Idle bareIdle = idleFigures({bare, {QStringLiteral("tray")}});
-    const Idle emptyIdle = idleFigures({program, {}});
-    const Idle largeIdle = idleFigures({program, {}, 10000});
-    if (bareIdle.kilobytes < 0 || emptyIdle.kilobytes < 0 || largeIdle.kilobytes < 0)
+    QTemporaryDir bareHome;
+    QProcess bareTray;
+    bareTray.setProcessEnvironment(throwawayEnvironment(bareHome.path()));
+    if (startAndWait(bareTray, bare, {QStringLiteral("tray")}) < 0)
         return 1;
-    std::printf("idle after %d s, resident memory:\n", kIdleSeconds + 2);
+    const Idle bareIdle = idleFigures(bareTray.processId());
+    stop(bareTray);
+    const std::optional<Session> empty = session({program, {}});
+    const std::optional<Session> large = session({program, {}, 10000});
+    if (!empty || !large) {
+        std::fprintf(stderr, "no sign-in window to close, or a second launch did not hand over\n");
+        return 1;
+    }
+    std::printf("resident memory, idle for %d s once it held steady for 2 s:\n", kIdleSeconds);
     const auto line = [](const char *name, const Idle &idle) {
-        std::printf("  %-19s %6.1f MB, %2d threads, %.1f wakeups per s\n", name, idle.kilobytes / 1024.0,
+        std::printf("  %-44s %6.1f MB, %2d threads, %.1f wakeups per s\n", name, idle.kilobytes / 1024.0,
                     idle.threads, idle.wakeupsPerSecond);
     };
     line("bare Qt tray", bareIdle);
-    line("empty history", emptyIdle);
-    line("10,000 records", largeIdle);
-    std::printf("  empty history is %.2fx the bare tray; 10,000 records add %.1f MB\n",
-                double(emptyIdle.kilobytes) / double(bareIdle.kilobytes),
-                (largeIdle.kilobytes - emptyIdle.kilobytes) / 1024.0);
+    line("empty history, the sign-in window open", empty->launched);
+    line("empty history, the sign-in window closed", empty->tray);
+    line("empty history, the overview open", empty->overview);
+    line("10,000 records, the sign-in window closed", large->tray);
+    line("10,000 records, the overview open", large->overview);
+    std::printf("  empty history: %.2fx the bare tray with the sign-in window open, %.2fx closed\n",
+                double(empty->launched.kilobytes) / double(bareIdle.kilobytes),
+                double(empty->tray.kilobytes) / double(bareIdle.kilobytes));
+    std::printf("  10,000 records loaded (the overview open) add %.1f MB\n",
+                (large->overview.kilobytes - empty->overview.kilobytes) / 1024.0);
     return 0;
 }

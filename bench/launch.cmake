@@ -2,7 +2,8 @@
 # and a large history; the Control Center's opening and search at 10,000 records. Run by
 # bench/launch.sh.
 add_executable(launch_bench ${CMAKE_CURRENT_LIST_DIR}/LaunchBench.cpp ${CMAKE_CURRENT_LIST_DIR}/BenchHistory.cpp)
-target_link_libraries(launch_bench PRIVATE Qt6::Core)
+find_package(X11 REQUIRED)
+target_link_libraries(launch_bench PRIVATE Qt6::Core X11::X11)
 add_executable(bare_qt ${CMAKE_CURRENT_LIST_DIR}/BareQt.cpp)
 target_link_libraries(bare_qt PRIVATE Qt6::Widgets)
 add_executable(controlcenter_bench ${CMAKE_CURRENT_LIST_DIR}/ControlCenterBench.cpp
