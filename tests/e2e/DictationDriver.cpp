@@ -549,14 +549,23 @@ double median(std::vector<double> values) {
 // Through the recording command, so the timings leave out the X server's delivery of a key;
 // or through Right Control, whose release is the trigger: the clock starts just before the
 // key goes down, so the start figure also holds the press's round trip to the X server.
-int benchmark(AppDelegate &delegate, TargetWindow &target, int runs, bool throughTheShortcut) {
+// The heap the history's records hold, as far as their stored texts go.
+qint64 historyTextKilobytes() {
+    qint64 bytes = 0;
+    for (const LXHistoryRecord &record : LXHistoryStore::sharedStore().records())
+        bytes += record.storedText().size();
+    return bytes / 1024;
+}
+
+int benchmark(AppDelegate &delegate, TargetWindow &target, fakes::FakeTranscriptionService &transcription,
+              fakes::FakeChatCompletions &chat, int runs, bool throughTheShortcut) {
     OtherXClient keyboard;
     Dictation dictation(delegate, target,
                         throughTheShortcut ? shortcutPress(keyboard)
                                            : Dictation::Press([&delegate] { delegate.toggleRecording(); }));
     const char *const start = throughTheShortcut ? "Right Ctrl tapped" : "start";
     std::vector<double> startToCapture, stopToText;
-    qint64 residentAfterFirst = 0;
+    qint64 residentAfterFirst = 0, heapAfterFirst = 0, historyAfterFirst = 0;
     QString expected;
     for (int run = 1; run <= runs; ++run) {
         expected += kPolishedText;
@@ -569,9 +578,15 @@ int benchmark(AppDelegate &delegate, TargetWindow &target, int runs, bool throug
         runUntil(clipboardHoldsWhatTheUserHad, 5000);
         startToCapture.push_back(times->startToCapture);
         stopToText.push_back(times->stopToText);
+        // What the fakes recorded is this driver's, not the program's.
+        transcription.forgetRequests();
+        chat.forgetRequests();
         const qint64 resident = residentKilobytes();
-        if (run == 1)
+        if (run == 1) {
             residentAfterFirst = resident;
+            heapAfterFirst = heapInUseKilobytes();
+            historyAfterFirst = historyTextKilobytes();
+        }
         std::printf("run %2d: %s -> capturing %6.1f ms, stop -> text %6.1f ms, resident %lld kB, heap in "
                     "use %lld kB\n",
                     run, start, times->startToCapture, times->stopToText, static_cast<long long>(resident),
@@ -585,6 +600,11 @@ int benchmark(AppDelegate &delegate, TargetWindow &target, int runs, bool throug
     std::printf("resident memory: %lld kB after the first dictation, %lld kB after the last (%+lld kB)\n",
                 static_cast<long long>(residentAfterFirst), static_cast<long long>(residentKilobytes()),
                 static_cast<long long>(residentKilobytes() - residentAfterFirst));
+    const qint64 heapGrowth = heapInUseKilobytes() - heapAfterFirst;
+    const qint64 historyGrowth = historyTextKilobytes() - historyAfterFirst;
+    std::printf("heap in use: %+lld kB from the first dictation to the last, of which the history's new "
+                "records' stored texts %lld kB\n",
+                static_cast<long long>(heapGrowth), static_cast<long long>(historyGrowth));
     return 0;
 }
 
@@ -661,7 +681,7 @@ int main(int argc, char **argv) {
         onDevice
             ? checkOnDeviceDictation(delegate, target, QString::fromLocal8Bit(argv[3]), transcription, chat)
         : argc == 4
-            ? benchmark(delegate, target, QByteArray(argv[3]).toInt(), shortcutRuns)
+            ? benchmark(delegate, target, transcription, chat, QByteArray(argv[3]).toInt(), shortcutRuns)
             : checkDictationsThroughTheShortcut(delegate, target, transcription, chat, unavailableAnswers);
     delegate.applicationWillTerminate();
     std::printf("%s\n", status == 0 ? "PASS" : "FAILED");

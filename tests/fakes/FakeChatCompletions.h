@@ -20,6 +20,7 @@ public:
 
     QString baseURL() const { return server_.baseURL(); }
     QList<FakeRequest> requests() const { return server_.requests(); }
+    void forgetRequests() { server_.forgetRequests(); }
     QStringList problems() const;
     // The JSON body of the last request.
     QJsonObject lastBody() const;

@@ -213,6 +213,11 @@ QList<FakeRequest> FakeHttpServer::requests() const {
     return state_->requests;
 }
 
+void FakeHttpServer::forgetRequests() {
+    std::lock_guard lock(state_->mutex);
+    state_->requests = {};
+}
+
 quint16 unusedLoopbackPort() {
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);

@@ -75,6 +75,8 @@ public:
     QString baseURL() const;
     static QSslCertificate loopbackCertificate();
     QList<FakeRequest> requests() const;
+    // Lets go of the requests recorded so far, so a long benchmark does not count them.
+    void forgetRequests();
 
     struct State;
 

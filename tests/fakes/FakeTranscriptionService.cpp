@@ -34,6 +34,14 @@ QList<TranscriptionUpload> FakeTranscriptionService::uploads() const {
     return uploads_;
 }
 
+void FakeTranscriptionService::forgetRequests() {
+    {
+        std::lock_guard lock(mutex_);
+        uploads_ = {};
+    }
+    server_.forgetRequests();
+}
+
 QStringList FakeTranscriptionService::problems() const {
     std::lock_guard lock(mutex_);
     return problems_;

@@ -39,6 +39,8 @@ public:
     QList<TranscriptionUpload> uploads() const;
     QStringList problems() const;
     QList<FakeRequest> requests() const { return server_.requests(); }
+    // Lets go of the requests and uploads recorded so far.
+    void forgetRequests();
 
 private:
     FakeResponse handle(const FakeRequest &request);
