@@ -25,7 +25,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
+#include <unistd.h>
 
 namespace {
 
@@ -67,8 +69,13 @@ QProcessEnvironment throwawayEnvironment(const QString &home, int records = 0) {
     if (records > 0) {
         QDir().mkpath(home + QStringLiteral("/data/Brindlecove"));
         QFile history(home + QStringLiteral("/data/Brindlecove/history.json"));
-        if (history.open(QIODevice::WriteOnly))
+        if (history.open(QIODevice::WriteOnly)) {
             history.write(LXBenchHistoryFile(records));
+            // On disk before the clock starts, so the write-back of 350 MB does not fall
+            // into the starts it is compared with.
+            history.flush();
+            ::fsync(history.handle());
+        }
     }
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent"));
     environment.insert(QStringLiteral("BRINDLECOVE_LOG_TO_STDERR"), QStringLiteral("1"));
@@ -127,22 +134,34 @@ struct Program {
     int records = 0;
 };
 
-// The median milliseconds of `runs` starts in one home, or -1.
-qint64 medianStart(const Program &program, int runs) {
-    QTemporaryDir home;
-    const QProcessEnvironment environment = throwawayEnvironment(home.path(), program.records);
-    QList<qint64> starts;
-    for (int run = 0; run < runs; ++run) {
-        QProcess process;
-        process.setProcessEnvironment(environment);
-        const qint64 ms = startAndWait(process, program.path, program.arguments);
-        stop(process);
-        if (ms < 0)
-            return -1;
-        starts << ms;
+// The median milliseconds of `runs` starts of each program, each in a home of its own,
+// taken in turns (one start of each, then the next round) so that a change in the
+// machine's load falls on all of them alike; empty when a start never finished.
+std::optional<QList<qint64>> medianStarts(const QList<Program> &programs, int runs) {
+    std::vector<std::unique_ptr<QTemporaryDir>> homes;
+    QList<QProcessEnvironment> environments;
+    for (const Program &program : programs) {
+        homes.push_back(std::make_unique<QTemporaryDir>());
+        environments << throwawayEnvironment(homes.back()->path(), program.records);
     }
-    std::sort(starts.begin(), starts.end());
-    return starts.at(starts.size() / 2);
+    QList<QList<qint64>> starts(programs.size());
+    for (int run = 0; run < runs; ++run) {
+        for (qsizetype i = 0; i < programs.size(); ++i) {
+            QProcess process;
+            process.setProcessEnvironment(environments.at(i));
+            const qint64 ms = startAndWait(process, programs.at(i).path, programs.at(i).arguments);
+            stop(process);
+            if (ms < 0)
+                return std::nullopt;
+            starts[i] << ms;
+        }
+    }
+    QList<qint64> medians;
+    for (QList<qint64> &each : starts) {
+        std::sort(each.begin(), each.end());
+        medians << each.at(each.size() / 2);
+    }
+    return medians;
 }
 
 struct Idle {
@@ -271,14 +290,14 @@ int main(int argc, char *argv[]) {
     const QString bare = QString::fromLocal8Bit(argv[2]);
     const int runs = argc > 3 ? std::max(1, atoi(argv[3])) : 5;
 
-    const qint64 bareStart = medianStart({bare, {QStringLiteral("window")}}, runs);
-    const qint64 emptyStart = medianStart({program, {}}, runs);
-    const qint64 largeStart = medianStart({program, {}, 100000}, runs);
-    if (bareStart < 0 || emptyStart < 0 || largeStart < 0) {
+    const std::optional<QList<qint64>> medians =
+        medianStarts({{bare, {QStringLiteral("window")}}, {program, {}}, {program, {}, 100000}}, runs);
+    if (!medians) {
         std::fprintf(stderr, "a launch never finished\n");
         return 1;
     }
-    std::printf("start, exec to launch finished, median of %d runs:\n", runs);
+    const qint64 bareStart = medians->at(0), emptyStart = medians->at(1), largeStart = medians->at(2);
+    std::printf("start, exec to launch finished, median of %d runs taken in turns:\n", runs);
     std::printf("  bare Qt window      %6lld ms\n", bareStart);
     std::printf("  empty history       %6lld ms  (%.2fx the bare window)\n", emptyStart,
                 double(emptyStart) / double(bareStart));
