@@ -8,7 +8,8 @@
 // Each page is measured twice in a process of its own: as the first window the process opens
 // (what the first tray action costs: fonts, shadows and styles are made then) and once more
 // after that window was closed and destroyed. For the overview the time until its figures,
-// counted in the background, are painted follows in brackets.
+// counted in the background, are painted follows in brackets; the processor time of the count
+// itself is measured first.
 //
 // The caller provides the display (bench/launch.sh starts Xvfb).
 
@@ -17,10 +18,12 @@
 #include "controlcenter/LXControlCenterWindowController.h"
 #include "controlcenter/history/LXCCHistoryControlCenterPage.h"
 #include "controlcenter/history/LXCCHistoryPage.h"
+#include "controlcenter/overview/LXCCOverviewFigures.h"
 #include "controlcenter/overview/LXCCOverviewPage.h"
 #include "kit/LXCCInputView.h"
 #include "pipeline/LXHistoryStore.h"
 #include "platform/Defaults.h"
+#include "platform/NotificationCenter.h"
 #include "platform/Runtime.h"
 
 #include <QApplication>
@@ -33,6 +36,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <memory>
 
@@ -99,8 +103,16 @@ int main(int argc, char *argv[]) {
     defaults.set(LXHistoryRetentionPresetsMigrationDefaultsKey, true);
     defaults.set(LXHistoryRetentionDaysDefaultsKey, 0);
     defaults.set(LXHistoryMaxEntriesDefaultsKey, 0);
+    // The load is over when the store announces it: after the records, it gives the parse's
+    // free memory back, which would otherwise weigh on what is measured next.
+    bool loaded = false;
+    QObject loadListener;
+    platform::NotificationCenter::defaultCenter().addObserver(
+        LXHistoryStoreDidChangeNotification, {}, &loadListener,
+        [&loaded](const platform::Notification &) { loaded = true; });
     LXHistoryStore::sharedStore().waitUntilLoaded();
-    QApplication::processEvents();
+    while (!loaded)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
 
     PaintWatch watch;
     app.installEventFilter(&watch);
@@ -135,7 +147,28 @@ int main(int argc, char *argv[]) {
         return 0;
     }
 
-    std::printf("history: %lld records\n", qlonglong(LXHistoryStore::sharedStore().records().size()));
+    const QList<LXHistoryRecord> records = LXHistoryStore::sharedStore().records();
+    std::printf("history: %lld records\n", qlonglong(records.size()));
+    // Processor time of this thread, which the machine's other load does not stretch.
+    const auto threadMilliseconds = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) * 1000 + double(now.tv_nsec) / 1e6;
+    };
+    std::printf("overview figures, processor time of one count (made in the background), least of three, "
+                "week, month, all:");
+    for (const int period : {LXCCOverviewPeriodWeek, LXCCOverviewPeriodMonth, LXCCOverviewPeriodAll}) {
+        double least = 0;
+        for (int run = 0; run < 3; ++run) {
+            const double start = threadMilliseconds();
+            LXCCOverviewFiguresForRecords(records, period, QDateTime::currentDateTime(),
+                                          LXCCOverviewCalendar());
+            const double spent = threadMilliseconds() - start;
+            least = run == 0 ? spent : std::min(least, spent);
+        }
+        std::printf(" %.0f ms", least);
+    }
+    std::printf("\n");
     std::printf("Control Center, tray action to first paint, first window of the process and again:\n");
     std::fflush(stdout);
     for (const QString &page : LXCCPageIdentifiers()) {
