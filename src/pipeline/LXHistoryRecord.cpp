@@ -50,16 +50,22 @@ std::optional<LXHistoryRecord> LXHistoryRecord::make(const LXHistoryRecordFields
     data->errorMessage = LXHOptionalTrimmedString(fields.errorMessage, kMaximumErrorMessageLength);
     data->targetApp = LXHOptionalTrimmedString(fields.targetApp, kMaximumTargetAppLength);
     data->audioMetrics = QVariant();
-    data->storedText =
+    // The fastest level: records are made while a history loads and on every change.
+    data->deflatedText = qCompress(
         QJsonDocument(LXHistoryRecordObject(*data, LXHSanitizedDeveloperDiagnostics(fields.audioMetrics)))
-            .toJson(QJsonDocument::Compact);
-    // The serialiser grows its buffer as it goes; a history holds thousands of these texts.
-    data->storedText.squeeze();
+            .toJson(QJsonDocument::Compact),
+        1);
+    // The compressor sizes its buffer for the worst case; a history holds thousands of these.
+    data->deflatedText.squeeze();
     return LXHistoryRecord(std::move(data));
 }
 
+QByteArray LXHistoryRecord::storedText() const {
+    return qUncompress(d_->deflatedText);
+}
+
 QVariantMap LXHistoryRecord::developerDiagnostics() const {
-    return QJsonDocument::fromJson(d_->storedText)
+    return QJsonDocument::fromJson(storedText())
         .object()
         .value(LXHistoryRecordDiagnosticsKey)
         .toObject()

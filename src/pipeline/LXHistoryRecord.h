@@ -93,8 +93,8 @@ public:
     QVariantMap developerDiagnostics() const;
     // The older name of the diagnostics, still read by the recovery retry.
     QVariantMap audioMetrics() const { return developerDiagnostics(); }
-    // The record as history.json holds it: one object in compact JSON.
-    const QByteArray &storedText() const { return d_->storedText; }
+    // The record as history.json holds it: one object in compact JSON, inflated on each call.
+    QByteArray storedText() const;
 
     // The final text holds more than white space and line breaks.
     bool hasGeneratedFinalText() const;
@@ -105,9 +105,10 @@ public:
 
 private:
     // The normalised fields without the audio metrics, and the record's stored text, which
-    // alone keeps the sanitised diagnostics.
+    // alone keeps the sanitised diagnostics. The text is kept deflated: its diagnostics are
+    // most of it and repeat their keys, so a large history holds a third of the bytes.
     struct Data : LXHistoryRecordFields {
-        QByteArray storedText;
+        QByteArray deflatedText;
     };
     explicit LXHistoryRecord(std::shared_ptr<const Data> data) : d_(std::move(data)) {}
 
