@@ -4,6 +4,8 @@
 
 #include <QSoundEffect>
 
+#include <map>
+
 namespace platform {
 
 QUrl CuePlayer::playFirstAvailable(const QString &resourceName, const QString &systemSoundName,
@@ -29,10 +31,18 @@ public:
     void play(const QUrl &sound, double volume) override {
         if (current_)
             current_->stop();
-        // A new effect per cue, as the sound that still plays belongs to the previous one;
-        // loaded samples are shared between effects.
-        current_ = std::make_unique<QSoundEffect>();
-        current_->setSource(sound);
+        // One effect per sound, kept: Qt Multimedia keeps something of every effect made, so
+        // an effect per cue would grow with every dictation. A program plays a handful of
+        // sounds; should the user pick many in one run, the kept ones start over.
+        auto kept = effects_.find(sound);
+        if (kept == effects_.end()) {
+            if (effects_.size() >= kMostKeptSounds)
+                effects_.clear();
+            auto effect = std::make_unique<QSoundEffect>();
+            effect->setSource(sound);
+            kept = effects_.emplace(sound, std::move(effect)).first;
+        }
+        current_ = kept->second.get();
         current_->setVolume(float(volume));
         current_->play();
     }
@@ -43,8 +53,10 @@ public:
     }
 
 private:
+    static constexpr std::size_t kMostKeptSounds = 8;
     std::function<void()> bell_;
-    std::unique_ptr<QSoundEffect> current_;
+    std::map<QUrl, std::unique_ptr<QSoundEffect>> effects_;
+    QSoundEffect *current_ = nullptr;
 };
 
 } // namespace

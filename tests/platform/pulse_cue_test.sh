@@ -62,4 +62,11 @@ capture stopped cue-2-chime-start "" "" Pop
 ringing() { sox "$W/$1.wav" -p silence 1 0.005 1% | sox - -n trim 0.6 0.4 stat 2>&1 | awk '/Maximum amplitude/ {print $3}'; }
 between "$(ringing alone)" 0.01 1 || fail "the chime alone is already silent ($(ringing alone))"
 between "$(ringing stopped)" 0 0.002 || fail "the chime went on after the next cue ($(ringing stopped))"
+
+# The same cue again starts over: played twice 150 ms apart, the chime rings about 150 ms
+# longer (the timer may fire late).
+capture twice cue-2-chime-start "" cue-2-chime-start ""
+length() { sox "$W/$1.wav" -p silence 1 0.005 1% reverse silence 1 0.005 1% reverse | sox - -n stat 2>&1 | awk '/Length/ {print $3}'; }
+between "$(awk -v a="$(length twice)" -v b="$(length alone)" 'BEGIN {print a - b}')" 0.1 0.5 ||
+    fail "the chime played again did not start over ($(length alone) s alone, $(length twice) s twice)"
 echo "cue playback on PulseAudio: ok"
