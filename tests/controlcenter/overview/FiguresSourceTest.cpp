@@ -8,15 +8,10 @@
 
 namespace {
 
-using overviewtest::at;
 using overviewtest::characters;
+using overviewtest::fixedNow;
+using overviewtest::kZone;
 using overviewtest::record;
-
-const char *const kZone = "Asia/Shanghai";
-
-QDateTime fixedNow() {
-    return at(kZone, 2026, 12, 16, 15);
-}
 
 // `count` records of this week, each of `length` characters.
 QList<LXHistoryRecord> history(int count, int length) {

@@ -28,14 +28,9 @@ namespace {
 
 using overviewtest::at;
 using overviewtest::characters;
+using overviewtest::fixedNow;
+using overviewtest::kZone;
 using overviewtest::record;
-
-const char *const kZone = "Asia/Shanghai";
-
-// Wednesday 16 December 2026, 15:00 in Shanghai.
-QDateTime fixedNow() {
-    return at(kZone, 2026, 12, 16, 15);
-}
 
 // Six weeks of dictation up to the fixed clock, the same every run: a few records a day at
 // varied hours into a handful of applications, busier this week than the last.

@@ -19,6 +19,13 @@ inline QDateTime at(const char *zone, int year, int month, int day, int hour = 0
     return QDateTime(QDate(year, month, day), QTime(hour, minute), QTimeZone(zone));
 }
 
+// The zone and the clock of the overview's tests: Wednesday 16 December 2026, 15:00 in
+// Shanghai.
+inline const char *const kZone = "Asia/Shanghai";
+inline QDateTime fixedNow() {
+    return at(kZone, 2026, 12, 16, 15);
+}
+
 // A history record with the fields the overview reads.
 inline LXHistoryRecord record(const QDateTime &createdAt, const QString &finalText = QStringLiteral("字"),
                               double recordingSeconds = 0, double totalSeconds = 0,
