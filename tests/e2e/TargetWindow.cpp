@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QProcessEnvironment>
 
+#include <algorithm>
+
 TargetWindow::TargetWindow(const QString &program, const QString &title, const QString &outputPath)
     : outputPath_(outputPath) {
     QFile(outputPath_).remove();
@@ -79,13 +81,15 @@ std::optional<TargetWindow::TextChange> TargetWindow::waitForText(const QString 
     runUntil(
         [&] {
             std::lock_guard lock(mutex_);
-            for (const TextChange &change : changes_) {
-                if (change.text == text) {
-                    found = change;
-                    return true;
-                }
-            }
-            return false;
+            const auto match = std::find_if(changes_.begin(), changes_.end(),
+                                            [&](const TextChange &change) { return change.text == text; });
+            if (match == changes_.end())
+                return false;
+            found = *match;
+            // The window's text only grows over a run of dictations: what came before the
+            // match is never asked for again, and kept it would count as the program's heap.
+            changes_.erase(changes_.begin(), match);
+            return true;
         },
         timeoutMs);
     return found;

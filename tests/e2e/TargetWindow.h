@@ -31,7 +31,8 @@ public:
     bool isInFront() const;
     qint32 processIdentifier() const { return static_cast<qint32>(process_.processId()); }
 
-    // The first change to exactly this text, waiting for it while running the main loop.
+    // The first change to exactly this text, waiting for it while running the main loop; the
+    // changes before it are forgotten.
     std::optional<TextChange> waitForText(const QString &text, int timeoutMs);
     // The text of its focused field as read through AT-SPI; none when it cannot be read.
     std::optional<QString> focusedFieldTextThroughAccessibility() const;
