@@ -11,17 +11,17 @@
 
 namespace {
 
-// Whether the arguments end with the option of the Control Center switches.
-bool storedHistory(const QByteArrayList &arguments) {
-    return arguments.size() > 2 && arguments.last() == LXSnapshotStoredHistoryOption;
+// Whether the arguments after the switch end with its option (none when null).
+bool endsWithOption(const QByteArrayList &arguments, const char *option) {
+    return option && arguments.size() > 2 && arguments.last() == QByteArrayView(option);
 }
 
 // The Control Center snapshot from the optional page argument at that position (null when it
 // was not given) and the option.
 LXControlCenterSnapshot controlCenter(const QByteArrayList &arguments, qsizetype pageIndex, bool dark) {
-    const qsizetype count = arguments.size() - (storedHistory(arguments) ? 1 : 0);
-    return {pageIndex < count ? QString::fromUtf8(arguments.at(pageIndex)) : QString(), dark,
-            storedHistory(arguments)};
+    const bool storedHistory = endsWithOption(arguments, LXSnapshotStoredHistoryOption);
+    const qsizetype count = arguments.size() - (storedHistory ? 1 : 0);
+    return {pageIndex < count ? QString::fromUtf8(arguments.at(pageIndex)) : QString(), dark, storedHistory};
 }
 
 // The modes arrive with their windows (capsule, classic settings, Control Center); each
@@ -75,9 +75,8 @@ const LXSnapshotSwitch *LXMatchingSnapshotSwitch(const QByteArrayList &arguments
     if (arguments.size() < 2)
         return nullptr;
     for (const LXSnapshotSwitch &candidate : kSwitches) {
-        const bool option =
-            candidate.option && arguments.size() > 2 && arguments.last() == QByteArrayView(candidate.option);
-        const int count = static_cast<int>(arguments.size()) - (option ? 1 : 0);
+        const int count =
+            static_cast<int>(arguments.size()) - (endsWithOption(arguments, candidate.option) ? 1 : 0);
         if (arguments.at(1) == QByteArrayView(candidate.name) && count >= candidate.minimumArgumentCount &&
             count <= candidate.maximumArgumentCount)
             return &candidate;
