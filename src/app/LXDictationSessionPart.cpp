@@ -155,7 +155,7 @@ LXDictationSessionController &LXDictationSessionPart::ensureController() {
     if (adjust_)
         adjust_(deps);
     if (!deps.cuePlayer)
-        deps.cuePlayer = platform::makeSoundEffectCuePlayer([] { QApplication::beep(); });
+        deps.cuePlayer = platform::makeAudioOutputCuePlayer([] { QApplication::beep(); });
     controller_ = LXDictationSessionController::create(std::move(deps));
     if (const auto &last = delegate_.lastUserApplication())
         controller_->workspaceApplicationActivated(*last);

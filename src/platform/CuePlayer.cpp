@@ -2,7 +2,8 @@
 
 #include "platform/CueSounds.h"
 
-#include <QSoundEffect>
+#include <QAudioSink>
+#include <QBuffer>
 
 #include <map>
 
@@ -24,27 +25,43 @@ QUrl CuePlayer::playFirstAvailable(const QString &resourceName, const QString &s
 
 namespace {
 
-class SoundEffectCuePlayer final : public CuePlayer {
+// What the output buffers ahead of the speaker. Asked for again at every start: Qt 6.4's
+// PulseAudio output otherwise asks for the latency its previous stream was granted, which
+// the server grants shorter each time, until after some ten cues the buffer is smaller than
+// one write and the output never writes again: every later cue would be silent.
+constexpr int kBufferedMilliseconds = 100;
+
+class SinkCuePlayer final : public CuePlayer {
 public:
-    explicit SoundEffectCuePlayer(std::function<void()> bell) : bell_(std::move(bell)) {}
+    explicit SinkCuePlayer(std::function<void()> bell) : bell_(std::move(bell)) {}
+
+    ~SinkCuePlayer() override { retireSink(); }
 
     void play(const QUrl &sound, double volume) override {
-        if (current_)
-            current_->stop();
-        // One effect per sound, kept: Qt Multimedia keeps something of every effect made, so
-        // an effect per cue would grow with every dictation. A program plays a handful of
-        // sounds; should the user pick many in one run, the kept ones start over.
-        auto kept = effects_.find(sound);
-        if (kept == effects_.end()) {
-            if (effects_.size() >= kMostKeptSounds)
-                effects_.clear();
-            auto effect = std::make_unique<QSoundEffect>();
-            effect->setSource(sound);
-            kept = effects_.emplace(sound, std::move(effect)).first;
+        const CueSound *cue = decoded(sound);
+        if (!cue)
+            return;
+        if (sink_)
+            sink_->stop();
+        if (sink_ && sink_->format() != cue->format)
+            retireSink();
+        if (!sink_) {
+            sink_ = std::make_unique<QAudioSink>(cue->format);
+            // A cue played to its end gives back its stream (and the output's 4 MB ring)
+            // instead of keeping them until the next cue. An underrun in the middle is not
+            // the end.
+            QObject::connect(sink_.get(), &QAudioSink::stateChanged, sink_.get(),
+                             [this](QAudio::State state) {
+                                 if (state == QAudio::IdleState && samples_.atEnd())
+                                     sink_->stop();
+                             });
         }
-        current_ = kept->second.get();
-        current_->setVolume(float(volume));
-        current_->play();
+        samples_.close();
+        samples_.setData(cue->samples);
+        samples_.open(QIODevice::ReadOnly);
+        sink_->setBufferSize(cue->format.bytesForDuration(kBufferedMilliseconds * 1000));
+        sink_->setVolume(float(volume));
+        sink_->start(&samples_);
     }
 
     void beep() override {
@@ -53,16 +70,40 @@ public:
     }
 
 private:
+    // Kept decoded: a program plays a handful of sounds; should the user pick many in one
+    // run, the kept ones are read again.
+    const CueSound *decoded(const QUrl &sound) {
+        auto kept = sounds_.find(sound);
+        if (kept != sounds_.end())
+            return &kept->second;
+        std::optional<CueSound> cue = readCueSound(sound);
+        if (!cue)
+            return nullptr;
+        if (sounds_.size() >= kMostKeptSounds)
+            sounds_.clear();
+        return &sounds_.emplace(sound, std::move(*cue)).first->second;
+    }
+
+    // The output's own end runs the event loop, so it ends from the loop, not inside a call.
+    void retireSink() {
+        if (!sink_)
+            return;
+        sink_->stop();
+        sink_->disconnect();
+        sink_.release()->deleteLater();
+    }
+
     static constexpr std::size_t kMostKeptSounds = 8;
     std::function<void()> bell_;
-    std::map<QUrl, std::unique_ptr<QSoundEffect>> effects_;
-    QSoundEffect *current_ = nullptr;
+    std::map<QUrl, CueSound> sounds_;
+    QBuffer samples_;
+    std::unique_ptr<QAudioSink> sink_;
 };
 
 } // namespace
 
-std::unique_ptr<CuePlayer> makeSoundEffectCuePlayer(std::function<void()> bell) {
-    return std::make_unique<SoundEffectCuePlayer>(std::move(bell));
+std::unique_ptr<CuePlayer> makeAudioOutputCuePlayer(std::function<void()> bell) {
+    return std::make_unique<SinkCuePlayer>(std::move(bell));
 }
 
 } // namespace platform

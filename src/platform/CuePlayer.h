@@ -28,8 +28,9 @@ public:
                             const QString &fallbackSoundName);
 };
 
-// Qt Multimedia's sound effects on the default output device; `bell` rings the desktop
-// bell (the application passes its own, since ringing it needs the window system).
-std::unique_ptr<CuePlayer> makeSoundEffectCuePlayer(std::function<void()> bell);
+// Plays through Qt Multimedia's audio output on the default output device; `bell` rings
+// the desktop bell (the application passes its own, since ringing it needs the window
+// system).
+std::unique_ptr<CuePlayer> makeAudioOutputCuePlayer(std::function<void()> bell);
 
 } // namespace platform

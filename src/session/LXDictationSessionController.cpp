@@ -65,7 +65,7 @@ LXDictationSessionController::create(LXDictationDependencies d) {
     if (!d.membership)
         d.membership = std::make_shared<LXMembershipClient>();
     if (!d.cuePlayer)
-        d.cuePlayer = platform::makeSoundEffectCuePlayer({});
+        d.cuePlayer = platform::makeAudioOutputCuePlayer({});
     if (!d.makeAudioInput)
         d.makeAudioInput = [] { return std::make_unique<platform::MicrophoneAudioInput>(); };
     if (!d.makeSpeechRecognizer)

@@ -2,7 +2,6 @@
 #include "platform/CuePlayer.h"
 #include "settings/LXRecordingSoundOptions.h"
 
-#include <QFile>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -20,41 +19,21 @@ struct WavFacts {
     qint16 lastSample = 0;
 };
 
-// The facts of a PCM WAV built into the program, read chunk by chunk.
+// The facts of a cue as the player reads it.
 std::optional<WavFacts> readWav(const QUrl &sound) {
-    QFile file(QLatin1Char(':') + sound.path());
-    if (sound.scheme() != "qrc" || !file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (bytes.size() < 12 || !bytes.startsWith("RIFF") || bytes.mid(8, 4) != "WAVE")
+    const std::optional<platform::CueSound> cue = platform::readCueSound(sound);
+    if (!cue)
         return std::nullopt;
     WavFacts facts;
-    bool haveData = false;
-    for (qsizetype at = 12; at + 8 <= bytes.size();) {
-        const QByteArray id = bytes.mid(at, 4);
-        const qsizetype size = qFromLittleEndian<quint32>(bytes.constData() + at + 4);
-        const char *body = bytes.constData() + at + 8;
-        if (at + 8 + size > bytes.size())
-            return std::nullopt;
-        if (id == "fmt " && size >= 16) {
-            if (qFromLittleEndian<quint16>(body) != 1)
-                return std::nullopt;
-            facts.channels = qFromLittleEndian<quint16>(body + 2);
-            facts.rate = int(qFromLittleEndian<quint32>(body + 4));
-            facts.bits = qFromLittleEndian<quint16>(body + 14);
-        } else if (id == "data" && facts.bits == 16 && facts.channels > 0) {
-            facts.frames = size / (2 * facts.channels);
-            for (qsizetype i = 0; i + 1 < size; i += 2) {
-                const qint16 sample = qFromLittleEndian<qint16>(body + i);
-                facts.peak = std::max(facts.peak, std::abs(double(sample)) / 32768.0);
-                facts.lastSample = sample;
-            }
-            haveData = true;
-        }
-        at += 8 + size + (size & 1);
+    facts.channels = cue->format.channelCount();
+    facts.rate = cue->format.sampleRate();
+    facts.bits = cue->format.bytesPerSample() * 8;
+    facts.frames = cue->format.framesForBytes(cue->samples.size());
+    for (qsizetype i = 0; i + 1 < cue->samples.size(); i += 2) {
+        const qint16 sample = qFromLittleEndian<qint16>(cue->samples.constData() + i);
+        facts.peak = std::max(facts.peak, std::abs(double(sample)) / 32768.0);
+        facts.lastSample = sample;
     }
-    if (!haveData)
-        return std::nullopt;
     return facts;
 }
 

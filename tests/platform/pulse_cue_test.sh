@@ -69,4 +69,11 @@ capture twice cue-2-chime-start "" cue-2-chime-start ""
 length() { sox "$W/$1.wav" -p silence 1 0.005 1% reverse silence 1 0.005 1% reverse | sox - -n stat 2>&1 | awk '/Length/ {print $3}'; }
 between "$(awk -v a="$(length twice)" -v b="$(length alone)" 'BEGIN {print a - b}')" 0.1 0.5 ||
     fail "the chime played again did not start over ($(length alone) s alone, $(length twice) s twice)"
+# One player plays the same cue many times in a run, as over a day of dictations: each one
+# is heard (PulseAudio's output could otherwise shrink its buffer with every start until it
+# went silent).
+capture repeated --times 12 Pop Pop
+bursts=$(sox "$W/repeated.wav" -t dat - remix 1 |
+    awk '!/^;/ { v = $2 < 0 ? -$2 : $2; if (v > 0.05) { if (!n || $1 - last > 0.15) n++; last = $1 } } END { print n + 0 }')
+[ "$bursts" = 12 ] || fail "the pop played 12 times was heard $bursts times"
 echo "cue playback on PulseAudio: ok"
