@@ -1,5 +1,7 @@
 #include "platform/Runtime.h"
 
+#include "platform/Memory.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 
@@ -21,6 +23,8 @@ Runtime::Runtime() {
     if (!QCoreApplication::instance())
         qFatal("platform::Runtime: create the application object first");
     previous_ = currentRuntime.exchange(this);
+    // Before the program's first large buffer, so none of them settles in the heap.
+    keepLargeBuffersOutOfTheHeap();
 }
 
 Runtime::~Runtime() {

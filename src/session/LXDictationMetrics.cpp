@@ -2,6 +2,7 @@
 
 #include "pipeline/LXPipelineHistoryContext.h"
 #include "platform/Defaults.h"
+#include "platform/Memory.h"
 #include "providers/LXRecognizerPredicates.h"
 #include "settings/LXProviderTable.h"
 #include "settings/LXSettingsAccess.h"
@@ -99,6 +100,9 @@ void LXDictationSessionController::notifyEnd(const LXPipelineSession &session, c
     // before any delivery must not report the one before it.
     const QString finalText = std::exchange(lastFinalText_, {});
     const QString insertionStatus = std::exchange(lastInsertionStatus_, {});
+    // The dictation's recording, upload and replies are freed by now; their pages go back to
+    // the system instead of adding to a program that runs for weeks.
+    platform::releaseFreeMemory();
     if (!dictationEndHandler_)
         return;
     LXDictationOutcome outcome;

@@ -28,6 +28,7 @@
 #include "pipeline/LXMetricsFile.h"
 #include "pipeline/LXRecoveryTaskStore.h"
 #include "platform/Defaults.h"
+#include "platform/Memory.h"
 #include "platform/ProcessExit.h"
 #include "platform/Runtime.h"
 #include "session/LXDictationSessionController.h"
@@ -88,10 +89,11 @@ double milliseconds(Clock::duration duration) {
     return std::chrono::duration<double, std::milli>(duration).count();
 }
 
-// What the allocator has handed out and not taken back: apart from resident memory, which
-// also holds pages the allocator keeps after a free.
+// What the allocator has handed out and not taken back, in the heap and mapped on their
+// own: apart from resident memory, which also holds pages the allocator keeps after a free.
 qint64 heapInUseKilobytes() {
-    return static_cast<qint64>(mallinfo2().uordblks / 1024);
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<qint64>((info.uordblks + info.hblkhd) / 1024);
 }
 
 qint64 residentKilobytes() {
@@ -549,14 +551,6 @@ double median(std::vector<double> values) {
 // Through the recording command, so the timings leave out the X server's delivery of a key;
 // or through Right Control, whose release is the trigger: the clock starts just before the
 // key goes down, so the start figure also holds the press's round trip to the X server.
-// The heap the history's records hold, as far as their stored texts go.
-qint64 historyTextKilobytes() {
-    qint64 bytes = 0;
-    for (const LXHistoryRecord &record : LXHistoryStore::sharedStore().records())
-        bytes += record.storedText().size();
-    return bytes / 1024;
-}
-
 int benchmark(AppDelegate &delegate, TargetWindow &target, fakes::FakeTranscriptionService &transcription,
               fakes::FakeChatCompletions &chat, int runs, bool throughTheShortcut) {
     OtherXClient keyboard;
@@ -565,7 +559,7 @@ int benchmark(AppDelegate &delegate, TargetWindow &target, fakes::FakeTranscript
                                            : Dictation::Press([&delegate] { delegate.toggleRecording(); }));
     const char *const start = throughTheShortcut ? "Right Ctrl tapped" : "start";
     std::vector<double> startToCapture, stopToText;
-    qint64 residentAfterFirst = 0, heapAfterFirst = 0, historyAfterFirst = 0;
+    qint64 residentAfterFirst = 0, heapAfterFirst = 0;
     QString expected;
     for (int run = 1; run <= runs; ++run) {
         expected += kPolishedText;
@@ -585,7 +579,6 @@ int benchmark(AppDelegate &delegate, TargetWindow &target, fakes::FakeTranscript
         if (run == 1) {
             residentAfterFirst = resident;
             heapAfterFirst = heapInUseKilobytes();
-            historyAfterFirst = historyTextKilobytes();
         }
         std::printf("run %2d: %s -> capturing %6.1f ms, stop -> text %6.1f ms, resident %lld kB, heap in "
                     "use %lld kB\n",
@@ -597,14 +590,19 @@ int benchmark(AppDelegate &delegate, TargetWindow &target, fakes::FakeTranscript
                 *std::max_element(startToCapture.begin(), startToCapture.end()));
     std::printf("median stop -> text in the window: %.1f ms (max %.1f)\n", median(stopToText),
                 *std::max_element(stopToText.begin(), stopToText.end()));
-    std::printf("resident memory: %lld kB after the first dictation, %lld kB after the last (%+lld kB)\n",
-                static_cast<long long>(residentAfterFirst), static_cast<long long>(residentKilobytes()),
-                static_cast<long long>(residentKilobytes() - residentAfterFirst));
-    const qint64 heapGrowth = heapInUseKilobytes() - heapAfterFirst;
-    const qint64 historyGrowth = historyTextKilobytes() - historyAfterFirst;
-    std::printf("heap in use: %+lld kB from the first dictation to the last, of which the history's new "
-                "records' stored texts %lld kB\n",
-                static_cast<long long>(heapGrowth), static_cast<long long>(historyGrowth));
+    const auto printMemory = [&](const char *when) {
+        const qint64 resident = residentKilobytes(), heap = heapInUseKilobytes();
+        std::printf(
+            "%s: resident %lld kB (%+lld kB from the first dictation), heap in use %lld kB (%+lld kB)\n",
+            when, static_cast<long long>(resident), static_cast<long long>(resident - residentAfterFirst),
+            static_cast<long long>(heap), static_cast<long long>(heap - heapAfterFirst));
+    };
+    printMemory("after the last dictation");
+    // What the records themselves hold is left out of the goal: the history emptied (one
+    // record more than after the first dictation, a few kilobytes) shows the rest.
+    LXHistoryStore::sharedStore().clear();
+    platform::releaseFreeMemory();
+    printMemory("with the history emptied");
     return 0;
 }
 

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+
+#include <malloc.h>
 
 using platform::Runtime;
 using platform::WorkQueue;
@@ -85,3 +88,20 @@ TEST(Runtime, APasteboardThatEndedHearsNothingMoreFromTheClipboard) {
     EXPECT_GT(current.changeCount(), before);
     QCoreApplication::processEvents();
 }
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// The sanitizers bring allocators of their own; this is about the C library's.
+TEST(Runtime, KeepsLargeBuffersMappedAfterALargerOneWasFreed) {
+    static void *volatile escaped;
+    const auto mappedBytes = [] { return mallinfo2().hblkhd; };
+    // An audio output's 4 MB ring, freed: left alone the C library would now take every
+    // buffer up to that size (the next recording) from the heap and keep its pages.
+    escaped = std::malloc(4 << 20);
+    std::free(escaped);
+    const size_t before = mappedBytes();
+    escaped = std::malloc(1 << 20);
+    const size_t after = mappedBytes();
+    std::free(escaped);
+    EXPECT_GE(after - before, size_t{1} << 20);
+}
+#endif
