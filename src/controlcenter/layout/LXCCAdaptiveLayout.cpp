@@ -349,9 +349,9 @@ void LXCCAdaptiveLayout::layoutHighlightRows(QWidget *card) {
     for (qsizetype i = 0; i < separators.size(); ++i) {
         const bool shown = i < placement.separatorTops.size();
         if (shown) {
-            const QRectF bar = bars.isEmpty() ? QRectF(18, 0, 4, 0) : frameOf(bars.first());
-            LXCCSetFrame(separators[i], QRectF(bar.x(), placement.separatorTops[i],
-                                               card->width() - 2 * bar.x(), frameOf(separators[i]).height()));
+            QRectF frame = frameOf(separators[i]);
+            frame.moveTop(placement.separatorTops[i]);
+            LXCCSetFrame(separators[i], frame);
         }
         separators[i]->setVisible(shown);
     }

@@ -32,7 +32,6 @@ struct LXCCOverviewFiguresSource::State {
     int currentPeriod = 0;
     std::optional<Reading> currentReading;
     std::optional<Reading> countingReading;
-    quint64 countingTicket = 0;
 
     void makeCurrent(LXCCOverviewFigures figures, Reading reading) {
         current = std::move(figures);
@@ -73,15 +72,15 @@ void LXCCOverviewFiguresSource::update(const Reading &reading) {
         return;
     }
     state.countingReading = reading;
-    state.countingTicket = ticket;
     options_.runInBackground([reading, ticket, newest = newestTicket_, weakState = std::weak_ptr(state_)] {
         if (*newest != ticket)
             return;
         LXCCOverviewFigures figures =
             LXCCOverviewFiguresForRecords(reading.records, reading.period, reading.now, reading.calendar);
-        platform::MainQueue::async([weakState, ticket, figures = std::move(figures)] {
+        platform::MainQueue::async([weakState, newest, ticket, figures = std::move(figures)] {
+            // Every update that ends or replaces this count moves the ticket on.
             const std::shared_ptr<State> state = weakState.lock();
-            if (!state || !state->countingReading || state->countingTicket != ticket)
+            if (!state || *newest != ticket)
                 return;
             state->makeCurrent(figures, *state->countingReading);
             if (state->delivered)
@@ -102,4 +101,7 @@ bool LXCCOverviewFiguresSource::isCounting() const {
 
 void LXCCOverviewFiguresSource::releaseRecords() {
     state_->currentReading.reset();
+    // A count still running would keep its records again when it arrives.
+    state_->countingReading.reset();
+    ++*newestTicket_;
 }

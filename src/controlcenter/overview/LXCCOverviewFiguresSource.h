@@ -45,8 +45,9 @@ public:
     // A background count runs whose figures have not arrived.
     bool isCounting() const;
     // Lets go of the records the current figures were counted from, which would otherwise stay
-    // in memory after the store dropped them; the figures stay until the next count, which the
-    // next update starts whatever it reads.
+    // in memory after the store dropped them, and drops a count still running, whose figures
+    // would hold its records again; the figures stay until the next count, which the next
+    // update starts whatever it reads.
     void releaseRecords();
 
     struct State;

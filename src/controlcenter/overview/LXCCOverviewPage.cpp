@@ -92,7 +92,6 @@ void animate(QWidget *view, int milliseconds, std::function<void(double)> step) 
 struct HeroViews {
     LXCCTextLabel *estimate = nullptr;
     LXCCTextLabel *range = nullptr;
-    QList<QWidget *> metricColumns;
     QList<QLabel *> metricValues;
 };
 
@@ -129,7 +128,6 @@ HeroViews addHero(LXControlCenterWindowController &controller, QWidget *document
         LXCCFlippedView *column =
             clearView(band, LXCCOverviewMetricColumnFrame(i, bandFrame.width(), bandFrame.height()),
                       QStringLiteral("overview-hero-metric-column"));
-        views.metricColumns << column;
         views.metricValues << named(LXCCAddLabel(column, QString(), QRectF(0, 7.5, 1, 18), 12.5,
                                                  QFont::DemiBold, LXCCCardTitleText()),
                                     QStringLiteral("overview-hero-metric-value"));
@@ -290,13 +288,8 @@ QWidget *LXCCOverviewPage::buildPage() {
     const RhythmViews rhythm = addRhythmCard(owner, row, periodName);
     const QList<QLabel *> highlights = addHighlightsCard(owner, row, periodName);
 
-    m_views = {hero.estimate,
-               hero.range,
-               {hero.metricColumns.cbegin(), hero.metricColumns.cend()},
-               {hero.metricValues.cbegin(), hero.metricValues.cend()},
-               rhythm.total,
-               rhythm.chart,
-               {highlights.cbegin(), highlights.cend()}};
+    m_views = {hero.estimate, hero.range,   {hero.metricValues.cbegin(), hero.metricValues.cend()},
+               rhythm.total,  rhythm.chart, {highlights.cbegin(), highlights.cend()}};
     // Until the first count arrives, the page is that of an empty history.
     showFigures(
         m_figures->figures(m_period).value_or(LXCCOverviewFiguresForRecords({}, m_period, now, calendar)));
@@ -319,10 +312,11 @@ void LXCCOverviewPage::showFigures(const LXCCOverviewFigures &figures) {
                               QStringLiteral("%1次").arg(LXCCOverviewIntegerDisplay(summary.count)),
                               LXCCOverviewDurationDisplay(summary.recordingSeconds)};
     for (qsizetype i = 0; i < m_views.metricValues.size() && i < 3; ++i) {
-        if (m_views.metricValues[i])
-            m_views.metricValues[i]->setText(values[i]);
-        if (i < m_views.metricColumns.size() && m_views.metricColumns[i])
-            LXCCLayoutOverviewMetricColumn(m_views.metricColumns[i]);
+        if (QLabel *value = m_views.metricValues[i]) {
+            value->setText(values[i]);
+            // The value sits in its column with the column's title.
+            LXCCLayoutOverviewMetricColumn(value->parentWidget());
+        }
     }
 
     if (m_views.rhythmTotal) {

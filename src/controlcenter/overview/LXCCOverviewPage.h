@@ -66,7 +66,6 @@ private:
     struct FigureViews {
         QPointer<LXCCTextLabel> estimate;
         QPointer<LXCCTextLabel> range;
-        QList<QPointer<QWidget>> metricColumns;
         QList<QPointer<QLabel>> metricValues;
         QPointer<LXCCTextLabel> rhythmTotal;
         QPointer<LXCCOverviewRhythmView> chart;

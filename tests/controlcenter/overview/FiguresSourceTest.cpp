@@ -171,6 +171,18 @@ TEST(OverviewFiguresSource, ReleasedRecordsAreCountedAgainWhileTheFiguresStay) {
     EXPECT_EQ(counts.tasks.size(), 1);
 }
 
+TEST(OverviewFiguresSource, ACountStillRunningWhenTheRecordsAreReleasedIsDropped) {
+    ManualSource counts;
+    counts.update(history(3, 10));
+    platform::Task task = counts.tasks.takeFirst();
+    counts.source->releaseRecords();
+    EXPECT_FALSE(counts.source->isCounting());
+    task();
+    deliver();
+    EXPECT_EQ(counts.deliveries, 0);
+    EXPECT_EQ(counts.weekCharacters(), -1);
+}
+
 TEST(OverviewFiguresSource, FiguresArrivingAfterTheSourceEndedAreDropped) {
     ManualSource counts;
     counts.update(history(1, 10));
