@@ -144,10 +144,10 @@ private:
     void setStoredRecordsLocked(const QList<LXHistoryRecord> &records);
     void loadInBackground();
     bool loadLocked(platform::Error *error);
-    // Parses a file in any other layout than the store's own into `loaded`; on a damaged
-    // file, what loadLocked returns after moving it aside.
-    std::optional<bool> readWholeDocumentLocked(const QByteArray &bytes, QList<LXHistoryRecord> &loaded,
-                                                platform::Error *error);
+    // Parses a file in any other layout than the store's own into `loaded`; false for a
+    // damaged file, which it has moved aside.
+    bool readWholeDocumentLocked(const QByteArray &bytes, QList<LXHistoryRecord> &loaded,
+                                 platform::Error *error);
     bool recoverFromCorruptFileLocked(const std::optional<platform::Error> &underlying,
                                       platform::Error *error);
     bool historyFileExists() const;

@@ -127,13 +127,14 @@ bool LXHistoryStore::writeRecordsLocked(const QList<LXHistoryRecord> &records, p
         return false;
     }
 
-    // Indented at the top, one record per line.
-    QByteArray bytes = "{\n    \"schemaVersion\": 1,\n    \"records\": [";
+    QByteArray bytes = kFileHead.toByteArray();
     for (const LXHistoryRecord &record : records) {
-        bytes += &record == records.constData() ? "\n        " : ",\n        ";
+        if (&record != records.constData())
+            bytes += ',';
+        bytes += kRecordIndent;
         bytes += record.storedText();
     }
-    bytes += "\n    ]\n}\n";
+    bytes += kFileTail;
 
     platform::Error cause;
     const auto folder = historyFolder(&cause, platform::Folder::IfMissing::Create);
@@ -154,9 +155,8 @@ bool LXHistoryStore::writeRecordsLocked(const QList<LXHistoryRecord> &records, p
     return true;
 }
 
-std::optional<bool> LXHistoryStore::readWholeDocumentLocked(const QByteArray &bytes,
-                                                            QList<LXHistoryRecord> &loaded,
-                                                            platform::Error *error) {
+bool LXHistoryStore::readWholeDocumentLocked(const QByteArray &bytes, QList<LXHistoryRecord> &loaded,
+                                             platform::Error *error) {
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError)
@@ -178,7 +178,7 @@ std::optional<bool> LXHistoryStore::readWholeDocumentLocked(const QByteArray &by
             return recoverFromCorruptFileLocked(recordError, error);
         loaded.append(*record);
     }
-    return std::nullopt;
+    return true;
 }
 
 bool LXHistoryStore::loadLocked(platform::Error *error) {
@@ -196,8 +196,8 @@ bool LXHistoryStore::loadLocked(platform::Error *error) {
         const QByteArray &bytes = *read;
         if (auto records = recordsOfWrittenLayout(bytes))
             loaded = std::move(*records);
-        else if (const std::optional<bool> recovered = readWholeDocumentLocked(bytes, loaded, error))
-            return *recovered;
+        else if (!readWholeDocumentLocked(bytes, loaded, error))
+            return false;
     }
 
     writeBlock_ = WriteBlock::None;

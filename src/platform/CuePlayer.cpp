@@ -5,8 +5,6 @@
 #include <QAudioSink>
 #include <QBuffer>
 
-#include <map>
-
 namespace platform {
 
 QUrl CuePlayer::playFirstAvailable(const QString &resourceName, const QString &systemSoundName,
@@ -38,7 +36,8 @@ public:
     ~SinkCuePlayer() override { retireSink(); }
 
     void play(const QUrl &sound, double volume) override {
-        const CueSound *cue = decoded(sound);
+        // Read at every cue: some tens of kilobytes built into the program.
+        const std::optional<CueSound> cue = readCueSound(sound);
         if (!cue)
             return;
         if (sink_)
@@ -70,20 +69,6 @@ public:
     }
 
 private:
-    // Kept decoded: a program plays a handful of sounds; should the user pick many in one
-    // run, the kept ones are read again.
-    const CueSound *decoded(const QUrl &sound) {
-        auto kept = sounds_.find(sound);
-        if (kept != sounds_.end())
-            return &kept->second;
-        std::optional<CueSound> cue = readCueSound(sound);
-        if (!cue)
-            return nullptr;
-        if (sounds_.size() >= kMostKeptSounds)
-            sounds_.clear();
-        return &sounds_.emplace(sound, std::move(*cue)).first->second;
-    }
-
     // The output's own end runs the event loop, so it ends from the loop, not inside a call.
     void retireSink() {
         if (!sink_)
@@ -93,9 +78,7 @@ private:
         sink_.release()->deleteLater();
     }
 
-    static constexpr std::size_t kMostKeptSounds = 8;
     std::function<void()> bell_;
-    std::map<QUrl, CueSound> sounds_;
     QBuffer samples_;
     std::unique_ptr<QAudioSink> sink_;
 };
