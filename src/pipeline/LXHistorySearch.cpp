@@ -64,3 +64,15 @@ bool LXHistoryRecordMatchesFoldedQuery(const LXHistoryRecord &record, const QStr
     }
     return false;
 }
+
+QList<LXHistoryRecord> LXHistoryRecordsMatchingFoldedQuery(const QList<LXHistoryRecord> &records,
+                                                           const QString &foldedQuery) {
+    if (foldedQuery.isEmpty())
+        return records;
+    QList<LXHistoryRecord> found;
+    for (const LXHistoryRecord &record : records) {
+        if (LXHistoryRecordMatchesFoldedQuery(record, foldedQuery))
+            found.append(record);
+    }
+    return found;
+}

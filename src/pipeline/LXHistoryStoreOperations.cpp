@@ -235,14 +235,5 @@ void LXHistoryStore::setMaxEntries(qint64 maxEntries) {
 }
 
 QList<LXHistoryRecord> LXHistoryStore::recordsMatchingQuery(const QString &query) const {
-    const QList<LXHistoryRecord> all = records();
-    const QString folded = LXHistorySearchFolded(platform::trimmed(query));
-    if (folded.isEmpty())
-        return all;
-    QList<LXHistoryRecord> found;
-    for (const LXHistoryRecord &record : all) {
-        if (LXHistoryRecordMatchesFoldedQuery(record, folded))
-            found.append(record);
-    }
-    return found;
+    return LXHistoryRecordsMatchingFoldedQuery(records(), LXHistorySearchFolded(platform::trimmed(query)));
 }

@@ -51,7 +51,6 @@ LXCCHistoryRowContent LXCCHistoryListModel::content(const Item &item) const {
     const LXHistoryRecord &record = records_.at(item.record);
     const LXCCHistoryPreview preview = LXCCHistorySearchAwarePreview(record, query_);
     LXCCHistoryRowContent made;
-    made.recordIdentifier = record.identifier();
     made.snippetText = preview.text;
     made.timeText = LXCCHistoryListTimeText(record.createdAt(), sections_.at(item.section).identifier, now_);
     made.queryText = query_;
@@ -71,9 +70,9 @@ std::optional<LXCCHistoryRowContent> LXCCHistoryListModel::rowContent(int item) 
 
 QString LXCCHistoryListModel::accessibleRowText(const Item &item) const {
     const LXCCHistoryRowContent row = content(item);
+    const bool favorite = state_.isFavorite(records_.at(item.record).identifier());
     return QStringLiteral("%1，%2，%3%4")
-        .arg(row.timeText,
-             state_.isFavorite(row.recordIdentifier) ? QStringLiteral("已收藏") : QStringLiteral("未收藏"),
+        .arg(row.timeText, favorite ? QStringLiteral("已收藏") : QStringLiteral("未收藏"),
              row.systemIssueRecord ? QStringLiteral("需要注意，") : QString(), row.snippetText);
 }
 
@@ -82,8 +81,6 @@ QVariant LXCCHistoryListModel::data(const QModelIndex &index, int role) const {
         return {};
     const Item &item = items_.at(index.row());
     const Section &section = sections_.at(item.section);
-    if (role == KindRole)
-        return item.record >= 0 ? Row : Header;
     if (role == SectionIdentifierRole)
         return section.identifier;
     if (item.record < 0) {

@@ -17,9 +17,7 @@ class LXCCHistoryListModel : public QAbstractListModel {
     Q_OBJECT
 public:
     enum Role {
-        // A Kind.
-        KindRole = Qt::UserRole + 1,
-        RecordIdentifierRole,
+        RecordIdentifierRole = Qt::UserRole + 1,
         SectionIdentifierRole,
         CollapsedRole,
         FavoriteRole,

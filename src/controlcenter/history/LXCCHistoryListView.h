@@ -28,7 +28,6 @@ public:
     void setSelectedRecord(const QString &recordIdentifier);
     QString selectedRecord() const;
 
-    int hoveredItem() const { return hovered_; }
     bool showsFavorite(int item) const;
     // Whether the item (its heart when `heart`) shows the focus the keyboard gave it.
     bool showsKeyboardFocus(int item, bool heart) const;

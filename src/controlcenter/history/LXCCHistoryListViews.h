@@ -11,7 +11,6 @@ class QPainter;
 // in the metadata style, the query's occurrences in the accent and a red mark for a system
 // issue.
 struct LXCCHistoryRowContent {
-    QString recordIdentifier;
     QString snippetText;
     QString timeText;
     QString queryText;

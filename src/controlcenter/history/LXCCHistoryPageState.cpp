@@ -124,14 +124,7 @@ LXCCHistoryPageState::recordsNarrowedFrom(const QString &listedQuery) const {
     const QString after = LXHistorySearchFolded(platform::trimmed(query));
     if (!after.contains(before))
         return std::nullopt;
-    if (after == before)
-        return records;
-    QList<LXHistoryRecord> kept;
-    for (const LXHistoryRecord &record : records) {
-        if (LXHistoryRecordMatchesFoldedQuery(record, after))
-            kept.append(record);
-    }
-    return kept;
+    return after == before ? records : LXHistoryRecordsMatchingFoldedQuery(records, after);
 }
 
 std::optional<LXHistoryRecord> LXCCHistoryPageState::selectedRecord() const {

@@ -72,10 +72,6 @@ qsizetype LXCCHistoryDayGroups::sectionIndex(const QDateTime &createdAt) const {
     return instant >= starts_[2] ? 0 : instant >= starts_[1] ? 1 : 2;
 }
 
-QString LXCCHistorySectionIdentifier(const QDateTime &createdAt, const QDateTime &now) {
-    return LXCCHistorySectionOrder().at(LXCCHistoryDayGroups(now).sectionIndex(createdAt));
-}
-
 QString LXCCHistorySectionTitle(const QString &sectionIdentifier) {
     if (sectionIdentifier == LXCCHistorySectionToday)
         return text("今天");

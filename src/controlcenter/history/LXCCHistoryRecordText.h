@@ -16,11 +16,9 @@ inline const QString LXCCHistorySectionDayBeforeYesterday = QStringLiteral("day-
 inline const QString LXCCHistorySectionEarlier = QStringLiteral("earlier");
 const QList<QString> &LXCCHistorySectionOrder();
 
-// The day group of a creation time seen at `now` (local calendar); no date, and dates after
-// today, are "earlier".
-QString LXCCHistorySectionIdentifier(const QDateTime &createdAt, const QDateTime &now);
-// The same for many records: the days' bounds are worked out once, and each record is placed
-// by comparing instants, with no calendar conversion of its own.
+// The day groups of creation times seen at `now` (local calendar); no date, and dates after
+// today, are "earlier". The days' bounds are worked out once, and each record is placed by
+// comparing instants, with no calendar conversion of its own.
 class LXCCHistoryDayGroups {
 public:
     explicit LXCCHistoryDayGroups(const QDateTime &now);

@@ -38,7 +38,8 @@ TEST(HistoryRecordText, DayGroupsAndTimeTextsAtAFixedClock) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const QString section = LXCCHistorySectionIdentifier(c.createdAt, now());
+        const QString section =
+            LXCCHistorySectionOrder().at(LXCCHistoryDayGroups(now()).sectionIndex(c.createdAt));
         EXPECT_EQ(section, c.section);
         EXPECT_EQ(LXCCHistoryListTimeText(c.createdAt, section, now()), c.time);
     }
