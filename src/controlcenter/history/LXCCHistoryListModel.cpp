@@ -58,6 +58,7 @@ LXCCHistoryRowContent LXCCHistoryListModel::content(const Item &item) const {
     made.provenanceLength = preview.prefixLength;
     made.failedRecord = record.finalText().isEmpty();
     made.systemIssueRecord = LXCCHistoryRecordShowsSystemWarning(record);
+    LXCCHistoryRowPrepareDrawing(made);
     contents_.insert(item.record, made);
     return made;
 }

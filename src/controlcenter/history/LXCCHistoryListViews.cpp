@@ -29,7 +29,7 @@ void drawSnippet(QPainter &painter, const LXCCHistoryRowContent &content, const 
     const QFont snippetFont = platform::uiFont(12);
     const QColor snippetColor = (content.failedRecord ? LXCCSecondaryText() : LXCCPrimaryText()).resolved();
     QList<QTextLayout::FormatRange> formats;
-    for (const LXCCHistoryRowStyledRange &range : LXCCHistoryRowStyledRanges(content)) {
+    for (const LXCCHistoryRowStyledRange &range : content.styledRanges) {
         QTextCharFormat format;
         if (range.style == LXCCHistoryRowStyle::Mark) {
             format.setFont(platform::uiFont(kMarkSide));
@@ -42,7 +42,7 @@ void drawSnippet(QPainter &painter, const LXCCHistoryRowContent &content, const 
         }
         formats.append({int(range.start), int(range.length), format});
     }
-    const QString text = LXCCHistoryRowDrawnText(content);
+    const QString &text = content.drawnText;
     const double lineSpacing = 2;
     QTextLayout layout(text, snippetFont);
     layout.setFormats(formats);
@@ -107,16 +107,12 @@ void drawSnippet(QPainter &painter, const LXCCHistoryRowContent &content, const 
 
 } // namespace
 
-QString LXCCHistoryRowDrawnText(const LXCCHistoryRowContent &content) {
+void LXCCHistoryRowPrepareDrawing(LXCCHistoryRowContent &content) {
     const QString snippet = content.snippetText.isEmpty() ? QStringLiteral("无文本") : content.snippetText;
-    if (!content.systemIssueRecord)
-        return snippet;
-    return QString(QChar(kMarkPlaceholder)) + QLatin1Char(' ') + snippet;
-}
-
-QList<LXCCHistoryRowStyledRange> LXCCHistoryRowStyledRanges(const LXCCHistoryRowContent &content) {
-    QList<LXCCHistoryRowStyledRange> ranges;
-    const QString text = LXCCHistoryRowDrawnText(content);
+    const QString &text = content.drawnText =
+        content.systemIssueRecord ? QString(QChar(kMarkPlaceholder)) + QLatin1Char(' ') + snippet : snippet;
+    QList<LXCCHistoryRowStyledRange> &ranges = content.styledRanges;
+    ranges.clear();
     const qsizetype markLength = content.systemIssueRecord ? 2 : 0;
     if (content.systemIssueRecord)
         ranges.append({0, 1, LXCCHistoryRowStyle::Mark});
@@ -126,7 +122,6 @@ QList<LXCCHistoryRowStyledRange> LXCCHistoryRowStyledRanges(const LXCCHistoryRow
                        LXCCHistoryRowStyle::Provenance});
     for (const auto &[start, length] : LXCCHistoryQueryRanges(text, content.queryText, markLength))
         ranges.append({start, length, LXCCHistoryRowStyle::Highlight});
-    return ranges;
 }
 
 QRectF LXCCHistoryFavoriteRect(double width) {

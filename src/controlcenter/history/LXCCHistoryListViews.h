@@ -7,6 +7,14 @@
 
 class QPainter;
 
+// Character ranges of the drawn text and how each is styled.
+enum class LXCCHistoryRowStyle { Mark, Provenance, Highlight };
+struct LXCCHistoryRowStyledRange {
+    qsizetype start;
+    qsizetype length;
+    LXCCHistoryRowStyle style;
+};
+
 // What one record's row shows: the time, up to two lines of preview with the provenance prefix
 // in the metadata style, the query's occurrences in the accent and a red mark for a system
 // issue.
@@ -19,19 +27,14 @@ struct LXCCHistoryRowContent {
     qsizetype provenanceLength = 0;
     bool failedRecord = false;
     bool systemIssueRecord = false;
+    // Worked out from the fields above by LXCCHistoryRowPrepareDrawing, once per row rather
+    // than at every paint: the text as drawn (the mark's two characters when there is one,
+    // then the snippet, "无文本" when it is empty) and its styled ranges.
+    QString drawnText;
+    QList<LXCCHistoryRowStyledRange> styledRanges;
 };
 
-// The text as drawn: the mark's two characters when there is one, then the snippet ("无文本"
-// when it is empty).
-QString LXCCHistoryRowDrawnText(const LXCCHistoryRowContent &content);
-// Character ranges of the drawn text and how each is styled.
-enum class LXCCHistoryRowStyle { Mark, Provenance, Highlight };
-struct LXCCHistoryRowStyledRange {
-    qsizetype start;
-    qsizetype length;
-    LXCCHistoryRowStyle style;
-};
-QList<LXCCHistoryRowStyledRange> LXCCHistoryRowStyledRanges(const LXCCHistoryRowContent &content);
+void LXCCHistoryRowPrepareDrawing(LXCCHistoryRowContent &content);
 
 // Where a row's heart sits in a row `width` wide.
 QRectF LXCCHistoryFavoriteRect(double width);
