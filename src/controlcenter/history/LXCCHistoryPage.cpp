@@ -241,15 +241,8 @@ void LXCCHistoryPage::refresh() {
 }
 
 void LXCCHistoryPage::layoutWindow(QWidget *view) {
-    if (!view || !environment_.layoutWindow)
-        return;
-    // The window's general pass sizes the card taller than the history layout then does, and
-    // the list's scroll position would be cut back to the shorter range on the way.
-    QScrollBar *list = listScrollView_ ? listScrollView_->verticalScrollBar() : nullptr;
-    const int offset = list ? list->value() : 0;
-    environment_.layoutWindow(view);
-    if (list)
-        list->setValue(offset);
+    if (view && environment_.layoutWindow)
+        environment_.layoutWindow(view);
 }
 
 // --- Handlers ---

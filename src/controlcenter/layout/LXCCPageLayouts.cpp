@@ -50,6 +50,14 @@ LXCCHistoryColumns LXCCHistoryColumnsForCard(double cardWidth, double contentWid
     return {list, std::max(260.0, cardWidth - list - 1)};
 }
 
+LXCCHistoryListOffsetKeeper::LXCCHistoryListOffsetKeeper(const LXCCHistoryLayoutViews &views)
+    : list_(views.list), offset_(list_ ? list_->verticalScrollBar()->value() : 0) {}
+
+LXCCHistoryListOffsetKeeper::~LXCCHistoryListOffsetKeeper() {
+    if (list_)
+        list_->verticalScrollBar()->setValue(offset_);
+}
+
 void LXCCLayoutHistoryPage(QWidget *page, LXCCHistoryLayoutViews &views, const LXCCLayoutMetrics &metrics,
                            LXCCAdaptiveLayout &adaptive) {
     if (!page || !views.body)

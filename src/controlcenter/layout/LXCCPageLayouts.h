@@ -60,6 +60,20 @@ struct LXCCHistoryLayoutViews {
 // inheriting LXCCHistoryListView that fills the list document.
 void LXCCLayoutHistoryPage(QWidget *page, LXCCHistoryLayoutViews &views, const LXCCLayoutMetrics &metrics,
                            LXCCAdaptiveLayout &adaptive);
+// Held across a window pass: the pass's general part sizes the history card taller than the
+// history layout then does, and the list's scroll position would be cut back to the shorter
+// range on the way; it is put back when the pass ends.
+class LXCCHistoryListOffsetKeeper {
+public:
+    explicit LXCCHistoryListOffsetKeeper(const LXCCHistoryLayoutViews &views);
+    ~LXCCHistoryListOffsetKeeper();
+    LXCCHistoryListOffsetKeeper(const LXCCHistoryListOffsetKeeper &) = delete;
+    LXCCHistoryListOffsetKeeper &operator=(const LXCCHistoryListOffsetKeeper &) = delete;
+
+private:
+    QPointer<QScrollArea> list_;
+    int offset_ = 0;
+};
 
 // Dictionary: the grid for an inner card width and the frames of every entry.
 struct LXCCDictionaryGrid {

@@ -49,6 +49,7 @@ void LXControlCenterWindowController::layoutControlCenterForCurrentSize() {
     LXCCSetFrame(sidebarSeparator_, QRectF(LXCCSidebarWidth - 0.5, 0, 0.5, m.contentHeight));
     LXCCSetFrame(contentView_, QRectF(0, 0, m.contentWidth, m.contentHeight));
 
+    const LXCCHistoryListOffsetKeeper keepListOffset(historyLayoutViews_);
     for (auto it = pages_.begin(); it != pages_.end(); ++it) {
         QWidget *view = it.value();
         if (!view)

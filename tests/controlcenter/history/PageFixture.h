@@ -77,6 +77,7 @@ protected:
 
     // The window's layout pass over the page: the adaptive rules, then the history's own.
     void layoutPage() {
+        const LXCCHistoryListOffsetKeeper keepListOffset(views);
         LXCCSetFrame(pageView, QRectF(0, 0, metrics.pageWidth, metrics.contentHeight));
         adaptive.layoutDescendants(pageView);
         LXCCLayoutHistoryPage(pageView, views, metrics, adaptive);
