@@ -248,6 +248,10 @@ void LXLocalEngineA::waitForLocalAAttempt(int attempt, Completion completion) {
             });
             return;
         }
+        // A helper that has already exited is not ours to watch any more, even if the news of
+        // its end has not reached the main queue yet: callers see no task once the start failed.
+        if (task_ && !task_->isRunning())
+            task_ = nullptr;
         setFlags(false, false, true);
         completion(false, engineError(1, kStartFailed));
     });
