@@ -117,6 +117,87 @@ TEST_F(GlobalShortcutsX11, RightControlTogglesOnlyWhenTappedAlone) {
     EXPECT_EQ(toggles, 2);
 }
 
+// The watch stops around the shortcut recorder (and restarts at every settings change):
+// a key that changed just before it stopped, or while it was off, counts as the keyboard
+// has it when the watch restarts. Right Control tapped with the key held is a combination.
+TEST_F(GlobalShortcutsX11, KeysChangedAroundARestartOfTheWatchCountAsTheyAreNow) {
+    const struct {
+        const char *name;
+        // Down, and seen down by the watch, before the change.
+        bool seenDown;
+        // Down when the watch stops, with that change's raw event not yet read.
+        bool downAtStop;
+        bool downWhileOff;
+    } cases[] = {
+        {"pressed just before the stop, released while off", false, true, false},
+        {"released just before the stop, pressed again while off", true, false, true},
+        {"pressed while off, still held", false, false, true},
+    };
+    storeShortcut(QStringLiteral("right-control"));
+    shortcuts->setupShortcut();
+    shortcuts->registerEscapeHotKey();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        toggles = 0;
+        if (c.seenDown) {
+            other.key(XK_a, true);
+            ASSERT_TRUE(endSequence());
+        }
+        if (c.downAtStop != c.seenDown)
+            other.key(XK_a, c.downAtStop);
+        shortcuts->beginShortcutCapture();
+        if (c.downWhileOff != c.downAtStop)
+            other.key(XK_a, c.downWhileOff);
+        shortcuts->endShortcutCapture();
+
+        other.tap({XK_Control_R});
+        ASSERT_TRUE(endSequence());
+        EXPECT_EQ(toggles, c.downWhileOff ? 0 : 1);
+        // Everything read before the next case.
+        if (c.downWhileOff) {
+            other.key(XK_a, false);
+            ASSERT_TRUE(endSequence());
+        }
+    }
+}
+
+// While Escape is down during a dictation our grab holds the keyboard and the server sends
+// no raw events: a key that changed meanwhile counts as the keyboard has it once the grab
+// ends.
+TEST_F(GlobalShortcutsX11, KeysChangedWhileOurEscapeGrabHeldTheKeyboardCountAsTheyAreNow) {
+    const struct {
+        const char *name;
+        bool downBefore;
+        bool downAfter;
+    } cases[] = {
+        {"released while Escape was down", true, false},
+        {"pressed while Escape was down, still held", false, true},
+    };
+    storeShortcut(QStringLiteral("right-control"));
+    shortcuts->setupShortcut();
+    shortcuts->registerEscapeHotKey();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        toggles = 0;
+        const int expectedCancels = cancels + 1;
+        if (c.downBefore)
+            other.key(XK_a, true);
+        other.key(XK_Escape, true);
+        other.key(XK_a, c.downAfter);
+        other.key(XK_Escape, false);
+        ASSERT_TRUE(runUntil([&] { return cancels == expectedCancels; }));
+
+        other.tap({XK_Control_R});
+        ASSERT_TRUE(endSequence());
+        EXPECT_EQ(toggles, c.downAfter ? 0 : 1);
+        // Everything read before the next case.
+        if (c.downAfter) {
+            other.key(XK_a, false);
+            ASSERT_TRUE(endSequence());
+        }
+    }
+}
+
 TEST_F(GlobalShortcutsX11, ACombinationAnotherClientHoldsIsTakenAndTheStoredChoiceKept) {
     other.grab(XK_k, ControlMask | Mod1Mask, true);
     storeCustomCombination();
