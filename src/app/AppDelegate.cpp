@@ -6,6 +6,7 @@
 #include "app/LXInterfaceAppearance.h"
 #include "app/LXLaunchPreferences.h"
 #include "app/LXRegisteredDefaults.h"
+#include "app/LXUserWindows.h"
 #include "audio/LXAudioStrategy.h"
 #include "audio/LXSystemVolumeController.h"
 #include "capsule/LXHUDWindow.h"
@@ -509,8 +510,9 @@ void AppDelegate::activateForAnotherLaunch() {
     bool broughtForward = false;
     const auto windows = QApplication::topLevelWidgets();
     for (QWidget *window : windows) {
-        // The capsule takes no focus and leads nowhere: it is not a way into the program.
-        if (!window->isVisible() || window->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus))
+        // The tray icon's own window, the capsule and popups lead nowhere: only a window a
+        // user works in is a way into the program.
+        if (!window->isVisible() || !LXIsUserWindow(*window))
             continue;
         if (window->isMinimized())
             window->showNormal();

@@ -1,5 +1,7 @@
 #include "app/LXMainMenu.h"
 
+#include "app/LXUserWindows.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
@@ -29,14 +31,6 @@ QAction *editItem(QObject *owner, const QString &title, const QKeySequence &keys
     QAction *action = menuItem(owner, title, keys);
     QObject::connect(action, &QAction::triggered, action, [slot] { sendToFocusedWidget(slot); });
     return action;
-}
-
-bool carriesTheItems(const QWidget &window) {
-    // A menu shows the actions it holds as its entries, and a popup, tooltip or tool window
-    // (the capsule) is never the window a user works in; only ordinary windows and dialogs
-    // carry the items.
-    const Qt::WindowType type = window.windowType();
-    return window.isWindow() && (type == Qt::Window || type == Qt::Dialog);
 }
 
 } // namespace
@@ -70,7 +64,9 @@ LXMainMenu::~LXMainMenu() {
 bool LXMainMenu::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() == QEvent::Show && watched->isWidgetType()) {
         auto *window = static_cast<QWidget *>(watched);
-        if (carriesTheItems(*window) && !window->actions().contains(itemActions_.constFirst()))
+        // A menu shows the actions it holds as its entries, and a popup, tooltip or tool
+        // window (the capsule) is never the window a user works in.
+        if (LXIsUserWindow(*window) && !window->actions().contains(itemActions_.constFirst()))
             window->addActions(itemActions_);
     }
     return QObject::eventFilter(watched, event);

@@ -38,6 +38,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <mutex>
 
 namespace {
@@ -355,19 +357,33 @@ TEST_F(Launch, FirstWindowFollowsMemberModeAndTaskbarPresence) {
 
 // A second launch asks through the activation socket. With nothing open to bring
 // forward, the Control Center opens on its overview, whatever the taskbar setting: on a
-// desktop without a tray host there is no other way back in. The capsule does not count.
+// desktop without a tray host there is no other way back in. Only a window a user works in
+// counts: not the capsule, nor the tray icon's docked window, a popup or a tool window.
 TEST_F(Launch, ASecondLaunchWithNoWindowOpenOpensTheOverview) {
+    const auto window = [](Qt::WindowFlags flags) {
+        return [flags] { return std::make_unique<QWidget>(nullptr, flags); };
+    };
     const struct {
         const char *name;
         bool shownInTaskbar;
         bool capsuleShown;
-        bool windowOpen;
+        // The window shown besides; null for none.
+        std::function<std::unique_ptr<QWidget>()> open;
         QStringList expected;
     } cases[] = {
-        {"nothing open", true, false, false, {"menu.showOverview"}},
-        {"nothing open, no taskbar entry", false, false, false, {"menu.showOverview"}},
-        {"only the capsule", false, true, false, {"menu.showOverview"}},
-        {"a window open", true, false, true, {}},
+        {"nothing open", true, false, {}, {"menu.showOverview"}},
+        {"nothing open, no taskbar entry", false, false, {}, {"menu.showOverview"}},
+        {"only the capsule", false, true, {}, {"menu.showOverview"}},
+        // The flags Qt gives its XEmbed tray icon.
+        {"the tray icon's window",
+         true,
+         false,
+         window(Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint),
+         {"menu.showOverview"}},
+        {"a popup", true, false, window(Qt::Popup), {"menu.showOverview"}},
+        {"a tool window", true, false, window(Qt::Tool), {"menu.showOverview"}},
+        {"a window open", true, false, window(Qt::Window), {}},
+        {"a dialog open", true, false, window(Qt::Dialog), {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -378,9 +394,9 @@ TEST_F(Launch, ASecondLaunchWithNoWindowOpenOpensTheOverview) {
         auto delegate = makeDelegate();
         account->loggedIn = true;
         delegate->applicationDidFinishLaunching();
-        QWidget window;
-        if (c.windowOpen)
-            window.show();
+        const std::unique_ptr<QWidget> shown = c.open ? c.open() : nullptr;
+        if (shown)
+            shown->show();
         if (c.capsuleShown)
             delegate->hud()->showResult(QStringLiteral("未检测到语音"));
         journal.entries.clear();

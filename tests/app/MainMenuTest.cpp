@@ -92,6 +92,12 @@ TEST(MainMenu, OnlyOrdinaryWindowsAndDialogsCarryTheItems) {
          [] { return std::make_unique<QWidget>(nullptr, Qt::Tool | Qt::FramelessWindowHint); }, false},
         {"a tooltip", [] { return std::make_unique<QWidget>(nullptr, Qt::ToolTip); }, false},
         {"a popup", [] { return std::make_unique<QWidget>(nullptr, Qt::Popup); }, false},
+        {"the tray icon's window (Qt's flags for it)",
+         [] {
+             return std::make_unique<QWidget>(nullptr, Qt::Window | Qt::FramelessWindowHint |
+                                                           Qt::BypassWindowManagerHint);
+         },
+         false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

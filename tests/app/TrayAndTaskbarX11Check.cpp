@@ -1,9 +1,12 @@
 // Runs under a throwaway X server with openbox and a tray host (x11_tray_test.sh): the tray
 // icon is embedded in an XEmbed host's window and drawn in the panel's tint, a
-// StatusNotifierItem host sees the item with its icon and menu, and the taskbar switch
-// changes the window manager's skip-taskbar state of shown and newly shown windows.
+// StatusNotifierItem host sees the item with its icon and menu, the taskbar switch
+// changes the window manager's skip-taskbar state of shown and newly shown windows, and a
+// second launch reaches the program with the icon docked in a tray host and without one.
+#include "app/AppDelegate.h"
 #include "app/LXStatusItemMenu.h"
 #include "app/LXTaskbarPresence.h"
+#include "platform/AccessibilityBus.h"
 #include "platform/DesktopColorScheme.h"
 #include "support/EventLoop.h"
 
@@ -190,6 +193,65 @@ TEST(TrayX11, TheIconIsEmbeddedInTheTrayHostAndDrawnInThePanelTint) {
         << "after the host announced itself again: glyph pixels " << shown.glyph << " in "
         << shown.geometry.width() << "x" << shown.geometry.height() << " at " << shown.geometry.x() << ","
         << shown.geometry.y();
+}
+
+// The Control Center as the status menu opens it: the pages it was asked to show.
+struct ControlCenterPages : LXControlCenterWindows {
+    void showPage(const QString &identifier) override { shown << identifier; }
+    QStringList shown;
+};
+
+struct SwitchOff : platform::AccessibilityBus {
+    bool isEnabled() override { return false; }
+    bool enable(QString *) override { return false; }
+};
+
+// The resident program as a second launch finds it: the tray icon set up by the real status
+// menu (docked when a tray host runs: BRINDLECOVE_TRAY_PANEL is set) and every window closed.
+TEST(ActivationX11, ASecondLaunchOpensTheOverviewUnlessAWindowIsOpen) {
+    ControlCenterPages controlCenter;
+    SwitchOff bus;
+    LXStatusItemMenu *status = nullptr;
+    AppDelegate delegate(
+        [&](AppDelegate &) {
+            LXAppParts parts;
+            parts.session = std::make_unique<LXSessionControl>();
+            LXStatusItemMenu::Environment environment;
+            environment.controlCenter = [&]() -> LXControlCenterWindows * { return &controlCenter; };
+            auto menu = std::make_unique<LXStatusItemMenu>(environment);
+            status = menu.get();
+            parts.statusMenu = std::move(menu);
+            parts.shortcuts = std::make_unique<LXShortcuts>();
+            parts.presence = std::make_unique<LXApplicationPresence>();
+            parts.account = std::make_unique<LXAccountIntegration>();
+            parts.localEngines = std::make_unique<LXLocalEngines>();
+            parts.releaseStatus = std::make_unique<LXReleaseStatusCheck>();
+            return parts;
+        },
+        bus, LXAccessibilityGuidePresenter::makeAlertPresenter(), [](int) {});
+    status->setupStatusItem();
+    if (qEnvironmentVariableIsSet("BRINDLECOVE_TRAY_PANEL")) {
+        ASSERT_TRUE(runUntil(
+            [] { return ancestorClasses(trayIconWindow()).contains(QStringLiteral("trayer")); }, 10000))
+            << "the icon was not docked";
+    } else {
+        ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable()) << "a tray host answers";
+    }
+
+    delegate.activateForAnotherLaunch();
+    EXPECT_EQ(controlCenter.shown.join(u',').toStdString(), "overview");
+
+    // A window of ours, minimised: it comes back and takes the focus, and nothing else opens.
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("open"));
+    window.show();
+    ASSERT_TRUE(runUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }));
+    window.showMinimized();
+    ASSERT_TRUE(runUntil([&] { return !window.windowHandle()->isExposed(); }));
+    controlCenter.shown.clear();
+    delegate.activateForAnotherLaunch();
+    EXPECT_TRUE(runUntil([&] { return window.windowHandle()->isExposed() && window.isActiveWindow(); }));
+    EXPECT_TRUE(controlCenter.shown.isEmpty()) << controlCenter.shown.join(u',').toStdString();
 }
 
 QList<QString> windowStates(QWidget &window) {

@@ -33,10 +33,14 @@ tray_with_panel() { # tray_with_panel light|dark
 
 for panel in light dark; do
     tray_with_panel "$panel"
-    BRINDLECOVE_TRAY_PANEL=$panel timeout 120 "$CHECK" --gtest_filter='TrayX11.*'
+    filter='TrayX11.*'
+    # A second launch with the icon docked: once is enough.
+    [ "$panel" = light ] && filter+=':ActivationX11.*'
+    BRINDLECOVE_TRAY_PANEL=$panel timeout 120 "$CHECK" --gtest_filter="$filter"
     stop_pid "$TRAYER"
 done
-timeout 120 "$CHECK" --gtest_filter='TaskbarX11.*'
+# No tray host from here on.
+timeout 120 "$CHECK" --gtest_filter='TaskbarX11.*:ActivationX11.*'
 "$WATCHER" >"$W/watcher.log" 2>&1 &
 PIDS+=($!)
 wait_for 5000 has_owner "$DBUS_SESSION_BUS_ADDRESS" org.kde.StatusNotifierWatcher
