@@ -96,7 +96,7 @@ void LXControlCenterWindowController::buildSidebar() {
         LXCCSetFrame(notice, QRectF(sidebarModeControl_->geometry()));
         LXCCLayer(notice, LXCCAccent().withAlpha(0.16), 9, LXCCAccent().withAlpha(0.30), 1);
         sidebarModeNoticeLabel_ = LXCCLabel(QString(), QRectF(QPointF(0, 0), QSizeF(notice->size())), 11.5,
-                                            QFont::Medium, LXCCAccent());
+                                            QFont::Medium, LXCCAccentText());
         sidebarModeNoticeLabel_->setParent(notice);
         sidebarModeNoticeLabel_->setAlignment(Qt::AlignCenter);
         notice->hide();
@@ -106,7 +106,7 @@ void LXControlCenterWindowController::buildSidebar() {
 }
 
 void LXControlCenterWindowController::addGroupTitle(const QString &title, double y) {
-    LXCCTextLabel *label = LXCCLabel(title, QRectF(20, y, 180, 14), 11, QFont::DemiBold, LXCCTertiaryText());
+    LXCCTextLabel *label = LXCCLabel(title, QRectF(20, y, 180, 14), 11, QFont::DemiBold, LXCCSecondaryText());
     label->setParent(sidebarNavigationView_);
     label->show();
 }

@@ -29,7 +29,7 @@ void LXCCAppearanceSegmentedControl::paintEvent(QPaintEvent *) {
     QStringList labels;
     for (int i = 0; i < segmentCount(); ++i)
         labels << labelForSegment(i);
-    const LXCCPillStyle style{LXCCAppearanceSegmentBackgroundColor(), LXCCAccent(),
+    const LXCCPillStyle style{LXCCAppearanceSegmentBackgroundColor(), LXCCAccent(), LXCCAccentTitleText(),
                               LXCCAppearanceSegmentDividerColor(), 14};
     LXCCDrawPill(painter, rect(), labels, selectedSegment(), style, labelFont());
     drawKeyboardFocus(painter, rect(), 9);

@@ -74,7 +74,7 @@ void LXCCAlert::layoutContents() {
         const LXCCColor fill = red ? LXCCRed() : LXCCInsetColor();
         LXCCLayer(button, fill, 9, red ? LXCCColor() : LXCCBorder(), red ? 0 : 0.5);
         button->setBaseBackgroundColor(fill);
-        button->setTitleColor(red ? LXCCColor::fixed(Qt::white) : LXCCPrimaryText());
+        button->setTitleColor(red ? LXCCRedTitleText() : LXCCPrimaryText());
     }
 }
 

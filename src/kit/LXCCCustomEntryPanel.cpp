@@ -68,7 +68,7 @@ LXCCCustomEntryPanel::LXCCCustomEntryPanel(const QString &message, const QString
     m_saveButton = sheetButton(content, QStringLiteral("保存"), {181, 121, 108, 32}, QFont::DemiBold);
     LXCCLayer(m_saveButton, LXCCAccent(), 9, LXCCColor(), 0);
     m_saveButton->setBaseBackgroundColor(LXCCAccent());
-    m_saveButton->setTitleColor(LXCCColor::fixed(Qt::white));
+    m_saveButton->setTitleColor(LXCCAccentTitleText());
     // Return anywhere in the sheet saves; the field passes it on after editing.
     m_saveButton->setDefault(true);
     connect(m_saveButton, &QPushButton::clicked, this, &LXCCCustomEntryPanel::saveEntry);
@@ -89,7 +89,7 @@ void LXCCCustomEntryPanel::saveEntry() {
     }
     m_showingValidationError = true;
     m_informationLabel->setText(message);
-    m_informationLabel->setTextColor(LXCCRed());
+    m_informationLabel->setTextColor(LXCCRedText());
     m_informationLabel->setAccessibleName(message);
     QAccessibleValueChangeEvent changed(m_informationLabel, message);
     QAccessible::updateAccessibility(&changed);

@@ -74,7 +74,7 @@ void LXCCHistoryFilterSegmentedControl::mousePressEvent(QMouseEvent *event) {
 
 void LXCCHistoryFilterSegmentedControl::paintEvent(QPaintEvent *) {
     QPainter painter(this);
-    const LXCCPillStyle style{LXCCHistoryFilterBackgroundColor(), LXCCHistoryAccent(),
+    const LXCCPillStyle style{LXCCHistoryFilterBackgroundColor(), LXCCHistoryAccent(), LXCCAccentTitleText(),
                               LXCCHistoryFilterDividerColor(), 13};
     LXCCDrawPill(painter, rect(), m_labels, m_selected, style, labelFont());
     drawKeyboardFocus(painter, rect(), 9);

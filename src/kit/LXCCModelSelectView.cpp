@@ -96,7 +96,7 @@ void LXCCModelMenuRowView::resizeEvent(QResizeEvent *event) {
 
 void LXCCModelMenuRowView::updateDeleteTint() {
     static_cast<LXCCHoverButton *>(m_deleteButton)
-        ->setTitleColor(hovered() ? LXCCColor::fixed(Qt::white) : LXCCSecondaryText());
+        ->setTitleColor(hovered() ? LXCCAccentTitleText() : LXCCSecondaryText());
     m_deleteButton->update();
 }
 
@@ -124,7 +124,7 @@ void LXCCModelMenuRowView::paintEvent(QPaintEvent *) {
     const QString label = (m_selectedModel ? QStringLiteral("✓  %1") : QStringLiteral("    %1")).arg(m_model);
     const QFont font = platform::uiFont(13);
     painter.setFont(font);
-    painter.setPen(highlighted ? QColor(Qt::white) : LXCCPrimaryText().resolved());
+    painter.setPen((highlighted ? LXCCAccentTitleText() : LXCCPrimaryText()).resolved());
     const double h = std::ceil(QFontMetricsF(font).height());
     const QRectF area(10, std::floor((height() - h) / 2), qMax(width() - 50.0, 20.0), h);
     const QString shown = QFontMetricsF(font).elidedText(label, Qt::ElideRight, area.width());

@@ -25,7 +25,7 @@ LXCCActionView *LXCCMakeButton(QWidget *parent, const QString &title, const QRec
     button->setFontSize(13);
     button->setPrimaryStyle(primary);
     button->setFillColor(primary ? LXCCAccent() : LXCCCardColor());
-    button->setTextColor(primary ? LXCCColor::fixed(Qt::white) : LXCCPrimaryText());
+    button->setTextColor(primary ? LXCCAccentTitleText() : LXCCPrimaryText());
     button->setBorderColor(primary ? LXCCColor::fixed(Qt::transparent) : LXCCBorderStrong());
     button->setShowsInteractionBorder(!primary);
     return button;
@@ -36,7 +36,7 @@ LXCCActionView *LXCCMakeLightweightDestructiveButton(QWidget *parent, const QStr
     LXCCActionView *button = LXCCMakeButton(parent, title, frame, false);
     button->setFillColor(LXCCColor::fixed(Qt::transparent));
     button->setBorderColor(LXCCColor::fixed(Qt::transparent));
-    button->setTextColor(LXCCRed().withAlpha(0.82));
+    button->setTextColor(LXCCRedText());
     button->setInteractionColor(LXCCRed());
     button->setAllowsPrimaryShadow(false);
     return button;

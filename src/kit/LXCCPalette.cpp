@@ -14,7 +14,7 @@ LXCCColor LXCCPrimaryText() {
 }
 
 LXCCColor LXCCSecondaryText() {
-    return named("LXCCSecondaryText", 107, 107, 112, 1, 160, 160, 166, 1);
+    return named("LXCCSecondaryText", 104, 104, 109, 1, 168, 168, 173, 1);
 }
 
 LXCCColor LXCCTertiaryText() {
@@ -26,15 +26,23 @@ LXCCColor LXCCCardTitleText() {
 }
 
 LXCCColor LXCCCardDescriptionText() {
-    return named("LXCCCardDescriptionText", 107, 107, 112, 1, 142, 142, 147, 1);
+    return named("LXCCCardDescriptionText", 107, 107, 112, 1, 168, 168, 173, 1);
 }
 
 LXCCColor LXCCHistoryMetadataText() {
-    return named("LXCCHistoryMetadataText", 112, 112, 117, 1, 160, 160, 166, 1);
+    return named("LXCCHistoryMetadataText", 109, 109, 114, 1, 168, 168, 173, 1);
 }
 
 LXCCColor LXCCAccent() {
     return named("LXCCAccent", 20, 160, 145, 1, 48, 190, 172, 1);
+}
+
+LXCCColor LXCCAccentText() {
+    return named("LXCCAccentText", 10, 106, 96, 1, 64, 200, 182, 1);
+}
+
+LXCCColor LXCCAccentTitleText() {
+    return named("LXCCAccentTitleText", 5, 38, 35, 1, 5, 38, 35, 1);
 }
 
 LXCCColor LXCCAccentTint() {
@@ -49,8 +57,20 @@ LXCCColor LXCCRed() {
     return named("LXCCRed", 220, 66, 60, 1, 255, 105, 97, 1);
 }
 
+LXCCColor LXCCRedText() {
+    return named("LXCCRedText", 190, 40, 35, 1, 255, 120, 112, 1);
+}
+
+LXCCColor LXCCRedTitleText() {
+    return named("LXCCRedTitleText", 20, 4, 3, 1, 20, 4, 3, 1);
+}
+
 LXCCColor LXCCOrange() {
     return named("LXCCOrange", 255, 159, 10, 1, 255, 159, 10, 1);
+}
+
+LXCCColor LXCCOrangeText() {
+    return named("LXCCOrangeText", 160, 88, 0, 1, 255, 159, 10, 1);
 }
 
 LXCCColor LXCCBorder() {
@@ -98,7 +118,7 @@ LXCCColor LXCCSwitchOffTrack() {
 }
 
 LXCCColor LXCCSidebarModeQualifierColor() {
-    return named("LXCCSidebarModeQualifier", 155, 155, 159, 1, 160, 160, 166, 1);
+    return named("LXCCSidebarModeQualifier", 96, 96, 100, 1, 225, 225, 229, 1);
 }
 
 LXCCColor LXCCAppearanceSegmentBackgroundColor() {

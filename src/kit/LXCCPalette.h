@@ -4,18 +4,29 @@
 
 // The palette of the Control Center: every call makes a new named colour with its light and
 // dark value; views call these when they draw, never keeping a resolved colour.
+//
+// Text keeps a contrast of at least 4.5 : 1 with the fills it is drawn on. The accent, red and
+// orange are too light to carry text on light surfaces, and white is too light on the accent
+// and red fills: text in those hues, and titles on those fills, take the text shades below,
+// while the fills keep their colours. The faint tertiary text is left for disabled titles,
+// placeholders and idle icons.
 
 LXCCColor LXCCPrimaryText();              // main text, titles, values
 LXCCColor LXCCSecondaryText();            // subtitles, descriptions, field labels
-LXCCColor LXCCTertiaryText();             // disabled text, idle icons, group titles, hints
+LXCCColor LXCCTertiaryText();             // disabled text, idle icons, placeholders, the no-value dash
 LXCCColor LXCCCardTitleText();            // titles inside setting rows and cards
 LXCCColor LXCCCardDescriptionText();      // subtitles inside setting rows and cards
 LXCCColor LXCCHistoryMetadataText();      // history section headers and row metadata
 LXCCColor LXCCAccent();                   // primary buttons, selection, focus borders, switches
+LXCCColor LXCCAccentText();               // text in the accent's hue: links, text buttons, figures, matches
+LXCCColor LXCCAccentTitleText();          // titles on the accent fill: primary buttons, chosen segments
 LXCCColor LXCCAccentTint();               // light accent fill
 LXCCColor LXCCGreen();                    // success marks
 LXCCColor LXCCRed();                      // errors, destructive actions
+LXCCColor LXCCRedText();                  // error messages and destructive text buttons
+LXCCColor LXCCRedTitleText();             // titles on the red fill of destructive buttons
 LXCCColor LXCCOrange();                   // warnings
+LXCCColor LXCCOrangeText();               // warning texts
 LXCCColor LXCCBorder();                   // card and panel borders
 LXCCColor LXCCBorderStrong();             // borders of controls
 LXCCColor LXCCSeparator();                // hairline separators

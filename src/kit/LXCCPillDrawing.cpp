@@ -47,7 +47,7 @@ void LXCCDrawPill(QPainter &painter, const QRectF &bounds, const QStringList &la
         const QRectF labelRect = LXCCPillLabelRect(bounds, count, k, font);
         painter.save();
         painter.setClipRect(labelRect, Qt::IntersectClip);
-        painter.setPen(k == selected ? QColor(Qt::white) : LXCCPrimaryText().resolved());
+        painter.setPen((k == selected ? style.selectionText : LXCCPrimaryText()).resolved());
         painter.drawText(labelRect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, labels.at(k));
         painter.restore();
     }

@@ -11,12 +11,13 @@ class QPainter;
 struct LXCCPillStyle {
     LXCCColor track;
     LXCCColor selection;
+    LXCCColor selectionText; // the chosen segment's label, on the selection
     LXCCColor divider;
     double dividerLength = 0;
 };
 
 // Track, selected segment, dividers (snapped to the painter's device pixels), border and the
-// labels, white on the selection.
+// labels: the chosen one in the style's selection text, the others in primary text.
 void LXCCDrawPill(QPainter &painter, const QRectF &bounds, const QStringList &labels, int selected,
                   const LXCCPillStyle &style, const QFont &font);
 

@@ -58,6 +58,18 @@ LXCCColor LXMAAccentColor() {
     return authColor("Accent", rgb(0.071, 0.71, 0.647), rgb(0.188, 0.745, 0.675));
 }
 
+LXCCColor LXMAAccentTextColor() {
+    return authColor("AccentText", rgb(0.039, 0.439, 0.4), rgb(0.188, 0.745, 0.675));
+}
+
+LXCCColor LXMAAccentTitleTextColor() {
+    return authColor("AccentTitleText", rgb(0.02, 0.149, 0.137), rgb(0.02, 0.149, 0.137));
+}
+
+LXCCColor LXMAErrorTextColor() {
+    return authColor("ErrorText", rgb(0.769, 0.141, 0.11), rgb(1, 0.271, 0.227));
+}
+
 LXCCColor LXMAStrongSeparatorColor() {
     return authColor("StrongSeparator", rgb(0.835, 0.835, 0.859), rgb(0.267, 0.271, 0.298));
 }
@@ -89,8 +101,4 @@ LXCCColor LXMASystemGreenColor() {
 
 LXCCColor LXMASystemSeparatorColor() {
     return LXCCColor(QStringLiteral("separator"), QColor(0, 0, 0, 26), QColor(255, 255, 255, 26));
-}
-
-LXCCColor LXMASecondaryLabelColor() {
-    return LXCCColor(QStringLiteral("secondaryLabel"), QColor(60, 60, 67, 153), QColor(235, 235, 245, 153));
 }

@@ -18,6 +18,12 @@ LXCCColor LXMAInputBorderColor();
 LXCCColor LXMACardBackgroundColor();
 LXCCColor LXMACardSeparatorColor();
 LXCCColor LXMAAccentColor();
+// Text in the accent's hue (links) and titles on the accent fill: the accent is too light to
+// carry text on the white card, and white too light on the accent.
+LXCCColor LXMAAccentTextColor();
+LXCCColor LXMAAccentTitleTextColor();
+// Error messages: the platform's red is too light for text on the white card.
+LXCCColor LXMAErrorTextColor();
 LXCCColor LXMAStrongSeparatorColor();
 
 // Colours outside the palette that stay the same in both appearances: the pressed-free
@@ -26,10 +32,8 @@ QColor LXMAPrimaryHoverFillColor();
 QColor LXMATealGlowColor();
 QColor LXMABlueGlowColor();
 
-// The platform's red, orange, green, separator and secondary-label colours, as the message
-// line and the strength bars use them.
+// The platform's red, orange, green and separator colours, as the strength bars use them.
 LXCCColor LXMASystemRedColor();
 LXCCColor LXMASystemOrangeColor();
 LXCCColor LXMASystemGreenColor();
 LXCCColor LXMASystemSeparatorColor();
-LXCCColor LXMASecondaryLabelColor();

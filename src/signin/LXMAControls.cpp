@@ -221,9 +221,9 @@ void LXMAPrimaryButton::paintEvent(QPaintEvent *) {
     painter.setRenderHint(QPainter::Antialiasing);
     applyPressScale(painter);
     painter.fillPath(LXMARoundedBounds(QRectF(rect()), 10), fillColor());
-    // White on the faded fill of a disabled button is hard to read.
-    drawTitle(painter,
-              isEnabled() ? QColor(Qt::white) : LXCCDisabledPrimaryTitle(LXMAAccentColor()).resolved());
+    drawTitle(
+        painter,
+        (isEnabled() ? LXMAAccentTitleTextColor() : LXCCDisabledPrimaryTitle(LXMAAccentColor())).resolved());
     drawKeyboardFocus(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10);
 }
 
@@ -253,7 +253,7 @@ void LXMALinkButton::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(isEnabled() ? 1.0 : 0.5);
-    drawTitle(painter, LXMAAccentColor().resolved());
+    drawTitle(painter, LXMAAccentTextColor().resolved());
     drawKeyboardFocus(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4);
 }
 

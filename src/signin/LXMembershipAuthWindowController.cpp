@@ -215,7 +215,7 @@ void LXMembershipAuthWindowController::buildInterface() {
         makeLabel(card, QString(), {28, 306, 364, 36}, 11.5, QFont::Normal, LXMASecondaryTextColor());
     c.helperLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     c.messageLabel =
-        makeLabel(card, QString(), {28, 350, 364, 42}, 12, QFont::Normal, LXMASecondaryLabelColor());
+        makeLabel(card, QString(), {28, 350, 364, 42}, 12, QFont::Normal, LXMASecondaryTextColor());
     c.messageLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
 
     // The eye buttons lie on their fields, so they come after them in the stacking order.
@@ -828,7 +828,7 @@ void LXMembershipAuthWindowController::clearPasswordRecoveryState() {
 void LXMembershipAuthWindowController::showMessage(const QString &text, bool error) {
     messageIsError_ = error;
     controls_.messageLabel->setText(text.isNull() ? QStringLiteral("") : text);
-    controls_.messageLabel->setTextColor(error ? LXMASystemRedColor() : LXMASecondaryLabelColor());
+    controls_.messageLabel->setTextColor(error ? LXMAErrorTextColor() : LXMASecondaryTextColor());
 }
 
 void LXMembershipAuthWindowController::clearMessage() {

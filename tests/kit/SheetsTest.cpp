@@ -48,7 +48,7 @@ TEST(EntrySheet, RejectedSaveShowsTheMessageUntilTheNextEdit) {
     EXPECT_TRUE(panel->isVisible());
     EXPECT_EQ(f.completions, 0);
     EXPECT_EQ(panel->informationLabel()->text(), QStringLiteral("请输入名称。"));
-    EXPECT_EQ(panel->informationLabel()->textColor(), LXCCRed());
+    EXPECT_EQ(panel->informationLabel()->textColor(), LXCCRedText());
     EXPECT_EQ(panel->informationLabel()->accessibleName(), QStringLiteral("请输入名称。"));
 
     panel->entryField()->setFocus();

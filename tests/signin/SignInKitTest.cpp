@@ -103,18 +103,30 @@ TEST(SignInKit, PrimaryButtonStates) {
     EXPECT_EQ(actions, 1);
 }
 
-// The waiting button of the recovery ("正在等待设备批准…") is disabled: its title must still
-// read on the faded fill, in both appearances.
-TEST(SignInKit, DisabledPrimaryTitleReadsOnItsFadedFill) {
+// The primary button's title reads on its fill at rest, under the pointer and switched off
+// (the recovery's waiting button, "正在等待设备批准…"), in both appearances.
+TEST(SignInKit, PrimaryTitleReadsOnItsFillInEveryState) {
+    const struct {
+        const char *state;
+        bool enabled;
+        bool hovered;
+    } states[] = {{"at rest", true, false}, {"hovered", true, true}, {"disabled", false, false}};
     for (const bool dark : {false, true}) {
-        SCOPED_TRACE(dark ? "dark" : "light");
         kittest::AppearanceScope appearance(dark ? platform::AppearanceMode::Dark
                                                  : platform::AppearanceMode::Light);
-        LXMAPrimaryButton button(QStringLiteral("正在等待设备批准…"));
-        button.resize(362, 38);
-        button.setEnabled(false);
-        const QImage image = kittest::renderOver(&button, LXMACardBackgroundColor().resolved());
-        EXPECT_GE(kittest::inkContrast(image, QRectF(100, 8, 162, 22), QPointF(8, 19)), 4.5);
+        for (const auto &state : states) {
+            SCOPED_TRACE(std::string(dark ? "dark " : "light ") + state.state);
+            LXMAPrimaryButton button(QStringLiteral("正在等待设备批准…"));
+            button.resize(362, 38);
+            button.setEnabled(state.enabled);
+            if (state.hovered) {
+                QHoverEvent enter(QEvent::HoverEnter, QPointF(20, 19), QPointF(20, 19), QPointF(-1, -1));
+                QCoreApplication::sendEvent(&button, &enter);
+            }
+            ASSERT_EQ(button.lxmaHovered(), state.hovered);
+            const QImage image = kittest::renderOver(&button, LXMACardBackgroundColor().resolved());
+            EXPECT_GE(kittest::inkContrast(image, QRectF(100, 8, 162, 22), QPointF(8, 19)), 4.5);
+        }
     }
 }
 

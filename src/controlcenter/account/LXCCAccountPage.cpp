@@ -8,7 +8,6 @@
 #include "kit/LXCCPalette.h"
 #include "kit/LXCCRoundedView.h"
 #include "kit/LXCCScrollView.h"
-#include "kit/LXMAColors.h"
 
 #include <utility>
 
@@ -75,14 +74,14 @@ void LXCCAccountPage::buildSignedIn(LXCCFlippedView *document, const LXCCAccount
     const LXCCAccountMessage message = environment_.message ? environment_.message() : LXCCAccountMessage();
     if (!message.text.isEmpty())
         addLabel(account, message.text, QRectF(250, 78, 426, 18), 12, QFont::Normal,
-                 message.isError ? LXMASystemRedColor() : LXCCSecondaryText());
+                 message.isError ? LXCCRedText() : LXCCSecondaryText());
 
     LXCCRoundedView *status = environment_.card(QRectF(30, 142, 696, 142));
     status->setParent(document);
     addLabel(status, QStringLiteral("会员状态"), QRectF(20, 18, 150, 18), 14, QFont::DemiBold,
              LXCCPrimaryText());
     addLabel(status, model.statusText, QRectF(20, 48, 240, 22), 17, QFont::DemiBold,
-             model.statusIsActive ? LXCCAccent() : LXCCPrimaryText());
+             model.statusIsActive ? LXCCAccentText() : LXCCPrimaryText());
     addLabel(status, model.validityText, QRectF(20, 77, 430, 18), 12, QFont::Normal, LXCCSecondaryText());
     if (model.quotaText)
         addLabel(status, *model.quotaText, QRectF(20, 101, 430, 18), 12, QFont::Normal, LXCCSecondaryText());

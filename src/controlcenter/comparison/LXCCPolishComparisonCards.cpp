@@ -75,9 +75,8 @@ void LXCCPolishComparisonTool::populateRecordingCard(QWidget *card) {
                  QStringLiteral("测试转写：%1 · %2；所有润色模块共用同一份文字")
                      .arg(LXCCProviderDisplayName(QStringLiteral("lx-local-b")), modelName),
                  {18, 37, 400, 16}, 11.5, QFont::Normal, LXCCSecondaryText());
-    messageLabel_ =
-        LXCCAddLabel(card, message_.isEmpty() ? kDefaultMessage : message_, {18, 59, 400, 16}, 11.5,
-                     QFont::Normal, message_.isEmpty() ? LXCCTertiaryText() : LXCCSecondaryText());
+    messageLabel_ = LXCCAddLabel(card, message_.isEmpty() ? kDefaultMessage : message_, {18, 59, 400, 16},
+                                 11.5, QFont::Normal, LXCCSecondaryText());
 
     recordButton_ = addButton(card, QStringLiteral("录制"), {426, 18, 120, 30}, true, [self] {
         if (self)
@@ -151,7 +150,7 @@ void LXCCPolishComparisonTool::populateModuleCard(QWidget *card,
                  LXCCPrimaryText());
     module->statusLabel = LXCCAddLabel(
         card, module->statusText.isEmpty() ? QStringLiteral("等待润色") : module->statusText,
-        {358, 15, 260, 17}, 11.5, QFont::Normal, module->running ? LXCCAccent() : LXCCSecondaryText());
+        {358, 15, 260, 17}, 11.5, QFont::Normal, module->running ? LXCCAccentText() : LXCCSecondaryText());
     module->statusLabel->setAlignment(Qt::AlignRight | Qt::AlignTop);
     if (modules_.size() > 1) {
         LXCCActionView *remove = addButton(card, QString(), {640, 8, 38, 32}, false, [self, module] {
@@ -162,7 +161,7 @@ void LXCCPolishComparisonTool::populateModuleCard(QWidget *card,
         remove->setFillColor(LXCCColor::fixed(Qt::transparent));
         remove->setBorderColor(LXCCColor::fixed(Qt::transparent));
         remove->setShowsInteractionBorder(true);
-        remove->setTextColor(LXCCRed());
+        remove->setTextColor(LXCCRedText());
         remove->setInteractionColor(LXCCRed());
         remove->setEnabled(!module->running);
         remove->setToolTip(QStringLiteral("删除这个润色模块"));
@@ -257,7 +256,7 @@ void LXCCPolishComparisonTool::refreshControls() {
         if (module->statusLabel) {
             module->statusLabel->setText(module->statusText.isEmpty() ? QStringLiteral("等待润色")
                                                                       : module->statusText);
-            module->statusLabel->setTextColor(module->running ? LXCCAccent() : LXCCSecondaryText());
+            module->statusLabel->setTextColor(module->running ? LXCCAccentText() : LXCCSecondaryText());
         }
         if (module->outputView && module->outputView->text() != module->outputText)
             module->outputView->setText(module->outputText);

@@ -91,7 +91,7 @@ void LXCCRecognitionComparisonTool::populateComparisonCard(QWidget *card, const 
         labels.append(
             LXCCAddLabel(card, QString(), {18, r + 33, 545, 15}, 11.5, QFont::Normal, LXCCSecondaryText()));
         LXCCTextLabel *seconds =
-            LXCCAddLabel(card, QString(), {570, r + 12, 108, 17}, 12, QFont::Medium, LXCCAccent());
+            LXCCAddLabel(card, QString(), {570, r + 12, 108, 17}, 12, QFont::Medium, LXCCAccentText());
         seconds->setAlignment(Qt::AlignRight | Qt::AlignTop);
         labels.append(seconds);
         if (i + 1 < modes.size())
@@ -137,7 +137,7 @@ void LXCCRecognitionComparisonTool::updateLabels(const QString &provider, const 
             resultLabel->setText(QStringLiteral("正在测试（%1/%2）…").arg(index).arg(total));
             resultLabel->setTextColor(LXCCSecondaryText());
             secondsLabel->setText(QStringLiteral("…"));
-            secondsLabel->setTextColor(LXCCAccent());
+            secondsLabel->setTextColor(LXCCAccentText());
             continue;
         }
         const std::optional<LXRecognitionComparisonResult> result = resultFor(modes[i].identifier, provider);
@@ -149,10 +149,10 @@ void LXCCRecognitionComparisonTool::updateLabels(const QString &provider, const 
         text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
         text.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
         resultLabel->setText(text);
-        resultLabel->setTextColor(error.isEmpty() ? LXCCSecondaryText() : LXCCRed());
+        resultLabel->setTextColor(error.isEmpty() ? LXCCSecondaryText() : LXCCRedText());
         if (result) {
             secondsLabel->setText(QStringLiteral("%1 s").arg(result->seconds, 0, 'f', 2));
-            secondsLabel->setTextColor(LXCCAccent());
+            secondsLabel->setTextColor(LXCCAccentText());
         } else {
             secondsLabel->setText(QStringLiteral("—"));
             secondsLabel->setTextColor(LXCCTertiaryText());

@@ -248,7 +248,7 @@ void LXCCDictionaryPage::editEntry(LXCCDictionaryIconButton *sender) {
     }
     const double y = rule ? 168 : 105;
     editValidationLabel_ =
-        addLabel(content, QStringLiteral(""), {20, y, width - 210, 16}, 11.5, QFont::Normal, LXCCRed());
+        addLabel(content, QStringLiteral(""), {20, y, width - 210, 16}, 11.5, QFont::Normal, LXCCRedText());
     LXCCActionView *cancel =
         LXCCMakeButton(content, QStringLiteral("取消"), {width - 184, y + 19, 76, 29}, false);
     connect(cancel, &LXCCActionView::triggered, this, [this] { closeEditPopover(); });
@@ -334,6 +334,7 @@ void LXCCDictionaryPage::deleteEntry(LXCCDictionaryIconButton *sender) {
     connect(cancel, &LXCCActionView::triggered, this, [this] { closeDeletePopover(); });
     LXCCActionView *confirm = LXCCMakeButton(content, QStringLiteral("删除"), {254, 88, 76, 29}, true);
     confirm->setFillColor(LXCCRed());
+    confirm->setTextColor(LXCCRedTitleText());
     confirm->setAllowsPrimaryShadow(false);
     connect(confirm, &LXCCActionView::triggered, this, [this] { confirmDeletion(); });
     deletePopover_ = popover;

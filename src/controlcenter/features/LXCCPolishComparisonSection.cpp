@@ -44,7 +44,7 @@ public:
         add->setFillColor(LXCCColor::fixed(Qt::transparent));
         add->setBorderColor(LXCCColor::fixed(Qt::transparent));
         add->setShowsInteractionBorder(false);
-        add->setTextColor(LXCCAccent());
+        add->setTextColor(LXCCAccentText());
         add->setInteractionColor(LXCCAccent());
         add->setAllowsPrimaryShadow(false);
         QObject::connect(add, &LXCCControl::triggered, add, [this] { tools_.polish().addModule(); });

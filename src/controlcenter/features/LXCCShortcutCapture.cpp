@@ -53,7 +53,7 @@ void LXCCShortcutCapture::attach(LXCCTextLabel *label, LXCCActionView *button, L
     select_ = select;
     // A page rebuilt while a capture runs keeps showing it.
     if (active_)
-        show(QStringLiteral("请按下组合键"), LXCCAccent(), capturingButtonTitle());
+        show(QStringLiteral("请按下组合键"), LXCCAccentText(), capturingButtonTitle());
 }
 
 void LXCCShortcutCapture::show(const QString &text, const LXCCColor &colour, const QString &buttonTitle) {
@@ -73,7 +73,7 @@ void LXCCShortcutCapture::recordShortcutAction() {
         return;
     }
     active_ = true;
-    show(QStringLiteral("请按下组合键"), LXCCAccent(), capturingButtonTitle());
+    show(QStringLiteral("请按下组合键"), LXCCAccentText(), capturingButtonTitle());
     if (environment_.shortcuts)
         environment_.shortcuts->beginShortcutCapture();
     if (QWidget *window = environment_.window ? environment_.window() : nullptr) {
@@ -94,13 +94,13 @@ bool LXCCShortcutCapture::handleKeyPress(const platform::KeyEvent &event) {
     }
     const std::optional<LXShortcutRecord> record = LXShortcutRecordForEvent(event);
     if (!record) {
-        show(QStringLiteral("请按修饰键 + 普通按键"), LXCCRed(), capturingButtonTitle());
+        show(QStringLiteral("请按修饰键 + 普通按键"), LXCCRedText(), capturingButtonTitle());
         return true;
     }
     const quint32 keyCode = record->value(QStringLiteral("keyCode")).toUInt();
     const quint32 modifiers = record->value(QStringLiteral("modifiers")).toUInt();
     if (environment_.shortcuts && !environment_.shortcuts->canRegisterShortcut(keyCode, modifiers)) {
-        show(QStringLiteral("该组合键已被占用"), LXCCRed(), capturingButtonTitle());
+        show(QStringLiteral("该组合键已被占用"), LXCCRedText(), capturingButtonTitle());
         return true;
     }
     accept(*record);
@@ -132,8 +132,7 @@ void LXCCShortcutCapture::accept(const QVariantMap &record) {
 void LXCCShortcutCapture::finish(bool restoring, const QString &message) {
     stopFilteringKeys();
     active_ = false;
-    show(message.isEmpty() ? QStringLiteral("—") : message,
-         message == cancelledText() ? LXCCTertiaryText() : LXCCSecondaryText(), idleButtonTitle());
+    show(message.isEmpty() ? QStringLiteral("—") : message, LXCCSecondaryText(), idleButtonTitle());
     if (restoring && environment_.shortcuts)
         environment_.shortcuts->endShortcutCapture();
 }

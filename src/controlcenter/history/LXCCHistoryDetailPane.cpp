@@ -59,7 +59,7 @@ LXCCActionView *LXCCHistoryPage::textAction(const QString &title, const QRectF &
     button->setFontSize(12);
     button->setFillColor(LXCCColor::fixed(Qt::transparent));
     button->setBorderColor(LXCCColor::fixed(Qt::transparent));
-    button->setTextColor(LXCCHistoryAccent());
+    button->setTextColor(LXCCAccentText());
     button->setInteractionColor(LXCCHistoryAccent());
     connect(button, &LXCCActionView::triggered, this,
             [button, action = std::move(action)] { action(button); });
@@ -141,9 +141,10 @@ double LXCCHistoryPage::buildTextComparison(const LXHistoryRecord &record, doubl
             textAction(half.copyTitle, buttonFrame, half.copy);
         }
     };
+    // The texts are the record's content: primary text in a solid box, not a placeholder's grey.
     const auto addBox = [&](const Half &half, const QRectF &frame) {
-        place(new LXCCHistoryTextBlockView(half.text, LXCCSecondaryText(), LXCCCardColor(), true),
-              detailDocument_, frame);
+        place(new LXCCHistoryTextBlockView(half.text, LXCCPrimaryText(), LXCCCardColor()), detailDocument_,
+              frame);
     };
     if (width >= 620) {
         const double column = std::floor((inner - 16) / 2);
@@ -181,7 +182,7 @@ double LXCCHistoryPage::buildTimingCard(const LXHistoryRecord &record, double wi
     card->setRadius(9);
     const double usable = inner - 28;
     label(card, QStringLiteral("性能耗时（处理 %1s）").arg(record.totalSeconds(), 0, 'f', 2),
-          QRectF(14, 12, usable, 16), 11, QFont::DemiBold, LXCCTertiaryText());
+          QRectF(14, 12, usable, 16), 11, QFont::DemiBold, LXCCSecondaryText());
     place(new LXCCHistoryTimelineView, card, QRectF(14, 41, usable, 6))
         ->setSeconds(record.transcribeSeconds(), record.polishSeconds());
     const struct {
@@ -274,15 +275,14 @@ double LXCCHistoryPage::buildResultExplanation(const LXHistoryRecord &record, do
     LXCCTextLabel *heading =
         label(detailDocument_, warning ? QStringLiteral("说明") : QStringLiteral("结果说明"),
               QRectF(labelX + (warning ? 3 : 0), y, 120 - (labelX - 20), 16), 11, QFont::DemiBold,
-              warning ? LXCCRed() : LXCCSecondaryText());
+              warning ? LXCCRedText() : LXCCSecondaryText());
     heading->setAccessibleName(warning ? QStringLiteral("错误说明") : QStringLiteral("结果说明"));
     y += 23;
     const double inner = width - 40;
     const double height = LXCCHistoryTextBlockView::heightForText(message, inner, 84);
-    auto *box =
-        place(new LXCCHistoryTextBlockView(message, warning ? LXCCRed() : LXCCSecondaryText(),
-                                           warning ? LXCCRed().withAlpha(0.045) : LXCCInsetColor(), false),
-              detailDocument_, QRectF(20, y, inner, height));
+    auto *box = place(new LXCCHistoryTextBlockView(message, warning ? LXCCRedText() : LXCCSecondaryText(),
+                                                   warning ? LXCCRed().withAlpha(0.045) : LXCCInsetColor()),
+                      detailDocument_, QRectF(20, y, inner, height));
     box->setHistoryStrokeColor(warning ? LXCCRed().withAlpha(0.2) : LXCCHistoryListSeparator());
     return y + height;
 }
@@ -322,7 +322,7 @@ double LXCCHistoryPage::addHistoryDiagnosticGroup(const QString &title,
         place(new LXCCSeparatorView, detailDocument_, QRectF(20, y, rowWidth, 0.5));
         y += 17;
     }
-    label(detailDocument_, title, QRectF(20, y, 220, 16), 11, QFont::DemiBold, LXCCTertiaryText());
+    label(detailDocument_, title, QRectF(20, y, 220, 16), 11, QFont::DemiBold, LXCCSecondaryText());
     y += 25;
     for (const auto &[caption, key] : fields) {
         label(detailDocument_, caption, QRectF(20, y, 145, 15), 10.5, QFont::Normal, LXCCSecondaryText());

@@ -30,9 +30,9 @@ QString spacedHtml(const QString &text, const QColor &color) {
 } // namespace
 
 LXCCHistoryTextBlockView::LXCCHistoryTextBlockView(const QString &text, const LXCCColor &textColor,
-                                                   const LXCCColor &fill, bool dashed, QWidget *parent)
+                                                   const LXCCColor &fill, QWidget *parent)
     : LXCCFlippedView(parent), m_text(text), m_textColor(textColor.isNull() ? LXCCPrimaryText() : textColor),
-      m_fill(fill.isNull() ? LXCCCardColor() : fill), m_stroke(LXCCHistoryBorder()), m_dashed(dashed) {
+      m_fill(fill.isNull() ? LXCCCardColor() : fill), m_stroke(LXCCHistoryBorder()) {
     m_label = new QLabel(this);
     m_label->setTextFormat(Qt::RichText);
     m_label->setWordWrap(true);
@@ -72,10 +72,7 @@ void LXCCHistoryTextBlockView::paintEvent(QPaintEvent *event) {
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 9, 9);
     painter.fillPath(path, m_fill.resolved());
-    QPen pen(m_stroke.resolved(), 0.5);
-    if (m_dashed)
-        pen.setDashPattern({3 / 0.5, 2.5 / 0.5});
-    painter.strokePath(path, pen);
+    painter.strokePath(path, QPen(m_stroke.resolved(), 0.5));
     LXCCFlippedView::paintEvent(event);
 }
 

@@ -7,18 +7,17 @@
 
 class QLabel;
 
-// A rounded box, dashed or solid, around a selectable wrapping text (13 points, line spacing
-// 3); an empty text shows "—".
+// A rounded box with a hairline border around a selectable wrapping text (13 points, line
+// spacing 3); an empty text shows "—".
 class LXCCHistoryTextBlockView : public LXCCFlippedView {
     Q_OBJECT
 public:
     LXCCHistoryTextBlockView(const QString &text, const LXCCColor &textColor, const LXCCColor &fill,
-                             bool dashed, QWidget *parent = nullptr);
+                             QWidget *parent = nullptr);
 
     LXCCColor historyFillColor() const { return m_fill; }
     LXCCColor historyStrokeColor() const { return m_stroke; }
     void setHistoryStrokeColor(const LXCCColor &color) { m_stroke = color; }
-    bool dashedBorder() const { return m_dashed; }
     QLabel *selectableLabel() const { return m_label; }
 
     // The box height for a text at a box width: the wrapped text plus 22, at least `minimum`.
@@ -36,7 +35,6 @@ private:
     LXCCColor m_textColor;
     LXCCColor m_fill;
     LXCCColor m_stroke;
-    bool m_dashed = false;
     QLabel *m_label = nullptr;
 };
 

@@ -38,7 +38,7 @@ void drawSnippet(QPainter &painter, const LXCCHistoryRowContent &content, const 
             format.setForeground(LXCCHistoryMetadataText().resolved());
         } else {
             format.setFont(platform::uiFont(12, QFont::Medium));
-            format.setForeground(LXCCHistoryAccent().resolved());
+            format.setForeground(LXCCAccentText().resolved());
         }
         formats.append({int(range.start), int(range.length), format});
     }

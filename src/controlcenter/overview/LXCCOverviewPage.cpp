@@ -108,7 +108,7 @@ HeroViews addHero(LXControlCenterWindowController &controller, QWidget *document
 
     HeroViews views;
     LXCCAddLabel(hero, QStringLiteral("%1，Brindlecove 大约为你节省").arg(periodName),
-                 QRectF(24, 25, 360, 18), 12.5, QFont::Medium, LXCCAccent());
+                 QRectF(24, 25, 360, 18), 12.5, QFont::Medium, LXCCAccentText());
     views.estimate =
         LXCCAddLabel(hero, QString(), QRectF(24, 51, 350, 42), 30, QFont::DemiBold, LXCCCardTitleText());
     views.range =
@@ -248,7 +248,7 @@ QWidget *LXCCOverviewPage::buildPage() {
         pill->setRadius(15.5);
         pill->setFillColor(LXCCOrange().withAlpha(0.10));
         pill->setBorderColor(LXCCOrange().withAlpha(0.22));
-        pill->setTextColor(LXCCOrange());
+        pill->setTextColor(LXCCOrangeText());
         pill->setInteractionColor(LXCCOrange());
         pill->setShowsInteractionBorder(false);
         pill->setToolTip(QStringLiteral("开启桌面的辅助功能总线"));

@@ -36,8 +36,8 @@ void addFigures(QWidget *card, const LXCCSpeedtestSummary &summary) {
         QString value;
         LXCCColor colour;
     } figures[] = {{"最近样本", summary.samples, LXCCPrimaryText()},
-                   {"平均总耗时", summary.averageTotal, LXCCAccent()},
-                   {"服务失败", summary.failures, LXCCRed()}};
+                   {"平均总耗时", summary.averageTotal, LXCCAccentText()},
+                   {"服务失败", summary.failures, LXCCRedText()}};
     for (int i = 0; i < 3; ++i) {
         const double x = figureWidth * i;
         if (i > 0) {

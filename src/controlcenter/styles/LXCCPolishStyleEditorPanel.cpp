@@ -155,11 +155,12 @@ LXCCPolishStyleEditorPanel::LXCCPolishStyleEditorPanel(const std::optional<QVari
         weakPanel->layoutEditorContent();
     });
 
-    m_addExampleButton = makeButton(m_examplesDocumentView, QStringLiteral("添加案例"), 12.5, QFont::Medium,
-                                    clear(), LXCCAccentTint(), LXCCAccent().withAlpha(0.16), LXCCAccent());
+    m_addExampleButton =
+        makeButton(m_examplesDocumentView, QStringLiteral("添加案例"), 12.5, QFont::Medium, clear(),
+                   LXCCAccentTint(), LXCCAccent().withAlpha(0.16), LXCCAccentText());
     connect(m_addExampleButton, &QPushButton::clicked, this, [this] { addExample(); });
 
-    m_validationLabel = addLabel(m_contentView, QString(), 11.5, QFont::Normal, LXCCRed());
+    m_validationLabel = addLabel(m_contentView, QString(), 11.5, QFont::Normal, LXCCRedText());
 
     m_cancelButton = makeButton(m_contentView, QStringLiteral("取消"), 13, QFont::Medium, LXCCInsetColor(),
                                 LXCCHoverFill(), LXCCPrimaryText().withAlpha(0.16), LXCCPrimaryText());
@@ -167,9 +168,9 @@ LXCCPolishStyleEditorPanel::LXCCPolishStyleEditorPanel(const std::optional<QVari
     LXCCLayer(m_cancelButton, LXCCInsetColor(), LXCCControlCornerRadius, LXCCBorderStrong(), 1);
     connect(m_cancelButton, &QPushButton::clicked, this, [this] { cancelEditor(); });
     const LXCCColor accent = LXCCAccent();
-    m_saveButton = makeButton(m_contentView, QStringLiteral("保存"), 13, QFont::DemiBold, accent,
-                              accent.blended(0.08, Qt::white), accent.blended(0.14, Qt::black),
-                              LXCCColor::fixed(Qt::white));
+    m_saveButton =
+        makeButton(m_contentView, QStringLiteral("保存"), 13, QFont::DemiBold, accent,
+                   accent.blended(0.08, Qt::white), accent.blended(0.14, Qt::black), LXCCAccentTitleText());
     // Return saves wherever it is not text (the prompt and the examples take line breaks).
     m_saveButton->setDefault(true);
     connect(m_saveButton, &QPushButton::clicked, this, [this] { saveEditor(); });
@@ -237,7 +238,7 @@ void LXCCPolishStyleEditorPanel::rebuildExampleEditors() {
         LXCCSetFrame(editor.label, {14, 12, 120, 17});
 
         editor.deleteButton = makeButton(editor.card, QStringLiteral("×"), 18, QFont::Normal, clear(),
-                                         LXCCRed().withAlpha(0.09), LXCCRed().withAlpha(0.15), LXCCRed());
+                                         LXCCRed().withAlpha(0.09), LXCCRed().withAlpha(0.15), LXCCRedText());
         editor.deleteButton->setToolTip(QStringLiteral("删除案例"));
         editor.deleteButton->setAccessibleName(QStringLiteral("删除案例 %1").arg(i + 1));
         LXCCSetFrame(editor.deleteButton, {cardWidth - 44, 6, 30, 28});

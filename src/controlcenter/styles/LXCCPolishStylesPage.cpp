@@ -140,7 +140,7 @@ void LXCCCurrentPolishStyleLine::paintEvent(QPaintEvent *) {
     painter.setPen(LXCCSecondaryText().resolved());
     painter.drawText(line.translated(x, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, plain);
     x += metrics.horizontalAdvance(plain);
-    painter.setPen(LXCCAccent().resolved());
+    painter.setPen(LXCCAccentText().resolved());
     painter.drawText(line.translated(x, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, name);
 }
 
@@ -219,7 +219,7 @@ QWidget *LXCCPolishStylesPage::buildPage() {
     add->setFillColor(LXCCCardColor());
     add->setBorderColor(LXCCBorder());
     add->setShowsInteractionBorder(false);
-    add->setTextColor(LXCCAccent());
+    add->setTextColor(LXCCAccentText());
     add->setInteractionColor(LXCCAccent());
     QObject::connect(add, &LXCCControl::triggered, add, [this] { addCustomPolishStyle(); });
     return page;

@@ -107,7 +107,7 @@ TEST_F(AccountPageFixture, FailedRefreshShowsTheServiceMessageInRed) {
     EXPECT_EQ(service.requestsTo("me/membership").size(), before + 1);
     EXPECT_TRUE(part->isLoggedIn());
     ASSERT_NE(label(QStringLiteral("服务维护中")), nullptr);
-    EXPECT_EQ(label(QStringLiteral("服务维护中"))->textColor().name(), QStringLiteral("systemRed"));
+    EXPECT_EQ(label(QStringLiteral("服务维护中"))->textColor(), LXCCRedText());
     EXPECT_TRUE(button(QStringLiteral("刷新"))->isEnabled());
 }
 

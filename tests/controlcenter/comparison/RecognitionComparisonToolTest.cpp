@@ -117,7 +117,7 @@ TEST_F(RecognitionComparisonTool, OneProviderRunsThroughTheFourModesWithItsProgr
               QStringList({u("测试完成 · 本轮场景：微信"), u("打开微信 发消息"), u("0.84 s"),
                            u("打开微信发消息"), u("1.20 s"), u("请先在模型选择中填写通义千问 API Key。"),
                            u("0.50 s"), u("尚未测试"), u("0.00 s")}));
-    EXPECT_EQ(recognition().resultLabels(u("aliyun-qwen"))[5]->textColor().name(), LXCCRed().name());
+    EXPECT_EQ(recognition().resultLabels(u("aliyun-qwen"))[5]->textColor(), LXCCRedText());
     EXPECT_EQ(recognition().primaryButton(u("aliyun-qwen"))->title(), u("再发一次"));
     EXPECT_EQ(recognition().primaryButton(u("lx-local-b"))->title(), u("发送测试"));
     EXPECT_TRUE(recognition().primaryButton(u("lx-local-b"))->isEnabled());

@@ -47,7 +47,7 @@ TEST_F(ShortcutCapture, StartsBySuspendingTheShortcutAndAskingForACombination) {
     EXPECT_TRUE(capture().active());
     EXPECT_TRUE(page().interruptsActivationRefresh());
     EXPECT_EQ(label(), QStringLiteral("请按下组合键"));
-    EXPECT_EQ(labelColour(), LXCCAccent());
+    EXPECT_EQ(labelColour(), LXCCAccentText());
     EXPECT_EQ(button(), QStringLiteral("取消"));
     EXPECT_EQ(target.calls, QStringList{QStringLiteral("begin")});
 
@@ -80,7 +80,7 @@ TEST_F(ShortcutCapture, KeysWithoutAUsableCombinationAskAgainAndKeepCapturing) {
         EXPECT_TRUE(capture().handleKeyPress(c.event)) << "swallowed";
         EXPECT_TRUE(capture().active());
         EXPECT_EQ(label(), QStringLiteral("请按修饰键 + 普通按键"));
-        EXPECT_EQ(labelColour(), LXCCRed());
+        EXPECT_EQ(labelColour(), LXCCRedText());
         EXPECT_EQ(button(), QStringLiteral("取消"));
     }
     EXPECT_TRUE(LXShortcutCustomRecords().isEmpty());
@@ -103,7 +103,7 @@ TEST_F(ShortcutCapture, EscapeWithAnyModifiersAndTheButtonCancelAndRearmTheShort
         cancel();
         EXPECT_FALSE(capture().active());
         EXPECT_EQ(label(), QStringLiteral("已取消")) << "not the previous shortcut's name";
-        EXPECT_EQ(labelColour(), LXCCTertiaryText());
+        EXPECT_EQ(labelColour(), LXCCSecondaryText());
         EXPECT_EQ(button(), QStringLiteral("录制"));
         EXPECT_EQ(target.calls, QStringList({QStringLiteral("begin"), QStringLiteral("end")}));
     }
@@ -119,7 +119,7 @@ TEST_F(ShortcutCapture, ACombinationAnotherProgramHoldsIsRefusedAndAFreeOneAccep
     EXPECT_TRUE(capture().handleKeyPress(press(kKeyK, keyflags::Control | keyflags::Option)));
     EXPECT_TRUE(capture().active());
     EXPECT_EQ(label(), QStringLiteral("该组合键已被占用"));
-    EXPECT_EQ(labelColour(), LXCCRed());
+    EXPECT_EQ(labelColour(), LXCCRedText());
     EXPECT_TRUE(LXShortcutCustomRecords().isEmpty());
 
     // Shift counts as a modifier.

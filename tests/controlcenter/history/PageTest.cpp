@@ -166,3 +166,25 @@ TEST_F(PageFixture, WindowLayoutSplitsTheCardAndArrangesTheSelectedTexts) {
         EXPECT_EQ(boxes[1]->geometry(), c.rawBox);
     }
 }
+
+// The final and raw texts are what the record holds, not placeholders: they are drawn as
+// strongly as the list's own text, in both appearances.
+TEST_F(PageFixture, SelectedTextsReadAsContent) {
+    scope->add(make(fields(QStringLiteral("a"), local(2026, 6, 10, 9), QStringLiteral("整理后的文字"),
+                           QStringLiteral("整理前的文字"))));
+    build();
+    const QList<LXCCHistoryTextBlockView *> boxes =
+        page->detailDocument()->findChildren<LXCCHistoryTextBlockView *>(QString(),
+                                                                         Qt::FindDirectChildrenOnly);
+    ASSERT_GE(boxes.size(), 2);
+    for (const bool dark : {false, true}) {
+        kittest::AppearanceScope appearance(dark ? platform::AppearanceMode::Dark
+                                                 : platform::AppearanceMode::Light);
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(std::string(dark ? "dark " : "light ") + (i == 0 ? "final" : "raw"));
+            LXCCHistoryTextBlockView *box = boxes[i];
+            const QImage image = kittest::renderOver(box, LXCCWindow::baseColor(dark));
+            EXPECT_GE(kittest::inkContrast(image, QRectF(12, 9, box->width() - 24, 20), QPointF(6, 30)), 7);
+        }
+    }
+}
