@@ -1,5 +1,6 @@
 #include "app/LXNormalStart.h"
 #include "app/LXSnapshotSwitches.h"
+#include "kit/LXCCWheelGuard.h"
 #include "platform/BuildInfo.h"
 #include "platform/ProcessExit.h"
 #include "platform/Runtime.h"
@@ -18,6 +19,9 @@ int main(int argc, char *argv[]) {
         QApplication::setDesktopFileName(platform::bundleIdentifier());
         // Owns the clipboard, desktop and queue objects; destroyed before the application.
         platform::Runtime runtime;
+        // In every window, a wheel over a drop-down, stepper or slider without the focus
+        // scrolls the page instead of changing the value.
+        const LXCCWheelGuard wheelGuard;
         const LXSnapshotSwitch *snapshot = LXMatchingSnapshotSwitch(arguments);
         status = snapshot && snapshot->run ? LXRunSnapshotSwitch(*snapshot, arguments) : LXRunNormalStart();
     }

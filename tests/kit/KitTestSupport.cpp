@@ -7,6 +7,7 @@
 #include <QEnterEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include <algorithm>
@@ -62,6 +63,28 @@ void leave(QWidget *widget) {
 void key(QWidget *widget, int key, Qt::KeyboardModifiers modifiers) {
     QKeyEvent event(QEvent::KeyPress, key, modifiers);
     QCoreApplication::sendEvent(widget, &event);
+}
+
+void turnWheel(QWidget *window, QPoint at) {
+    QWidget *under = window->childAt(at);
+    if (!under)
+        under = window;
+    for (QWidget *w = under; w && w != window; w = w->parentWidget()) {
+        if ((w->focusPolicy() & Qt::WheelFocus) == Qt::WheelFocus) {
+            w->setFocus(Qt::MouseFocusReason);
+            break;
+        }
+        if (w->hasFocus())
+            break;
+    }
+    for (QWidget *w = under; w; w = w->parentWidget()) {
+        const QPointF local = w->mapFrom(window, QPointF(at));
+        QWheelEvent wheel(local, w->mapToGlobal(local), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(w, &wheel);
+        if (wheel.isAccepted() || w->isWindow())
+            return;
+    }
 }
 
 QImage render(QWidget *widget, double scale, QWidget::RenderFlags flags) {

@@ -28,6 +28,11 @@ void click(QWidget *widget, const QPointF &at);
 void enter(QWidget *widget);
 void leave(QWidget *widget);
 void key(QWidget *widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// One notch of the wheel turned towards the user at `at` in the window, delivered as Qt
+// delivers the user's wheel: the first widget under the pointer, or up its parents, whose
+// focus policy takes the wheel gets the focus; then the event goes up from the widget under
+// the pointer until one accepts it.
+void turnWheel(QWidget *window, QPoint at);
 
 // The widget painted into a transparent image at the given device scale.
 QImage render(QWidget *widget, double scale = 1, QWidget::RenderFlags flags = QWidget::DrawChildren);

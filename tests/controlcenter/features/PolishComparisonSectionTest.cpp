@@ -1,11 +1,14 @@
 #include "FeaturesTestSupport.h"
 
+#include "controlcenter/comparison/LXCCPolishComparisonStyles.h"
 #include "kit/KitTestSupport.h"
 #include "kit/LXCCActionView.h"
 #include "kit/LXCCInputView.h"
 #include "kit/LXCCLabel.h"
 #include "kit/LXCCResizableTextAreaView.h"
 #include "kit/LXCCScrollView.h"
+#include "kit/LXCCSelectView.h"
+#include "kit/LXCCWheelGuard.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -99,6 +102,27 @@ TEST_F(PolishComparisonSection, TheCardsEndThePageAndKeepTheirStateAcrossRebuild
         completion(QStringLiteral("明天上午十点开会。"), 0.8, std::nullopt);
     EXPECT_FALSE(page().interruptsActivationRefresh());
     EXPECT_TRUE(find<LXCCTextLabel>(QStringLiteral("完成 · 0.80 秒")));
+}
+
+// Scrolling the page past a module's closed style select scrolls on and leaves the style as
+// it was (it went 风格1 → 2 → 3 with each notch).
+TEST_F(PolishComparisonSection, TheWheelOverAClosedStyleSelectScrollsThePage) {
+    const LXCCWheelGuard guard;
+    make(&comparing);
+    LXCCSelectView *style = nullptr;
+    for (LXCCSelectView *select : page().documentView()->findChildren<LXCCSelectView *>())
+        if (LXCCPolishComparisonStyleTitles().contains(select->text()))
+            style = select;
+    ASSERT_TRUE(style);
+    const QString chosen = style->text();
+    QWidget *window = harness->controller->window();
+    window->show();
+    QScrollBar *bar = page().scrollView()->verticalScrollBar();
+    bar->setValue(style->mapTo(page().documentView(), QPoint(0, 0)).y() - 200);
+    const int before = bar->value();
+    kittest::turnWheel(window, style->mapTo(window, style->rect().center()));
+    EXPECT_EQ(style->text(), chosen);
+    EXPECT_GT(bar->value(), before);
 }
 
 TEST_F(PolishComparisonSection, WithoutTheApplicationsComparisonsARunSaysSo) {
