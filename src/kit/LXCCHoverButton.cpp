@@ -24,6 +24,8 @@ void LXCCHoverButton::applyBackgroundColor(const LXCCColor &color) {
 }
 
 LXCCColor LXCCHoverButton::restingColor() const {
+    if (!isEnabled() && !m_disabledBase.isNull())
+        return m_disabledBase;
     if (!m_pointerInside)
         return m_base;
     return m_hover.isNull() ? m_base : m_hover;
@@ -37,6 +39,12 @@ bool LXCCHoverButton::event(QEvent *event) {
     return QPushButton::event(event);
 }
 
+void LXCCHoverButton::changeEvent(QEvent *event) {
+    QPushButton::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange)
+        applyBackgroundColor(restingColor());
+}
+
 void LXCCHoverButton::enterEvent(QEnterEvent *event) {
     QPushButton::enterEvent(event);
     m_pointerInside = true;
@@ -46,7 +54,7 @@ void LXCCHoverButton::enterEvent(QEnterEvent *event) {
 void LXCCHoverButton::leaveEvent(QEvent *event) {
     QPushButton::leaveEvent(event);
     m_pointerInside = false;
-    applyBackgroundColor(m_base);
+    applyBackgroundColor(restingColor());
 }
 
 void LXCCHoverButton::mousePressEvent(QMouseEvent *event) {
@@ -79,7 +87,8 @@ void LXCCHoverButton::paintEvent(QPaintEvent *) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setFont(font());
     const LXCCColor title = m_titleColor.isNull() ? LXCCPrimaryText() : m_titleColor;
-    painter.setPen((isEnabled() ? title : LXCCTertiaryText()).resolved());
+    const LXCCColor disabledTitle = m_disabledTitleColor.isNull() ? LXCCTertiaryText() : m_disabledTitleColor;
+    painter.setPen((isEnabled() ? title : disabledTitle).resolved());
     painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
     if (hasFocus() && m_keyboardFocus) {
         const LXCCViewLayer *layer = LXCCViewLayer::of(this);

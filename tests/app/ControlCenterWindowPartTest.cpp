@@ -80,7 +80,7 @@ TEST(ControlCenterWindowPart, TheMenusAddStyleEntryOpensTheEditorWhoseStyleTheMe
     ASSERT_TRUE(runUntil([page] { return page->editorPanel() != nullptr; }));
     LXCCPolishStyleEditorPanel *editor = page->editorPanel();
     editor->nameInput()->setText(QStringLiteral("Email draft"));
-    editor->promptInput()->setText(QStringLiteral("写成邮件"));
+    editor->promptInput()->textView()->setPlainText(QStringLiteral("写成邮件"));
     editor->saveButton()->click();
     QCoreApplication::processEvents();
 

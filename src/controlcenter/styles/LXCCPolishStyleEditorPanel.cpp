@@ -2,6 +2,7 @@
 
 #include "controlcenter/LXControlCenterWindowController.h"
 #include "kit/LXCCAppearance.h"
+#include "kit/LXCCDisabledPrimary.h"
 #include "kit/LXCCFlippedView.h"
 #include "kit/LXCCGeometry.h"
 #include "kit/LXCCHoverButton.h"
@@ -12,6 +13,7 @@
 #include "kit/LXCCResizableTextAreaView.h"
 #include "kit/LXCCRoundedView.h"
 #include "kit/LXCCScrollView.h"
+#include "kit/LXCCTextFields.h"
 #include "kit/LXCCWindow.h"
 #include "platform/UiFont.h"
 
@@ -171,9 +173,17 @@ LXCCPolishStyleEditorPanel::LXCCPolishStyleEditorPanel(const std::optional<QVari
     m_saveButton =
         makeButton(m_contentView, QStringLiteral("保存"), 13, QFont::DemiBold, accent,
                    accent.blended(0.08, Qt::white), accent.blended(0.14, Qt::black), LXCCAccentTitleText());
+    m_saveButton->setDisabledBackgroundColor(LXCCDisabledPrimaryFill(accent));
+    m_saveButton->setDisabledTitleColor(LXCCDisabledPrimaryTitle(accent));
     // Return saves wherever it is not text (the prompt and the examples take line breaks).
     m_saveButton->setDefault(true);
     connect(m_saveButton, &QPushButton::clicked, this, [this] { saveEditor(); });
+    connect(m_nameInput->plainField(), &QLineEdit::textChanged, this, [this] { updateSaveButton(); });
+    m_promptInput->setTextChangedHandler([weakPanel](const QString &) {
+        if (weakPanel)
+            weakPanel->updateSaveButton();
+    });
+    updateSaveButton();
 
     rebuildExampleEditors();
     layoutEditorContent();
@@ -354,6 +364,11 @@ void LXCCPolishStyleEditorPanel::saveEditor() {
     m_validationLabel->setAccessibleName(message);
     QAccessibleValueChangeEvent changed(m_validationLabel, message);
     QAccessible::updateAccessibility(&changed);
+}
+
+void LXCCPolishStyleEditorPanel::updateSaveButton() {
+    m_saveButton->setEnabled(!m_nameInput->text().trimmed().isEmpty() &&
+                             !m_promptInput->text().trimmed().isEmpty());
 }
 
 void LXCCPolishStyleEditorPanel::cancelEditor() {

@@ -94,6 +94,8 @@ protected:
 
 private:
     double formWidth() const;
+    // Saving needs a name and a prompt: until both hold more than white space, "保存" is off.
+    void updateSaveButton();
 
     QString m_styleIdentifier;
     LXCCInputView *m_nameInput = nullptr;

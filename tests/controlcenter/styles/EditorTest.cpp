@@ -1,11 +1,14 @@
 #include "controlcenter/styles/LXCCPolishStyleEditorPanel.h"
+#include "kit/KitTestSupport.h"
 #include "kit/LXCCHoverButton.h"
 #include "kit/LXCCInputView.h"
 #include "kit/LXCCLabel.h"
+#include "kit/LXCCPalette.h"
 #include "kit/LXCCResizableTextAreaView.h"
 #include "kit/LXCCRoundedView.h"
 #include "kit/LXCCScrollView.h"
 #include "kit/LXCCTextFields.h"
+#include "kit/LXCCWindow.h"
 #include "support/EventLoop.h"
 
 #include <QApplication>
@@ -121,10 +124,44 @@ TEST(PolishStyleEditor, SaveChecksNameThenPromptThenEveryExampleAndKeepsTheSheet
     }
 }
 
+// "保存" is off, and looks it (the faded fill of a switched-off primary button, not the full
+// accent), until the name and the prompt both hold more than white space; typing in either
+// turns it on and off again. A stored style opens with it on. Its title reads either way.
+TEST(PolishStyleEditor, SaveIsOffUntilThereIsANameAndAPrompt) {
+    EXPECT_TRUE(editor(storedStyle({}))->saveButton()->isEnabled());
+    const struct {
+        const char *name;
+        const char *prompt;
+        bool enabled;
+    } cases[] = {
+        {"", "", false},        {"名字", "", false}, {"", "p", false}, {" ", "\n\t", false},
+        {"名字", " \n", false}, {"名字", "p", true}, {"", "p", false},
+    };
+    const auto panel = editor();
+    EXPECT_FALSE(panel->saveButton()->isEnabled());
+    for (const bool dark : {false, true}) {
+        kittest::AppearanceScope appearance(dark ? platform::AppearanceMode::Dark
+                                                 : platform::AppearanceMode::Light);
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(dark ? "dark " : "light ") + c.name + "|" + c.prompt);
+            panel->nameInput()->setText(QString::fromUtf8(c.name));
+            panel->promptInput()->textView()->setPlainText(QString::fromUtf8(c.prompt));
+            LXCCHoverButton *save = panel->saveButton();
+            EXPECT_EQ(save->isEnabled(), c.enabled);
+            const QImage image = kittest::renderOver(save, LXCCWindow::baseColor(dark));
+            const QColor fill = image.pixelColor(8, save->height());
+            const QColor accent = LXCCAccent().resolved();
+            EXPECT_EQ(fill == accent, c.enabled) << "the fill says " << (fill == accent ? "on" : "off");
+            EXPECT_GE(kittest::inkContrast(image, QRectF(20, 6, save->width() - 40, 20), QPointF(4, 16)),
+                      4.5);
+        }
+    }
+}
+
 TEST(PolishStyleEditor, DeletingTheBlankExampleLetsTheSaveThroughAndTheMessageStaysUntilThen) {
     const auto panel = editor();
     panel->nameInput()->setText(QStringLiteral("名字"));
-    panel->promptInput()->setText(QStringLiteral("p"));
+    panel->promptInput()->textView()->setPlainText(QStringLiteral("p"));
     panel->addExample();
     panel->open();
     panel->saveEditor();

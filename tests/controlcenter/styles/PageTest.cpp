@@ -288,7 +288,7 @@ TEST_F(StylesPageWithApplicationTest, AddEditSelectAndDeleteAStyle) {
     ASSERT_NE(editor(), nullptr);
     EXPECT_EQ(editor()->editorTitleLabel()->text(), u("添加自定义风格"));
     editor()->nameInput()->setText(QStringLiteral(" 会议纪要 "));
-    editor()->promptInput()->setText(QStringLiteral("整理成纪要"));
+    editor()->promptInput()->textView()->setPlainText(QStringLiteral("整理成纪要"));
     clickButton(editor()->addExampleButton());
     editor()->exampleEditors().first().raw->setText(QStringLiteral(" 嗯 明天开会 "));
     editor()->exampleEditors().first().expected->setText(QStringLiteral("明天开会。"));
