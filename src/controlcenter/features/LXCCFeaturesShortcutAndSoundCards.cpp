@@ -22,8 +22,9 @@
 
 namespace {
 
+// What the recorder's label says while the shortcut in use is not a recorded combination.
 QString noShortcutText() {
-    return QStringLiteral("—");
+    return QStringLiteral("未使用自定义组合键");
 }
 
 QString streamingSubtitle() {
@@ -66,11 +67,11 @@ void LXCCFeaturesPage::buildShortcutCard(LXCCRoundedView *card) {
     LXCCLabel(QStringLiteral("录制快捷键"), QRectF(18, 81, 180, 18), 13, QFont::Medium, LXCCPrimaryText())
         ->setParent(card);
     const bool recorded = LXCCCurrentShortcutIsRecorded();
-    shortcutCaptureLabel_ =
-        LXCCLabel(recorded ? LXCCShortcutDisplayName() : noShortcutText(), QRectF(244, 81, 256, 18), 12,
-                  QFont::Normal, recorded ? LXCCSecondaryText() : LXCCTertiaryText());
+    shortcutCaptureLabel_ = LXCCLabel(recorded ? LXCCShortcutDisplayName() : noShortcutText(),
+                                      QRectF(244, 81, 256, 18), 12, QFont::Normal, LXCCSecondaryText());
     shortcutCaptureLabel_->setParent(card);
-    shortcutCaptureLabel_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    // The recorder's state belongs to its button: it ends beside it however wide the row.
+    shortcutCaptureLabel_->setAlignment(Qt::AlignRight | Qt::AlignTop);
     shortcutCaptureLabel_->setElideMode(Qt::ElideMiddle);
     shortcutCaptureButton_ =
         controller().buttonWithTitle(QStringLiteral("录制"), QRectF(520.5, 76, 157.5, 30), false,
@@ -109,7 +110,7 @@ void LXCCFeaturesPage::customShortcutsChanged(const QStringList &remainingTitles
     const QString shown = shortcutCaptureLabel_->text();
     if (!shown.isEmpty() && shown != noShortcutText() && !remainingTitles.contains(shown)) {
         shortcutCaptureLabel_->setText(noShortcutText());
-        shortcutCaptureLabel_->setTextColor(LXCCTertiaryText());
+        shortcutCaptureLabel_->setTextColor(LXCCSecondaryText());
     }
 }
 

@@ -362,12 +362,48 @@ TEST_F(FeaturesPage, RemovingRecordedShortcutsPrunesThemAndClearsTheRecorderLabe
     // The current one goes.
     page().customShortcutsChanged({});
     EXPECT_TRUE(LXShortcutCustomRecords().isEmpty());
-    EXPECT_EQ(page().shortcutCaptureLabel()->text(), QStringLiteral("—"));
-    EXPECT_EQ(page().shortcutCaptureLabel()->textColor(), LXCCTertiaryText());
+    EXPECT_EQ(page().shortcutCaptureLabel()->text(), QStringLiteral("未使用自定义组合键"));
+    EXPECT_EQ(page().shortcutCaptureLabel()->textColor(), LXCCSecondaryText());
 
     rebuild();
-    EXPECT_EQ(page().shortcutCaptureLabel()->text(), QStringLiteral("—"));
-    EXPECT_EQ(page().shortcutCaptureLabel()->textColor(), LXCCTertiaryText());
+    EXPECT_EQ(page().shortcutCaptureLabel()->text(), QStringLiteral("未使用自定义组合键"));
+    EXPECT_EQ(page().shortcutCaptureLabel()->textColor(), LXCCSecondaryText());
+}
+
+// The recorder's label says what is in use and ends beside its "录制" button, at the smallest
+// and a large window: a lone dash in the middle of the row said nothing and belonged to nothing.
+TEST_F(FeaturesPage, TheRecorderLabelSaysWhatIsInUseBesideItsButton) {
+    const struct {
+        const char *state;
+        bool recorded;
+        QString text;
+    } states[] = {
+        {"a built-in shortcut", false, QStringLiteral("未使用自定义组合键")},
+        {"a recorded combination", true, QStringLiteral("Ctrl+Alt+K")},
+    };
+    for (const auto &state : states) {
+        if (state.recorded)
+            useRecordedShortcut();
+        make();
+        for (const QSize size : {QSize(980, 620), QSize(1680, 1050)}) {
+            SCOPED_TRACE(QStringLiteral("%1 at %2").arg(state.state).arg(size.width()).toStdString());
+            harness->controller->window()->resize(size);
+            harness->controller->layoutControlCenterForCurrentSize();
+            LXCCTextLabel *label = page().shortcutCaptureLabel();
+            EXPECT_EQ(label->text(), state.text);
+            // Where the text's ink ends, against the button's left edge.
+            const QImage image = kittest::render(label);
+            int inkEnd = -1;
+            for (int x = 0; x < image.width(); ++x)
+                for (int y = 0; y < image.height(); ++y)
+                    if (qAlpha(image.pixel(x, y)) > 0)
+                        inkEnd = x;
+            ASSERT_GE(inkEnd, 0);
+            const int gap = page().shortcutCaptureButton()->x() - (label->x() + inkEnd);
+            EXPECT_GT(gap, 0);
+            EXPECT_LE(gap, 28);
+        }
+    }
 }
 
 TEST_F(FeaturesPage, TheHistoryPageJumpsToTheHistoryCardAndRebuildsKeepTheScrollPosition) {

@@ -41,8 +41,8 @@ protected:
 
 TEST_F(ShortcutCapture, StartsBySuspendingTheShortcutAndAskingForACombination) {
     make();
-    EXPECT_EQ(label(), QStringLiteral("—"));
-    EXPECT_EQ(labelColour(), LXCCTertiaryText());
+    EXPECT_EQ(label(), QStringLiteral("未使用自定义组合键"));
+    EXPECT_EQ(labelColour(), LXCCSecondaryText());
     pressRecorder();
     EXPECT_TRUE(capture().active());
     EXPECT_TRUE(page().interruptsActivationRefresh());
