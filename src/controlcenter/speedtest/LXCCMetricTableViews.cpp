@@ -15,6 +15,22 @@ namespace {
 
 constexpr double rowHeight = 44;
 
+QFont rowFont() {
+    return platform::uiFont(11.5);
+}
+
+// What a stored time ("MM-dd HH:mm:ss") needs on one line in the row font, with the widest
+// digit in every place.
+double timeTextWidth() {
+    const QFontMetricsF metrics(rowFont());
+    double widest = 0;
+    for (QChar digit = u'0'; digit <= u'9'; digit = QChar(digit.unicode() + 1)) {
+        const QString d(2, digit);
+        widest = std::max(widest, metrics.horizontalAdvance(QStringLiteral("%1-%1 %1:%1:%1").arg(d)));
+    }
+    return widest;
+}
+
 void drawWrapped(QPainter &painter, const QString &text, const QRectF &box) {
     // Wrapping anywhere keeps long model names inside their column. A line is drawn while its
     // baseline falls inside the box; the font's leading is left out, so two lines of CJK text
@@ -40,8 +56,10 @@ void drawWrapped(QPainter &painter, const QString &text, const QRectF &box) {
 } // namespace
 
 QList<double> LXCCMetricTableColumnWidths(double width) {
-    const double model = std::max(std::floor((width - 326) / 2), 185.0);
-    return {94, 56, 56, 56, 64, model, model};
+    // 10 points before the text and 4 after it, and one more so rounding never wraps it.
+    const double time = std::max(94.0, std::ceil(timeTextWidth()) + 15);
+    const double model = std::max(std::floor((width - 232 - time) / 2), 180.0);
+    return {time, 56, 56, 56, 64, model, model};
 }
 
 LXCCMetricTableHeaderView::LXCCMetricTableHeaderView(QWidget *parent) : QWidget(parent) {
@@ -77,12 +95,23 @@ void LXCCMetricTableView::setRows(const QList<LXCCMetricRow> &rows) {
     update();
 }
 
+void LXCCMetricTableView::setEmptyText(const QString &text) {
+    m_emptyText = text;
+    update();
+}
+
 void LXCCMetricTableView::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     LXCCClipToEnclosingCard(painter, this);
     painter.fillRect(rect(), LXCCCardColor().resolved());
-    painter.setFont(platform::uiFont(11.5));
+    if (m_rows.isEmpty()) {
+        painter.setFont(platform::uiFont(12.5));
+        painter.setPen(LXCCSecondaryText().resolved());
+        painter.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap, m_emptyText);
+        return;
+    }
+    painter.setFont(rowFont());
     painter.setPen(LXCCPrimaryText().resolved());
     const QColor separator = LXCCSeparator().resolved();
     const QList<double> widths = LXCCMetricTableColumnWidths(width());

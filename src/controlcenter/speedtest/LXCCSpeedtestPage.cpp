@@ -103,6 +103,8 @@ LXCCFlippedView *LXCCSpeedtestPage::buildPage() {
     tableView_ = new LXCCMetricTableView;
     const QList<LXCCMetricRow> rows = LXCCSpeedRows(records, transcribeFilter_, polishFilter_);
     tableView_->setRows(rows);
+    tableView_->setEmptyText(records.isEmpty() ? QStringLiteral("暂无测速记录，完成一次听写后会显示在这里")
+                                               : QStringLiteral("没有符合所选模型的记录"));
     LXCCSetFrame(tableView_, {0, 0, 696, std::max(44.0 * double(rows.size()), 360.0)});
     scroll->setDocumentView(tableView_);
 

@@ -93,14 +93,6 @@ QString LXCCSecondsString(const QVariant &value) {
     return number ? seconds(*number) : QStringLiteral("");
 }
 
-QString LXCCTotalSecondsString(const QVariant &recording, const QVariant &transcription,
-                               const QVariant &polishing) {
-    double sum = 0;
-    for (const QVariant *value : {&recording, &transcription, &polishing})
-        sum += secondsValue(*value).value_or(0);
-    return seconds(sum);
-}
-
 LXCCMetricRow LXCCMetricRowFromRecord(const QVariantMap &record) {
     const auto value = [&](const char *key) { return record.value(QString::fromLatin1(key)); };
     return {text(record, "time"),
@@ -110,17 +102,6 @@ LXCCMetricRow LXCCMetricRowFromRecord(const QVariantMap &record) {
             LXCCSecondsString(value("totalSeconds")),
             transcribeModelText(record),
             polishModelText(record)};
-}
-
-LXCCMetricRow LXCCPlaceholderMetricRow() {
-    const QString none = QStringLiteral("暂无记录");
-    return {dash,
-            dash,
-            dash,
-            dash,
-            LXCCTotalSecondsString(dash, dash, dash),
-            LXCCModelWithProvider(none, QStringLiteral("lx-local-b")),
-            LXCCModelWithProvider(none, QStringLiteral("aliyun-qwen"))};
 }
 
 LXCCSpeedtestSummary LXCCSummarizeMetricsRecords(const QVariantList &records) {
@@ -168,7 +149,5 @@ QList<LXCCMetricRow> LXCCSpeedRows(const QVariantList &records, const QString &t
             keeps(polishFilter, LXCCAllPolishModels, row[6]))
             rows.append(row);
     }
-    if (rows.isEmpty())
-        rows.append(LXCCPlaceholderMetricRow());
     return rows;
 }

@@ -22,16 +22,11 @@ QString LXCCProviderAbbreviation(const QString &provider);
 QString LXCCModelWithProvider(const QString &model, const QString &provider);
 // "%.2fs" of a number or a text (a text that is no number counts 0); empty for anything else.
 QString LXCCSecondsString(const QVariant &value);
-// "%.2fs" of the sum of three such values, a missing one counting 0.
-QString LXCCTotalSecondsString(const QVariant &recording, const QVariant &transcription,
-                               const QVariant &polishing);
 
 // One table row: time, recording, transcription, polishing, total, transcription model,
 // polishing model.
 using LXCCMetricRow = QStringList;
 LXCCMetricRow LXCCMetricRowFromRecord(const QVariantMap &record);
-// The row shown when nothing matches.
-LXCCMetricRow LXCCPlaceholderMetricRow();
 
 struct LXCCSpeedtestSummary {
     QString samples;      // "%lu 次" of every record
@@ -44,6 +39,6 @@ LXCCSpeedtestSummary LXCCSummarizeMetricsRecords(const QVariantList &records);
 // leaving out texts that contain "—".
 QStringList LXCCSpeedFilterOptions(bool transcribe, const QVariantList &records);
 // The rows of the records newest first, keeping those whose model texts equal the chosen
-// filters (an empty filter or the "all" entry keeps every row); never empty.
+// filters (an empty filter or the "all" entry keeps every row).
 QList<LXCCMetricRow> LXCCSpeedRows(const QVariantList &records, const QString &transcribeFilter,
                                    const QString &polishFilter);

@@ -134,7 +134,8 @@ TEST_F(SpeedtestPageTest, FiguresFiltersAndTableFromTheFile) {
     page->choosePolishFilter(u("deepseek-chat (dee)"));
     EXPECT_EQ(tableColumn(6), QStringList{u("deepseek-chat (dee)")});
     page->choosePolishFilter(u("qwen-plus (通义)"));
-    EXPECT_EQ(page->tableView()->rows(), QList<LXCCMetricRow>{LXCCPlaceholderMetricRow()});
+    EXPECT_TRUE(page->tableView()->rows().isEmpty());
+    EXPECT_EQ(page->tableView()->emptyText(), u("没有符合所选模型的记录"));
     // The figures ignore the filters.
     EXPECT_EQ(page->figureTexts().first(), u("5 次"));
 }
@@ -193,7 +194,8 @@ TEST_F(SpeedtestPageTest, ClearingAsksFirstAndSaysSoOnlyWhenTheFileWasEmptied) {
     EXPECT_EQ(button->title(), u("已清空"));
     EXPECT_TRUE(LXLoadMetricsRecords().isEmpty());
     EXPECT_EQ(page->figureTexts(), (QStringList{u("0 次"), u("—"), u("0 次")}));
-    EXPECT_EQ(page->tableView()->rows(), QList<LXCCMetricRow>{LXCCPlaceholderMetricRow()});
+    EXPECT_TRUE(page->tableView()->rows().isEmpty());
+    EXPECT_EQ(page->tableView()->emptyText(), u("暂无测速记录，完成一次听写后会显示在这里"));
 }
 
 // The page empty, filled and filtered, at the base size and wide, light and dark; with

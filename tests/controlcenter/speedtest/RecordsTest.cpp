@@ -2,8 +2,13 @@
 #include "controlcenter/speedtest/LXCCSpeedtestRecords.h"
 #include "pipeline/LXMetricsFile.h"
 #include "platform/Defaults.h"
+#include "platform/UiFont.h"
+
+#include <QFontMetricsF>
 
 #include <gtest/gtest.h>
+
+#include <numeric>
 
 namespace {
 
@@ -92,7 +97,6 @@ TEST(SpeedtestRecords, ModelTextsAndSeconds) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(LXCCSecondsString(c.value), u(c.text));
     }
-    EXPECT_EQ(LXCCTotalSecondsString(1.5, "2", QVariant()), u("3.50s"));
 }
 
 TEST(SpeedtestRecords, Summary) {
@@ -169,17 +173,16 @@ TEST(SpeedtestRecords, RowsNewestFirstThroughBothFilters) {
         {"whisper-1 (ope)", "", {"3.00s", "1.00s"}},
         {"whisper-1 (ope)", "deepseek-chat (dee)", {"1.00s"}},
         {"", "已跳过 (已跳)", {"3.00s"}},
-        {"paraformer (通义)", "已跳过 (已跳)", {"0.00s"}},
+        {"paraformer (通义)", "已跳过 (已跳)", {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.transcribe) + " / " + c.polish);
         EXPECT_EQ(totals(LXCCSpeedRows(records, u(c.transcribe), u(c.polish))), c.totals);
     }
-    const LXCCMetricRow placeholder = LXCCSpeedRows(records, u("nothing"), QString()).value(0);
-    EXPECT_EQ(placeholder, (QStringList{u("—"), u("—"), u("—"), u("—"), u("0.00s"),
-                                        u("本地转写模型 B (本地)"), u("暂无记录 (通义)")}));
     EXPECT_EQ(LXCCSpeedRows(records, {}, {}).first()[5], u("— (ope)"));
-    EXPECT_EQ(LXCCSpeedRows({}, {}, {}), QList<LXCCMetricRow>{placeholder});
+    // Nothing matching is no row at all: a made-up row of dashes read like a record.
+    EXPECT_TRUE(LXCCSpeedRows(records, u("nothing"), QString()).isEmpty());
+    EXPECT_TRUE(LXCCSpeedRows({}, {}, {}).isEmpty());
 }
 
 TEST(SpeedtestRecords, OnlyTheNewestHundredCount) {
@@ -201,15 +204,32 @@ TEST(SpeedtestRecords, OnlyTheNewestHundredCount) {
     EXPECT_EQ(rows.last()[4], u("51.00s"));
 }
 
-TEST(SpeedtestTable, ModelColumnsShareTheExtraWidth) {
+// A time keeps to one line at every width (it wrapped to two even in a wide window, beside
+// roomy model columns); the model columns share what is left, and only they grow.
+TEST(SpeedtestTable, TheTimeKeepsToOneLineAndTheModelColumnsShareTheRest) {
+    const QFontMetricsF metrics(platform::uiFont(11.5));
+    double time = 0;
+    for (const char *text : {"12-31 23:59:59", "08-08 08:08:08", "11-11 11:11:11", "10-04 00:00:00"})
+        time = std::max(time, metrics.horizontalAdvance(QString::fromLatin1(text)));
     const struct {
         double width;
-        double model;
-    } cases[] = {{696, 185}, {900, 287}, {500, 185}};
+        bool filled; // the columns fill the width exactly
+    } cases[] = {{696, true}, {900, true}, {1390, true}, {500, false}};
     for (const auto &c : cases) {
+        SCOPED_TRACE(c.width);
         const QList<double> widths = LXCCMetricTableColumnWidths(c.width);
-        EXPECT_EQ(widths, (QList<double>{94, 56, 56, 56, 64, c.model, c.model})) << c.width;
+        ASSERT_EQ(widths.size(), 7);
+        EXPECT_GE(widths[0] - 14, time) << "10 points before the text, 4 after it";
+        EXPECT_EQ(widths.mid(1, 4), (QList<double>{56, 56, 56, 64}));
+        EXPECT_EQ(widths[5], widths[6]);
+        EXPECT_GE(widths[5], 180);
+        const double sum = std::accumulate(widths.cbegin(), widths.cend(), 0.0);
+        if (c.filled)
+            EXPECT_NEAR(sum, c.width, 1);
+        else
+            EXPECT_GT(sum, c.width);
     }
+    EXPECT_EQ(LXCCMetricTableColumnWidths(1390)[0], LXCCMetricTableColumnWidths(696)[0]);
 }
 
 } // namespace
