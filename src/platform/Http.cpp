@@ -233,13 +233,14 @@ std::optional<Response> send(const Request &request, const QByteArray &body, Err
         if (next.isEmpty() || redirectCount == kMaxRedirects)
             return Response{outcome.statusCode, outcome.body};
         // The usual client behaviour: 303 always, and 301 or 302 after a POST, continue with
-        // a GET without a body; 307 and 308 repeat the request as it was, but a body goes out
-        // twice at most: each copy may be billed, and a server that redirects it again loops.
+        // a GET without a body; every other redirect repeats the request as it was. A body
+        // goes out twice at most, whatever the method and the code: each copy may be billed,
+        // and a server that redirects it again loops.
         if ((outcome.statusCode == 303 && method != "HEAD") ||
             ((outcome.statusCode == 301 || outcome.statusCode == 302) && method == "POST")) {
             method = "GET";
             payload.clear();
-        } else if ((outcome.statusCode == 307 || outcome.statusCode == 308) && carriesBody(method, payload)) {
+        } else if (carriesBody(method, payload)) {
             if (bodyRepeated) {
                 setError(error, transportError(kTooManyRedirects,
                                                QStringLiteral("The server redirected the request body "

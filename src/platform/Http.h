@@ -86,9 +86,11 @@ struct Response {
 // its own: a connection that drops is reported, never answered by sending the request
 // again, since a provider may bill every copy it receives. Redirects are followed only
 // within the same scheme, host and port, so headers such as an API key never travel to
-// another server; a request body is repeated for a 307 or 308 once at most, and a second
-// such redirect ends the request (kTooManyRedirects). Header values with control characters are refused
-// (kBadRequest) before anything is sent. Runs on any thread that may block.
+// another server. A 303 (and a 301 or 302 after a POST) continues with a GET without a
+// body; every other redirect repeats the request as it was, and a request body goes out
+// twice at most, whatever the method and the code: the redirect that would send it a
+// third time ends the request (kTooManyRedirects). Header values with control characters
+// are refused (kBadRequest) before anything is sent. Runs on any thread that may block.
 std::optional<Response> send(const Request &request, const QByteArray &body, Error *error = nullptr);
 
 // Test seam: requests for `host` go to the scheme, host and port of `loopbackBase` (which

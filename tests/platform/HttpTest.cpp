@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
 
 using namespace platform;
@@ -398,42 +399,77 @@ TEST_F(HttpTest, AReplyWithinItsCapArrivesWholeAndOneBeyondIsRefused) {
     QSslConfiguration::setDefaultConfiguration(original);
 }
 
-// Each copy of a request body may be billed: a 307 or 308 repeats it once at most. A request
-// without a body follows a loop as far as any client would and gets the last redirect.
-TEST_F(HttpTest, ARequestBodyIsRepeatedForARedirectOnceAtMost) {
-    struct Case {
-        const char *name;
+// Each copy of a request body may be billed: whatever the method and the redirect, the
+// server receives the body twice at most. A redirect that turns the request into a GET
+// drops the body; a request without one follows a loop as far as any client would and gets
+// the last redirect.
+TEST_F(HttpTest, ARequestBodyGoesOutTwiceAtMostWhateverTheMethodAndTheRedirect) {
+    enum class Outcome { BodyRepeatedOnce, ContinuedAsGet, FollowedToTheEnd };
+    struct Row {
         QByteArray method;
         QByteArray body;
-        int status;
-        qsizetype requests;
-        std::optional<qint64> code;
+        QList<int> statuses;
+        Outcome outcome;
     };
-    const Case cases[] = {
-        {"POST, 307 loop", "POST", "{\"audio\":1}", 307, 2, http::kTooManyRedirects},
-        {"POST, 308 loop", "POST", "{\"audio\":1}", 308, 2, http::kTooManyRedirects},
-        {"PUT without a body, 307 loop", "PUT", {}, 307, 2, http::kTooManyRedirects},
-        {"GET, 307 loop", "GET", {}, 307, 21, std::nullopt},
+    const QByteArray body = "{\"audio\":1}";
+    const Row rows[] = {
+        {"POST", body, {307, 308}, Outcome::BodyRepeatedOnce},
+        {"POST", body, {301, 302, 303}, Outcome::ContinuedAsGet},
+        {"PUT", body, {301, 302, 307, 308}, Outcome::BodyRepeatedOnce},
+        {"PUT", body, {303}, Outcome::ContinuedAsGet},
+        {"PATCH", body, {301, 302, 307, 308}, Outcome::BodyRepeatedOnce},
+        {"PATCH", body, {303}, Outcome::ContinuedAsGet},
+        // A PUT always carries a body, an empty one ("Content-Length: 0") too.
+        {"PUT", {}, {301, 307}, Outcome::BodyRepeatedOnce},
+        {"DELETE", body, {301, 302, 307, 308}, Outcome::BodyRepeatedOnce},
+        {"DELETE", body, {303}, Outcome::ContinuedAsGet},
+        {"GET", {}, {301, 302, 303, 307, 308}, Outcome::FollowedToTheEnd},
+        {"HEAD", {}, {301, 302, 303, 307, 308}, Outcome::FollowedToTheEnd},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        FakeHostileServer server({.hostility = Hostility::RedirectLoop, .redirectStatus = c.status});
-        http::Request request = post(server.baseURL() + "/v1/audio");
-        request.method = c.method;
-        Error error;
-        const auto response = http::send(request, c.body, &error);
-        if (c.code) {
-            EXPECT_FALSE(response.has_value());
-            EXPECT_EQ(error.code, *c.code);
-        } else {
-            ASSERT_TRUE(response.has_value());
-            EXPECT_EQ(response->statusCode, c.status);
-        }
-        const QList<fakes::FakeRequest> sent = server.requests();
-        ASSERT_EQ(sent.size(), c.requests);
-        for (const fakes::FakeRequest &each : sent) {
-            EXPECT_EQ(each.method, c.method);
-            EXPECT_EQ(each.body, c.body);
+    for (const Row &row : rows) {
+        for (const int status : row.statuses) {
+            SCOPED_TRACE(row.method.toStdString() + " " + std::to_string(status));
+            FakeHostileServer server({.hostility = Hostility::RedirectLoop, .redirectStatus = status});
+            http::Request request = post(server.baseURL() + "/v1/audio");
+            request.method = row.method;
+            Error error;
+            const auto response = http::send(request, row.body, &error);
+
+            const QList<fakes::FakeRequest> sent = server.requests();
+            ASSERT_FALSE(sent.isEmpty());
+            qsizetype bodies = 0;
+            for (const fakes::FakeRequest &each : sent) {
+                if (!each.hasHeader("Content-Length"))
+                    continue;
+                ++bodies;
+                EXPECT_EQ(each.method, row.method);
+                EXPECT_EQ(each.body, row.body);
+            }
+            EXPECT_EQ(sent.front().method, row.method);
+            switch (row.outcome) {
+            case Outcome::BodyRepeatedOnce:
+                EXPECT_FALSE(response.has_value());
+                EXPECT_EQ(error.code, http::kTooManyRedirects);
+                EXPECT_EQ(sent.size(), 2);
+                EXPECT_EQ(bodies, 2);
+                break;
+            case Outcome::ContinuedAsGet:
+                ASSERT_TRUE(response.has_value());
+                EXPECT_EQ(response->statusCode, status);
+                EXPECT_EQ(sent.size(), 21);
+                EXPECT_EQ(bodies, 1);
+                for (const fakes::FakeRequest &each : sent.mid(1))
+                    EXPECT_EQ(each.method, "GET");
+                break;
+            case Outcome::FollowedToTheEnd:
+                ASSERT_TRUE(response.has_value());
+                EXPECT_EQ(response->statusCode, status);
+                EXPECT_EQ(sent.size(), 21);
+                EXPECT_EQ(bodies, 0);
+                for (const fakes::FakeRequest &each : sent)
+                    EXPECT_EQ(each.method, row.method);
+                break;
+            }
         }
     }
 
