@@ -1,5 +1,7 @@
 #include "platform/Log.h"
 
+#include "platform/SecretRedaction.h"
+
 #include <QByteArray>
 #include <QtGlobal>
 
@@ -27,11 +29,12 @@ void log(const QString &line) {
             qEnvironmentVariableIntValue("BRINDLECOVE_LOG_TO_STDERR") ? LOG_PERROR : 0;
         openlog("brindlecove", LOG_PID | copyToStandardError, LOG_USER);
     });
-    const QByteArray utf8 = line.toUtf8();
+    const QString safe = redactSecrets(line);
+    const QByteArray utf8 = safe.toUtf8();
     syslog(LOG_INFO, "%s", utf8.constData());
     std::lock_guard lock(observerMutex());
     if (observer())
-        observer()(line);
+        observer()(safe);
 }
 
 void setLogObserver(std::function<void(const QString &)> fn) {
