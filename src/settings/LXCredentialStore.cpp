@@ -1,6 +1,7 @@
 #include "settings/LXCredentialStore.h"
 
 #include "platform/Json.h"
+#include "platform/SecretRedaction.h"
 #include "platform/Text.h"
 #include "settings/LXProviderKeychainBackingStore.h"
 
@@ -71,6 +72,13 @@ std::optional<qint64> integerReading(const QJsonValue &value) {
     for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9' && result < 1000000; ++i)
         result = result * 10 + (text[i].unicode() - u'0');
     return negative ? -result : result;
+}
+
+// Every key the store reads is remembered for redaction as it arrives, so no stored text
+// ever needs the keyring to be asked.
+void rememberCredentials(const QMap<QString, QString> &credentials) {
+    for (const QString &credential : credentials)
+        platform::rememberSecret(credential);
 }
 
 } // namespace
@@ -181,8 +189,12 @@ std::optional<LXCredentialPayload> LXCredentialStore::readPersistedPayload(const
     platform::Error readError;
     const std::optional<QByteArray> data =
         backingStore_->dataForAccount(LXCredentialStoreAccount, &readError);
-    if (data)
-        return payloadFromData(*data, error);
+    if (data) {
+        std::optional<LXCredentialPayload> payload = payloadFromData(*data, error);
+        if (payload)
+            rememberCredentials(payload->credentials);
+        return payload;
+    }
     if (!readError.domain.isEmpty()) {
         platform::setError(error, storeError(4, unreadableMessage, readError));
         return std::nullopt;
@@ -243,6 +255,7 @@ LXCredentialStore::LegacyScan LXCredentialStore::legacyCredentialsAndKeys() cons
         scan.keys.append(entry.key());
         scan.credentials.insert(entry.key(), value);
     }
+    rememberCredentials(scan.credentials);
     return scan;
 }
 

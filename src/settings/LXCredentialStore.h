@@ -36,8 +36,10 @@ struct LXCredentialPayload {
 
 // The API keys of every provider, kept together in one keychain item of versioned JSON.
 // The item is read once per process; every change is written, read back and compared
-// before the cache takes it. Every operation may be called from any thread. Error
-// out-parameters are filled only on failure; a null text means "no key".
+// before the cache takes it. Every key read (the item's, and the legacy ones in the user
+// defaults) is remembered for redaction (platform/SecretRedaction.h). Every operation may
+// be called from any thread. Error out-parameters are filled only on failure; a null text
+// means "no key".
 class LXCredentialStore {
 public:
     LXCredentialStore(std::shared_ptr<LXCredentialBackingStore> backingStore,

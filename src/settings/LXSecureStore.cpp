@@ -1,10 +1,34 @@
 #include "settings/LXSecureStore.h"
 
+#include "platform/SecretRedaction.h"
+
 #include <QStringDecoder>
 #include <QStringEncoder>
 
 using platform::KeychainInteraction;
 using platform::KeychainResult;
+
+namespace {
+
+// A leading byte-order mark belongs to the secret: without ConvertInitialBom the decoder
+// would drop it and hand back a different text than the one stored.
+std::optional<QString> decodedText(const QByteArray &data) {
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QString text = decoder.decode(data);
+    if (decoder.hasError())
+        return std::nullopt;
+    // Empty bytes are an empty text, not an absent one.
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
+// Every secret the store reads or saves is remembered for redaction as it passes.
+void rememberStoredSecret(const QByteArray &data) {
+    if (const std::optional<QString> text = decodedText(data))
+        platform::rememberSecret(*text);
+}
+
+} // namespace
 
 LXSecureStore::LXSecureStore(const QString &service, std::shared_ptr<platform::Keychain> keychain)
     : service_(service), keychain_(std::move(keychain)) {}
@@ -27,28 +51,14 @@ platform::Error LXSecureStore::errorForStatus(const KeychainResult &result, cons
 std::optional<QByteArray> LXSecureStore::dataForAccount(const QString &account,
                                                         platform::Error *error) const {
     const KeychainResult result = keychain().read(service_, account, KeychainInteraction::NotAllowed);
-    if (result.succeeded())
+    if (result.succeeded()) {
+        rememberStoredSecret(result.data);
         return result.data;
+    }
     if (result.status != platform::KeychainItemNotFound && !statusMeansInteractionWasBlocked(result.status))
         platform::setError(error, errorForStatus(result, QStringLiteral("读取")));
     return std::nullopt;
 }
-
-namespace {
-
-// A leading byte-order mark belongs to the secret: without ConvertInitialBom the decoder
-// would drop it and hand back a different text than the one stored.
-std::optional<QString> decodedText(const QByteArray &data) {
-    QStringDecoder decoder(QStringDecoder::Utf8,
-                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    QString text = decoder.decode(data);
-    if (decoder.hasError())
-        return std::nullopt;
-    // Empty bytes are an empty text, not an absent one.
-    return text.isNull() ? QStringLiteral("") : text;
-}
-
-} // namespace
 
 QString LXSecureStore::stringForAccount(const QString &account, platform::Error *error) const {
     const std::optional<QByteArray> data = dataForAccount(account, error);
@@ -69,6 +79,7 @@ std::optional<QString> LXSecureStore::answeredStringForAccount(const QString &ac
         return QString();
     if (!result.succeeded())
         return std::nullopt;
+    rememberStoredSecret(result.data);
     return decodedText(result.data);
 }
 
@@ -77,8 +88,10 @@ bool LXSecureStore::setDataForAccount(const QByteArray &data, const QString &acc
     // One create-or-replace: the old secret stays until the new one is stored. A keyring
     // that stays locked fails the write; the item is never deleted to get around it.
     const KeychainResult result = keychain().write(service_, account, data, KeychainInteraction::Allowed);
-    if (result.succeeded())
+    if (result.succeeded()) {
+        rememberStoredSecret(data);
         return true;
+    }
     platform::setError(error, errorForStatus(result, QStringLiteral("保存")));
     return false;
 }

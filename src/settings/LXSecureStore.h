@@ -14,7 +14,8 @@ inline const QString LXSecureStoreErrorDomain = QStringLiteral("com.quolmar.brin
 // Small secrets of a background client, one keychain item per account under one service.
 // A read never prompts: a keyring that would need the user reads as having no item. Keeps
 // no state besides its service, so any thread may call it. Error out-parameters are filled
-// only on failure: nothing with an untouched error means there is no item.
+// only on failure: nothing with an untouched error means there is no item. Every secret
+// read or saved is remembered for redaction (platform/SecretRedaction.h).
 class LXSecureStore {
 public:
     explicit LXSecureStore(const QString &service, std::shared_ptr<platform::Keychain> keychain = nullptr);

@@ -2,6 +2,7 @@
 #include "settings/LXProviderKeychainBackingStore.h"
 
 #include "platform/Defaults.h"
+#include "platform/SecretRedaction.h"
 #include "support/InMemoryKeychain.h"
 
 #include <gtest/gtest.h>
@@ -396,6 +397,28 @@ TEST_F(CredentialStoreTest, MigrationWithoutLegacyKeysStillReadsTheItem) {
     EXPECT_TRUE(store.migrateLegacyCredentialsIfNeeded(&error));
     EXPECT_TRUE(store.hasLoadedProcessCache());
     EXPECT_FALSE(item()) << "nothing to move, nothing written";
+}
+
+// Stored texts lose every key the store has read or saved in this process: the keys of
+// providers nobody asked for yet (custom ones too), the legacy ones, a changed key's old
+// value and a removed key.
+TEST_F(CredentialStoreTest, EveryKeyReadOrSavedIsRedactedFromThenOn) {
+    platform::forgetSecretsForTesting();
+    setItem(R"({"credentials":{"chatProvider.custom-0f3a.apiKey":"cu-9f2a7Lq3xV",)"
+            R"("transcribeProvider.openai.apiKey":"oa-4Hk8mZ2pW7"},"version":1})");
+    defaults.set(q("chatAPIKey"), q(" legacy-7Rk2mQ9 "));
+    const QString held = q("rejected cu-9f2a7Lq3xV, oa-4Hk8mZ2pW7 and legacy-7Rk2mQ9");
+    EXPECT_EQ(platform::redactSecrets(held), held) << "nothing read yet";
+
+    ASSERT_TRUE(store.migrateLegacyCredentialsIfNeeded());
+    EXPECT_EQ(platform::redactSecrets(held), q("rejected [REDACTED], [REDACTED] and [REDACTED]"));
+
+    const QString replaced = q("first ds-first-5Tq9, then ds-second-8Wz1");
+    ASSERT_TRUE(store.setCredentialForProvider(q("ds-first-5Tq9"), q("deepseek"), kChat));
+    ASSERT_TRUE(store.setCredentialForProvider(q("ds-second-8Wz1"), q("deepseek"), kChat));
+    ASSERT_TRUE(store.removeCredentialForProvider(q("deepseek"), kChat));
+    EXPECT_EQ(platform::redactSecrets(replaced), q("first [REDACTED], then [REDACTED]"));
+    platform::forgetSecretsForTesting();
 }
 
 TEST_F(CredentialStoreTest, SharedLookupNeverAnswersNull) {

@@ -1,4 +1,6 @@
 #include "settings/LXSecureStore.h"
+
+#include "platform/SecretRedaction.h"
 #include "support/InMemoryKeychain.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +38,23 @@ TEST_F(SecureStoreTest, WritesReadsReplacesAndRemovesAnItem) {
     EXPECT_FALSE(stored());
     EXPECT_TRUE(store.removeAccount(kAccount, &error)) << "removing what is not there succeeds";
     EXPECT_TRUE(error.domain.isEmpty());
+}
+
+// The account's tokens are redacted from stored texts as soon as they are read or saved,
+// and stay so after they are replaced.
+TEST_F(SecureStoreTest, EverySecretReadOrSavedIsRedactedFromThenOn) {
+    platform::forgetSecretsForTesting();
+    const QString refresh = QStringLiteral("membership-refresh-token");
+    keychain->setItem(kService, kAccount, "acc-3Gh7Lm2Q");
+    keychain->setItem(kService, refresh, "ref-8Pw1Zc4T");
+    const QString held = QStringLiteral("acc-3Gh7Lm2Q ref-8Pw1Zc4T new-6Yt9Rb5K");
+    EXPECT_EQ(platform::redactSecrets(held), held);
+
+    EXPECT_EQ(store.stringForAccount(kAccount), QStringLiteral("acc-3Gh7Lm2Q"));
+    EXPECT_EQ(store.answeredStringForAccount(refresh), QStringLiteral("ref-8Pw1Zc4T"));
+    ASSERT_TRUE(store.setStringForAccount(QStringLiteral("new-6Yt9Rb5K"), kAccount));
+    EXPECT_EQ(platform::redactSecrets(held), QStringLiteral("[REDACTED] [REDACTED] [REDACTED]"));
+    platform::forgetSecretsForTesting();
 }
 
 TEST_F(SecureStoreTest, LockedKeyringReadsAsNoItemWithoutPrompting) {
