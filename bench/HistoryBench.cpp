@@ -5,6 +5,7 @@
 #include "BenchHistory.h"
 #include "pipeline/LXHistoryRecordJson.h"
 #include "pipeline/LXHistoryStore.h"
+#include "platform/SecretRedaction.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -87,6 +88,18 @@ void BM_HistoryLoad(benchmark::State &state) {
     state.counters["records"] = double(f.store->records().size());
 }
 BENCHMARK(BM_HistoryLoad)->Unit(benchmark::kMillisecond);
+
+// The same load once the process holds a dozen keys (providers, purposes, the account's
+// tokens): every text of every record is looked through for each of them.
+void BM_HistoryLoadWithKeysHeld(benchmark::State &state) {
+    Fixture &f = fixture();
+    for (int i = 0; i < 12; ++i)
+        platform::rememberSecret(QStringLiteral("bench-%1-7fQ2mZ9xLp4TaW3e").arg(i));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(f.store->reload());
+    platform::forgetSecretsForTesting();
+}
+BENCHMARK(BM_HistoryLoadWithKeysHeld)->Unit(benchmark::kMillisecond);
 
 void BM_HistoryAppend(benchmark::State &state) {
     Fixture &f = fixture();

@@ -46,7 +46,8 @@ public:
 
     static QString applicationSupportDirectory();
     static QString diagnosticsFilePath(); // "audio-strategy-diagnostics.json" in it
-    // Appends the event with "recordedAt", keeping the newest 500; errors are ignored.
+    // Appends the event with "recordedAt", keeping the newest 500, its texts without any
+    // key the program holds; errors are ignored.
     static void recordDiagnostic(const QVariantMap &event);
     static std::optional<QVariantMap> latestDiagnostic();
 

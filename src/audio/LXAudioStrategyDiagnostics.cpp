@@ -2,6 +2,7 @@
 
 #include "platform/Files.h"
 #include "platform/Json.h"
+#include "platform/SecretRedaction.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -31,7 +32,7 @@ void LXAudioStrategy::recordDiagnostic(const QVariantMap &event) {
     std::lock_guard lock(diagnosticsMutex());
     const QString path = diagnosticsFilePath();
     QJsonArray events = readEvents(path);
-    QVariantMap entry = event;
+    QVariantMap entry = platform::redactSecrets(QVariant(event)).toMap();
     entry.insert(QStringLiteral("recordedAt"), LXAudioISO8601String(QDateTime::currentDateTimeUtc()));
     events.append(QJsonObject::fromVariantMap(entry));
     while (events.size() > kNewestKept)

@@ -5,6 +5,7 @@
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/Runtime.h"
+#include "platform/SecretRedaction.h"
 #include "platform/Time.h"
 #include "platform/Uuid.h"
 
@@ -70,7 +71,7 @@ QVariantMap LXPasteDiagnosticSnapshot(const LXPasteFocusSnapshot &snapshot) {
 void LXAppendPasteDiagnostic(const QVariantMap &record) {
     if (record.isEmpty())
         return;
-    QVariantMap stamped = record;
+    QVariantMap stamped = platform::redactSecrets(QVariant(record)).toMap();
     if (!stamped.contains(QStringLiteral("timestamp")))
         stamped.insert(QStringLiteral("timestamp"), LXISO8601Timestamp());
     QString problem;

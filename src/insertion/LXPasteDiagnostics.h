@@ -12,7 +12,8 @@
 // Records carry lengths, roles and verdicts, never the pasted text or the field's text.
 inline constexpr qint64 LXPasteDiagnosticsRotationBytes = 2097152;
 
-// Logs the record and queues its line for the file; returns at once.
+// Logs the record and queues its line for the file, its texts without any key the program
+// holds; returns at once.
 void LXAppendPasteDiagnostic(const QVariantMap &record);
 // The snapshot without the field's text; empty for an empty snapshot.
 QVariantMap LXPasteDiagnosticSnapshot(const LXPasteFocusSnapshot &snapshot);

@@ -24,7 +24,8 @@ struct LXHistoryDiagnosticExportTools {
 // Builds the history diagnostics package: every given record with its texts, metadata,
 // developer diagnostics and archived recording, a manifest, a CSV index, a README and
 // copies of the global diagnostic logs, as one zip whose single top folder is the package
-// root. No credential enters it: error texts and diagnostics are redacted. Stateless.
+// root. No credential enters it: no text it writes holds a key the program holds, and error
+// texts and diagnostics that hint at one are replaced. Stateless.
 class LXHistoryDiagnosticExporter {
 public:
     // "Brindlecove-history-diagnostics-<yyyyMMdd-HHmmss>.zip", now.

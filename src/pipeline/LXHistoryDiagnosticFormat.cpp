@@ -5,6 +5,7 @@
 #include "platform/Files.h"
 #include "platform/Json.h"
 #include "platform/Paths.h"
+#include "platform/SecretRedaction.h"
 #include "platform/Text.h"
 #include "platform/Time.h"
 
@@ -188,7 +189,7 @@ QString LXHDReadme(quint64 recordCount, quint64 recordingCount, quint64 missingR
 }
 
 bool LXHDWriteString(const QString &text, const QString &path, platform::Error *error) {
-    QByteArray data = text.toUtf8();
+    QByteArray data = platform::redactSecrets(text).toUtf8();
     if (data.isNull())
         data = QByteArray("");
     return LXHDWriteData(data, path, error);
@@ -199,7 +200,9 @@ bool LXHDWriteJSON(const QVariantMap &object, const QString &path, platform::Err
         platform::setError(error, LXHDError(3, QStringLiteral("历史记录包含无法序列化的诊断字段。")));
         return false;
     }
-    QByteArray data = QJsonDocument(QJsonObject::fromVariantMap(object)).toJson(QJsonDocument::Indented);
+    QByteArray data =
+        QJsonDocument(QJsonObject::fromVariantMap(platform::redactSecrets(QVariant(object)).toMap()))
+            .toJson(QJsonDocument::Indented);
     if (!data.endsWith('\n'))
         data.append('\n');
     return LXHDWriteData(data, path, error);

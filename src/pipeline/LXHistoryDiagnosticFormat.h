@@ -49,7 +49,8 @@ QString LXHDCsvCell(const QVariant &value);
 QString LXHDReadme(quint64 recordCount, quint64 recordingCount, quint64 missingRecordingCount);
 
 // Atomic writes of a text (UTF-8), of a JSON object (pretty-printed, sorted keys, a final
-// line feed; code 3 when JSON cannot hold a value) and of bytes.
+// line feed; code 3 when JSON cannot hold a value) and of bytes. Texts, and the texts in
+// the object, are written without any key the program holds.
 bool LXHDWriteString(const QString &text, const QString &path, platform::Error *error);
 bool LXHDWriteJSON(const QVariantMap &object, const QString &path, platform::Error *error);
 bool LXHDWriteData(const QByteArray &data, const QString &path, platform::Error *error);

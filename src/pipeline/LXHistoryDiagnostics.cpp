@@ -1,6 +1,7 @@
 #include "pipeline/LXHistoryDiagnostics.h"
 
 #include "pipeline/LXHistoryRecordValues.h"
+#include "platform/SecretRedaction.h"
 #include "platform/Text.h"
 #include "settings/LXSettingsAccess.h"
 
@@ -142,7 +143,8 @@ QVariantMap LXHSanitizedDeveloperDiagnostics(const QVariant &value) {
         if (LXHObjectIsNumber(entry) && isFiniteNumber(entry))
             sanitized.insert(it.key(), entry);
         else if (LXHObjectIsString(entry))
-            sanitized.insert(it.key(), platform::prefixUtf16(entry.toString(), kMaximumDiagnosticTextLength));
+            sanitized.insert(it.key(), platform::prefixUtf16(platform::redactSecrets(entry.toString()),
+                                                             kMaximumDiagnosticTextLength));
     }
     return sanitized;
 }

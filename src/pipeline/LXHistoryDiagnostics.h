@@ -9,7 +9,8 @@
 // request headers, audio, arbitrary extra data) never enters a record.
 const QSet<QString> &LXHistoryDiagnosticsAllowedKeys();
 
-// Entries of an allowed key whose value is a number (booleans included) or a string (cut
-// to 300 UTF-16 code units); the empty map when diagnostics are switched off or the value
-// is not a map. Non-finite numbers are dropped, since the history file cannot hold them.
+// Entries of an allowed key whose value is a number (booleans included) or a string (keys
+// the program holds replaced, then cut to 300 UTF-16 code units); the empty map when
+// diagnostics are switched off or the value is not a map. Non-finite numbers are dropped,
+// since the history file cannot hold them.
 QVariantMap LXHSanitizedDeveloperDiagnostics(const QVariant &value);

@@ -3,6 +3,7 @@
 #include "pipeline/LXHistoryDiagnostics.h"
 #include "pipeline/LXHistoryRecordJson.h"
 #include "pipeline/LXHistoryRecordValues.h"
+#include "platform/SecretRedaction.h"
 #include "platform/Text.h"
 
 #include <QJsonDocument>
@@ -40,15 +41,22 @@ std::optional<LXHistoryRecord> LXHistoryRecord::make(const LXHistoryRecordFields
 
     auto data = std::make_shared<Data>();
     static_cast<LXHistoryRecordFields &>(*data) = fields;
+    // No key the program holds stays in a record, so none reaches the file, the list or an
+    // export; it goes before the texts are cut, so no part of one is left either.
+    for (QString *text :
+         {&data->rawTranscript, &data->finalText, &data->transcribeProvider, &data->transcribeModel,
+          &data->polishProvider, &data->polishModel, &data->polishLevel, &data->insertionStatus,
+          &data->status, &data->errorMessage, &data->targetApp})
+        *text = platform::redactSecrets(*text);
     data->identifier = identifier;
     data->sessionIdentifier = sessionIdentifier;
-    data->rawTranscript = platform::orEmpty(fields.rawTranscript);
-    data->finalText = platform::orEmpty(fields.finalText);
+    data->rawTranscript = platform::orEmpty(data->rawTranscript);
+    data->finalText = platform::orEmpty(data->finalText);
     for (QString *text : {&data->transcribeProvider, &data->transcribeModel, &data->polishProvider,
                           &data->polishModel, &data->polishLevel, &data->insertionStatus, &data->status})
         *text = LXHTrimmedString(*text);
-    data->errorMessage = LXHOptionalTrimmedString(fields.errorMessage, kMaximumErrorMessageLength);
-    data->targetApp = LXHOptionalTrimmedString(fields.targetApp, kMaximumTargetAppLength);
+    data->errorMessage = LXHOptionalTrimmedString(data->errorMessage, kMaximumErrorMessageLength);
+    data->targetApp = LXHOptionalTrimmedString(data->targetApp, kMaximumTargetAppLength);
     data->audioMetrics = QVariant();
     // The fastest level: records are made while a history loads and on every change.
     data->deflatedText = qCompress(

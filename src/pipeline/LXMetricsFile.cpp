@@ -7,6 +7,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
 #include "platform/Queues.h"
+#include "platform/SecretRedaction.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -116,7 +117,8 @@ bool LXSaveMetricsRecords(const QVariantList &records, platform::Error *error) {
         return false;
     }
     const QByteArray bytes =
-        QJsonDocument(QJsonArray::fromVariantList(records)).toJson(QJsonDocument::Indented);
+        QJsonDocument(QJsonArray::fromVariantList(platform::redactSecrets(QVariant(records)).toList()))
+            .toJson(QJsonDocument::Indented);
     platform::Error writeError;
     const auto folder = supportFolder(&writeError);
     if (const auto problem = folder ? readRows(*folder).problem : std::nullopt;

@@ -21,11 +21,12 @@ inline const QString LXMetricsFileErrorDomain = QStringLiteral("com.quolmar.brin
 // never moves or changes it.
 QVariantList LXLoadMetricsRecords(platform::Error *problem = nullptr);
 
-// Replaces metrics.json with exactly these rows (pretty-printed, written atomically,
-// 0600) and announces the change. A file that cannot be read as an array of rows is moved
-// aside as "metrics-corrupt-<time>-<UUID>.json" first and logged, never overwritten; when
-// it cannot be moved, nothing is written (code 2). Rows JSON cannot express (code 3) and
-// a failed write (code 4) also write nothing. False, with the error, when nothing was saved.
+// Replaces metrics.json with exactly these rows (pretty-printed, written atomically, 0600,
+// every key the program holds replaced in their texts) and announces the change. A file
+// that cannot be read as an array of rows is moved aside as
+// "metrics-corrupt-<time>-<UUID>.json" first and logged, never overwritten; when it cannot
+// be moved, nothing is written (code 2). Rows JSON cannot express (code 3) and a failed
+// write (code 4) also write nothing. False, with the error, when nothing was saved.
 bool LXSaveMetricsRecords(const QVariantList &records, platform::Error *error = nullptr);
 
 // One CSV cell: quoted, with its double quotes doubled, when it holds a comma, a double

@@ -1,5 +1,6 @@
 #include "pipeline/LXPipelineSafeValues.h"
 
+#include "platform/SecretRedaction.h"
 #include "platform/Text.h"
 
 #include <cmath>
@@ -28,10 +29,11 @@ QString LXPipelineSafeHistoryErrorMessage(const QString &text) {
         return QStringLiteral("处理失败");
     if (LXPipelineTextHintsAtSecret(trimmed))
         return QStringLiteral("处理失败，请检查服务配置或网络后重试。");
+    const QString redacted = platform::redactSecrets(trimmed);
     qsizetype end = 0;
-    while (end < trimmed.size() && !isLineBreak(trimmed.at(end)))
+    while (end < redacted.size() && !isLineBreak(redacted.at(end)))
         ++end;
-    return platform::prefixUtf16(trimmed.left(end), kMaximumSafeErrorLength);
+    return platform::prefixUtf16(redacted.left(end), kMaximumSafeErrorLength);
 }
 
 bool LXPipelineTextHintsAtSecret(const QString &text) {

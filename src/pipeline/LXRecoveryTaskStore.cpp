@@ -7,6 +7,7 @@
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
+#include "platform/SecretRedaction.h"
 #include "platform/Text.h"
 
 #include <QDir>
@@ -154,9 +155,9 @@ LXRecoveryTask LXRecoveryTaskStore::registerFailure(const QString &sessionIdenti
         task.sessionIdentifier = sessionIdentifier;
         task.stage = stage;
         task.rawMode = rawMode;
-        task.rawTranscript = platform::orEmpty(rawTranscript);
-        task.causeMessage = platform::orEmpty(causeMessage);
-        task.sceneLabel = sceneLabel.isEmpty() ? defaultSceneLabel() : sceneLabel;
+        task.rawTranscript = platform::redactSecrets(platform::orEmpty(rawTranscript));
+        task.causeMessage = platform::redactSecrets(platform::orEmpty(causeMessage));
+        task.sceneLabel = sceneLabel.isEmpty() ? defaultSceneLabel() : platform::redactSecrets(sceneLabel);
         if (!task.createdAt.isValid())
             task.createdAt = now();
         tasks_.insert(sessionIdentifier, task);

@@ -59,9 +59,9 @@ public:
     bool stageAudio(const QString &sourcePath, const QString &sessionIdentifier,
                     platform::Error *error = nullptr);
 
-    // Stores the failure on the session's task (created when missing); a staged recording
-    // and a used capsule retry survive. Returns a copy of the task as stored, taken before
-    // the pruning that ends the call.
+    // Stores the failure on the session's task (created when missing), its texts without
+    // any key the program holds; a staged recording and a used capsule retry survive.
+    // Returns a copy of the task as stored, taken before the pruning that ends the call.
     LXRecoveryTask registerFailure(const QString &sessionIdentifier, LXRecoveryStage stage,
                                    const QString &rawTranscript, const QString &sceneLabel,
                                    const QString &causeMessage, bool rawMode);

@@ -6,6 +6,7 @@
 #include "platform/Json.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "platform/SecretRedaction.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -108,7 +109,7 @@ void LXAppendRecordingDiagnostics(const QVariantMap &entry) {
     }
     if (!platform::json::canRepresent(entry))
         return;
-    entries.append(QJsonValue::fromVariant(entry));
+    entries.append(QJsonValue::fromVariant(platform::redactSecrets(QVariant(entry))));
     while (entries.size() > kMaximumEntries)
         entries.removeFirst();
     folder->writeFileAtomically(name, QJsonDocument(entries).toJson(QJsonDocument::Indented));

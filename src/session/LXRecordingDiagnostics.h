@@ -43,8 +43,9 @@ QVariantMap LXRecordingDiagnosticsStartValues(const LXRecordingDiagnosticsStart 
 QVariantMap LXRecordingDiagnosticsEntry(const QVariantMap &record, const QVariantMap &guardSnapshot,
                                         const QString &outcome, double finishedAt, double recordedAt);
 
-// Appends one entry to "recording-protection-metrics.json", keeping the newest 500; the file
-// is replaced whole in one atomic write (0600). A file that is not a JSON array is moved
+// Appends one entry to "recording-protection-metrics.json", keeping the newest 500, its
+// texts without any key the program holds; the file is replaced whole in one atomic write
+// (0600). A file that is not a JSON array is moved
 // aside first and never overwritten; an empty entry and every failure change nothing.
 void LXAppendRecordingDiagnostics(const QVariantMap &entry);
 

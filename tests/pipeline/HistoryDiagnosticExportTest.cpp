@@ -2,6 +2,7 @@
 #include "pipeline/LXHistoryDiagnosticFormat.h"
 #include "platform/Paths.h"
 #include "support/TestEnvironment.h"
+#include "support/ZipContents.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,7 +11,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
-#include <QProcess>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -19,6 +19,9 @@
 #include <unistd.h>
 
 namespace {
+
+using testsupport::readZip;
+using testsupport::ZipContents;
 
 const QByteArray kPlantedKey = "sk-planted-7f3a9c";
 
@@ -32,32 +35,6 @@ void writeFile(const QString &path, const QByteArray &bytes) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
-}
-
-// Runs the independent unzip tool and answers its standard output.
-QByteArray unzip(const QStringList &arguments) {
-    QProcess process;
-    process.start(QStringLiteral("unzip"), arguments);
-    EXPECT_TRUE(process.waitForFinished(-1));
-    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().constData();
-    return process.readAllStandardOutput();
-}
-
-// The entries of a zip as unzip lists them, and each file entry's bytes.
-struct ZipContents {
-    QStringList names;
-    QMap<QString, QByteArray> files;
-};
-
-ZipContents readZip(const QString &path) {
-    ZipContents contents;
-    const QString listing = QString::fromUtf8(unzip({QStringLiteral("-Z1"), path}));
-    contents.names = listing.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (const QString &name : contents.names) {
-        if (!name.endsWith(QLatin1Char('/')))
-            contents.files.insert(name, unzip({QStringLiteral("-p"), path, name}));
-    }
-    return contents;
 }
 
 QJsonObject jsonObject(const QByteArray &bytes) {

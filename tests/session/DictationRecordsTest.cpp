@@ -2,8 +2,13 @@
 
 #include "audio/LXAudioStrategy.h"
 #include "audio/LXRecordingArchive.h"
+#include "pipeline/LXHistoryDiagnosticExporter.h"
+#include "platform/Log.h"
+#include "platform/SecretRedaction.h"
 #include "support/FileAccess.h"
+#include "support/ZipContents.h"
 
+#include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -66,6 +71,75 @@ TEST_F(DictationRecordsTest, TheMetricsHandlerStoresOnlyRowsOfTheActiveSession) 
     EXPECT_EQ(entries.first().toObject().value("outcome").toString(), "failed");
     EXPECT_TRUE(controller->activeSession().isNull());
     controller->cancelCurrentTask();
+}
+
+// A provider that answers 401 with the key it was sent in its body, in no words that mark it
+// as one. The dictation fails and says so, yet no file it leaves, no file of the history's
+// diagnostics export and no log line holds the key.
+TEST_F(DictationRecordsTest, AKeyAProviderEchoesInItsErrorLandsInNoStoredText) {
+    const QByteArray key = "Zq4vR8mT2xLp6Wn";
+    fakes::FakeHttpServer dashScope([](const fakes::FakeRequest &request) {
+        const QByteArray sent = request.header("Authorization").mid(int(qstrlen("Bearer ")));
+        return fakes::respond(401, "credential " + sent + " was rejected");
+    });
+    platform::http::setHostRedirectForTesting("dashscope.aliyuncs.com", QUrl(dashScope.baseURL()));
+    auto &d = platform::Defaults::standard();
+    d.set(LXTranscribeProviderDefaultsKey, "aliyun-qwen");
+    d.set(LXTranscribeModelDefaultsKey, "fun-asr");
+    setKey("aliyun-qwen", LXProviderCredentialPurposeTranscribe, key);
+    // As after a launch: the key is in the keyring, and this process has not read it yet.
+    LXCredentialStore::sharedStore().clearProcessCache();
+    platform::forgetSecretsForTesting();
+    std::mutex linesMutex;
+    QStringList lines;
+    platform::setLogObserver([&](const QString &line) {
+        std::lock_guard lock(linesMutex);
+        lines << line;
+    });
+
+    makeController();
+    controller->toggleRecording();
+    controller->toggleRecording();
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(outcomes.front().status, "failed");
+    ASSERT_FALSE(dashScope.requests().isEmpty());
+    EXPECT_EQ(dashScope.requests().front().header("Authorization"), "Bearer " + key);
+    ASSERT_EQ(history->records().size(), 1);
+    EXPECT_EQ(history->records().front().errorMessage(),
+              "API error (401): credential [REDACTED] was rejected");
+    EXPECT_EQ(LXLoadMetricsRecords().last().toMap().value("error").toString(),
+              "API error (401): credential [REDACTED] was rejected");
+    const QString tasks = QDir(recovery->directoryPath()).filePath("tasks.json");
+    ASSERT_TRUE(QFile::exists(tasks));
+    const QString exported = QDir(testsupport::homeDirectory()).filePath("diagnostics.zip");
+    platform::Error error;
+    ASSERT_TRUE(
+        LXHistoryDiagnosticExporter::exportRecords(history->records(), QUrl::fromLocalFile(exported), &error))
+        << error.description().toStdString();
+    platform::setLogObserver({});
+
+    // Every file below the home: history.json, metrics.json, tasks.json, the recording and
+    // audio diagnostics, the settings; the zip is read entry by entry instead.
+    QStringList checked;
+    QDirIterator files(testsupport::homeDirectory(), QDir::Files | QDir::Hidden,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        if (path == exported)
+            continue;
+        checked << QFileInfo(path).fileName();
+        EXPECT_FALSE(testsupport::readAll(path).contains(key)) << path.toStdString();
+    }
+    for (const char *name : {"history.json", "metrics.json", "tasks.json"})
+        EXPECT_TRUE(checked.contains(name)) << name;
+    const testsupport::ZipContents zip = testsupport::readZip(exported);
+    ASSERT_FALSE(zip.files.isEmpty());
+    for (auto entry = zip.files.cbegin(); entry != zip.files.cend(); ++entry)
+        EXPECT_FALSE(entry.value().contains(key)) << entry.key().toStdString();
+    std::lock_guard lock(linesMutex);
+    for (const QString &line : lines)
+        EXPECT_FALSE(line.contains(QString::fromLatin1(key))) << line.toStdString();
+    platform::forgetSecretsForTesting();
 }
 
 } // namespace
