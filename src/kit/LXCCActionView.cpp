@@ -125,7 +125,11 @@ void LXCCActionView::paintEvent(QPaintEvent *) {
     QPainterPath background;
     background.addRoundedRect(QRectF(0.5, 0.5, width - 1, height - 1), m_radius, m_radius);
 
-    const LXCCColor interaction = m_interactionColor.isNull() ? LXCCAccent() : m_interactionColor;
+    // A primary button hovers and presses in shades of its own fill (a red 删除 stays red); a
+    // plain one tints with the accent unless told otherwise.
+    LXCCColor interaction = m_interactionColor;
+    if (interaction.isNull())
+        interaction = m_primaryStyle && !m_fillColor.isNull() ? m_fillColor : LXCCAccent();
     LXCCColor fill = m_fillColor.isNull() ? LXCCCardColor() : m_fillColor;
     // A switched-off primary button fades instead of keeping its full fill under grey text.
     const bool fadedPrimary = m_primaryStyle && !isEnabled();

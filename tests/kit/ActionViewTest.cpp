@@ -96,6 +96,31 @@ TEST_F(ActionViewPress, ActivationKeysSendTheAction) {
     EXPECT_EQ(sent, 3);
 }
 
+// A primary button given a fill of its own keeps its hue under the pointer and the press:
+// a red 删除 does not turn teal.
+TEST(ActionView, APrimaryButtonHoversAndPressesInItsOwnFill) {
+    for (const bool dark : {false, true}) {
+        AppearanceScope appearance(dark ? AppearanceMode::Dark : AppearanceMode::Light);
+        LXCCActionView button;
+        button.resize(76, 29);
+        button.setPrimaryStyle(true);
+        button.setFillColor(LXCCRed());
+        QObject::connect(&button, &LXCCActionView::triggered, [] {});
+        const QColor rest = kittest::render(&button).pixelColor(6, 14);
+        kittest::enter(&button);
+        ASSERT_TRUE(button.hovered());
+        const QColor hovered = kittest::render(&button).pixelColor(6, 14);
+        kittest::press(&button, {38, 14});
+        const QColor pressed = kittest::render(&button).pixelColor(6, 14);
+        kittest::release(&button, {38, 14});
+        for (const QColor &look : {hovered, pressed}) {
+            SCOPED_TRACE(look.name().toStdString());
+            EXPECT_NEAR(look.hueF(), rest.hueF(), 0.03) << "dark " << dark;
+            EXPECT_GT(look.red(), look.green() + 60);
+        }
+    }
+}
+
 TEST(ActionView, HoverNeedsAnActionAndDisablingClearsIt) {
     LXCCActionView button;
     kittest::enter(&button);
