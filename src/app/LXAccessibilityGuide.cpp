@@ -28,15 +28,18 @@ void LXAccessibilityGuide::present(bool force) {
             showCapsuleResult_(QStringLiteral("辅助功能权限已开启"));
         return;
     }
-    const auto choice = presenter_->runGuideAlert(
+    presenter_->presentGuideAlert(
         QStringLiteral("请开启 Brindlecove 的辅助功能权限"),
         QStringLiteral(
             "Brindlecove 需要辅助功能权限，才能在语音处理完成后自动回到原来的输入框并粘贴文字。\n\n"
             "点击“开启辅助功能总线”，Brindlecove 会开启桌面的辅助功能总线（AT-SPI）。"
             "开启后建议退出并重新打开 Brindlecove 和要输入文字的应用。"),
-        QStringLiteral("开启辅助功能总线"), QStringLiteral("稍后"));
-    if (choice == LXAccessibilityGuidePresenter::Choice::OpenSettings)
-        openSettings();
+        QStringLiteral("开启辅助功能总线"), QStringLiteral("稍后"),
+        // The presenter, and with it its alert, ends with the guide.
+        [this](LXAccessibilityGuidePresenter::Choice choice) {
+            if (choice == LXAccessibilityGuidePresenter::Choice::OpenSettings)
+                openSettings();
+        });
 }
 
 void LXAccessibilityGuide::openSettings() {

@@ -14,13 +14,17 @@ public:
     enum class Choice { OpenSettings, Later };
 
     virtual ~LXAccessibilityGuidePresenter() = default;
-    // Brings the program forward and runs the modal alert; the first button is `openTitle`.
-    virtual Choice runGuideAlert(const QString &message, const QString &informativeText,
-                                 const QString &openTitle, const QString &laterTitle) = 0;
+    // Brings the program forward with the alert, whose first button is `openTitle`, and
+    // returns at once; `answer` gets the choice once (closing the alert is "later"). The
+    // alert blocks nothing else, so it may be asked for again while it is up: then the one
+    // on screen comes forward and keeps its own answer.
+    virtual void presentGuideAlert(const QString &message, const QString &informativeText,
+                                   const QString &openTitle, const QString &laterTitle,
+                                   std::function<void(Choice)> answer) = 0;
     // One short line saying what the user can do when the switch could not be turned on.
     virtual void showProblem(const QString &line) = 0;
 
-    // Modal message boxes.
+    // The toolkit's alerts, each a window of its own beside the program's other windows.
     static std::unique_ptr<LXAccessibilityGuidePresenter> makeAlertPresenter();
 };
 

@@ -1,42 +1,60 @@
 #include "app/LXAccessibilityGuide.h"
-#include "kit/LXCCWindowPlacement.h"
+#include "kit/LXCCConfirmationAlert.h"
 
-#include <QMessageBox>
-#include <QPushButton>
+#include <QPointer>
 
 namespace {
 
-class MessageBoxPresenter final : public LXAccessibilityGuidePresenter {
+// The guide's alerts in the toolkit's look, each a window of its own: the user can go on
+// using the Control Center, the sign-in window and the tray menu while one is up.
+class ToolkitAlertPresenter final : public LXAccessibilityGuidePresenter {
 public:
-    Choice runGuideAlert(const QString &message, const QString &informativeText, const QString &openTitle,
-                         const QString &laterTitle) override {
-        QMessageBox alert;
-        alert.setIcon(QMessageBox::Information);
-        alert.setWindowTitle(QStringLiteral("Brindlecove"));
-        alert.setText(message);
-        alert.setInformativeText(informativeText);
-        QPushButton *open = alert.addButton(openTitle, QMessageBox::AcceptRole);
-        alert.addButton(laterTitle, QMessageBox::RejectRole);
-        alert.setDefaultButton(open);
-        // Placed before it is shown, so the window manager frames it where it is put; the
-        // size from its layout is close to the one it takes when shown.
-        alert.adjustSize();
-        LXCCPlaceOpeningWindow(&alert);
-        alert.show();
-        alert.raise();
-        alert.activateWindow();
-        alert.exec();
-        return alert.clickedButton() == open ? Choice::OpenSettings : Choice::Later;
+    ~ToolkitAlertPresenter() override {
+        // An answer must not reach a guide that is going away.
+        delete guideAlert_;
+        delete problemAlert_;
+    }
+
+    void presentGuideAlert(const QString &message, const QString &informativeText, const QString &openTitle,
+                           const QString &laterTitle, std::function<void(Choice)> answer) override {
+        if (guideAlert_) {
+            guideAlert_->raise();
+            guideAlert_->activateWindow();
+            return;
+        }
+        LXCCAlert *alert = makeAlert(message, informativeText);
+        alert->setInformational(true);
+        alert->addButtonWithTitle(openTitle);
+        alert->addButtonWithTitle(laterTitle);
+        guideAlert_ = alert;
+        alert->beginSheetModalForWindow(nullptr, [answer = std::move(answer)](int response) {
+            answer(response == LXCCAlertFirstButtonReturn ? Choice::OpenSettings : Choice::Later);
+        });
     }
 
     void showProblem(const QString &line) override {
-        QMessageBox alert(QMessageBox::Warning, QStringLiteral("Brindlecove"), line, QMessageBox::Ok);
-        alert.exec();
+        delete problemAlert_;
+        LXCCAlert *alert = makeAlert(QStringLiteral("未能开启辅助功能总线"), line);
+        alert->addButtonWithTitle(QStringLiteral("知道了"));
+        problemAlert_ = alert;
+        alert->beginSheetModalForWindow(nullptr, {});
     }
+
+private:
+    static LXCCAlert *makeAlert(const QString &message, const QString &informativeText) {
+        auto *alert = new LXCCAlert;
+        alert->setWindowTitle(QStringLiteral("Brindlecove"));
+        alert->setMessageText(message);
+        alert->setInformativeText(informativeText);
+        return alert;
+    }
+
+    QPointer<LXCCAlert> guideAlert_;
+    QPointer<LXCCAlert> problemAlert_;
 };
 
 } // namespace
 
 std::unique_ptr<LXAccessibilityGuidePresenter> LXAccessibilityGuidePresenter::makeAlertPresenter() {
-    return std::make_unique<MessageBoxPresenter>();
+    return std::make_unique<ToolkitAlertPresenter>();
 }

@@ -7,6 +7,7 @@
 #include "kit/LXCCLayer.h"
 #include "kit/LXCCPalette.h"
 #include "kit/LXCCWindow.h"
+#include "kit/LXCCWindowPlacement.h"
 #include "platform/UiFont.h"
 
 #include <QPainter>
@@ -87,8 +88,16 @@ void LXCCAlert::beginSheetModalForWindow(QWidget *window, std::function<void(int
             handler(response);
         deleteLater();
     });
-    setWindowModality(Qt::WindowModal);
-    open();
+    if (window) {
+        setWindowModality(Qt::WindowModal);
+        open();
+    } else {
+        // Placed before it is mapped, so the window manager frames it where it is put.
+        LXCCPlaceOpeningWindow(this);
+        show();
+        raise();
+        activateWindow();
+    }
     // Return never deletes by accident: the focus starts on the button that cancels.
     if (m_buttons.size() > 1)
         m_buttons[1]->setFocus(Qt::OtherFocusReason);

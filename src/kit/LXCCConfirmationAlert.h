@@ -13,7 +13,8 @@ constexpr int LXCCAlertSecondButtonReturn = 1001;
 // A warning alert drawn in the toolkit's look: a warning mark, the bold message, the
 // informative text and its buttons in a row at the bottom right, the first at the right end.
 // A destructive first button is drawn red. It runs window-modal over its window without
-// blocking; Escape and closing the window answer with the second button.
+// blocking; without a window it is a window of its own that blocks nothing, placed beside the
+// program's other windows. Escape and closing the window answer with the second button.
 class LXCCAlert : public QDialog {
     Q_OBJECT
 public:
@@ -34,7 +35,8 @@ public:
     void setAccessoryView(QWidget *view);
     QList<LXCCHoverButton *> buttons() const { return m_buttons; }
 
-    // Shows the alert over `window` and calls the handler once with the response. An alert
+    // Shows the alert over `window` (on its own when null) and calls the handler once with the
+    // response. An alert
     // whose buttons are all disabled (a progress sheet) is not dismissed by Escape or by
     // closing; its owner ends it with done().
     void beginSheetModalForWindow(QWidget *window, std::function<void(int)> handler);

@@ -1,10 +1,22 @@
 #include "app/LXAccessibilityGuide.h"
+#include "kit/LXCCAppearance.h"
+#include "kit/LXCCConfirmationAlert.h"
+#include "platform/Appearance.h"
 #include "platform/Defaults.h"
 #include "settings/LXSettingsKeys.h"
+#include "support/EventLoop.h"
 
-#include <QCoreApplication>
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
 #include <QStringList>
+#include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -35,10 +47,10 @@ struct Answers {
 
 struct FakePresenter : LXAccessibilityGuidePresenter {
     explicit FakePresenter(Answers &answers) : answers(answers) {}
-    Choice runGuideAlert(const QString &message, const QString &informativeText, const QString &openTitle,
-                         const QString &laterTitle) override {
+    void presentGuideAlert(const QString &message, const QString &informativeText, const QString &openTitle,
+                           const QString &laterTitle, std::function<void(Choice)> answer) override {
         answers.alerts << QStringList{message, informativeText, openTitle, laterTitle}.join(QLatin1Char('|'));
-        return answers.choice;
+        answer(answers.choice);
     }
     void showProblem(const QString &line) override { answers.problems << line; }
     Answers &answers;
@@ -148,6 +160,127 @@ TEST(AccessibilityGuide, TheSettingsActionTurnsTheSwitchOnWhateverItsState) {
     g.bus.canEnable = false;
     g.guide.openSettingsDirectly();
     EXPECT_EQ(g.answers.problems, QStringList{QStringLiteral("cannot here")});
+}
+
+// The alerts of the real presenter on screen now.
+QList<QDialog *> shownAlerts() {
+    QList<QDialog *> alerts;
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (auto *dialog = qobject_cast<QDialog *>(window); dialog && dialog->isVisible())
+            alerts << dialog;
+    return alerts;
+}
+
+QAbstractButton *buttonTitled(QWidget *alert, const QString &title) {
+    for (QAbstractButton *button : alert->findChildren<QAbstractButton *>())
+        if (button->text() == title)
+            return button;
+    return nullptr;
+}
+
+// A click as the window system delivers it to a window, where Qt holds it back from windows
+// that a modal window blocks.
+void clickInWindow(QWidget *window, const QPoint &at) {
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, QPointF(at), QPointF(window->mapToGlobal(at)), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window->windowHandle(), &event);
+    }
+}
+
+// The guide's alert as the launch shows it: the toolkit's alert in a window of its own that
+// blocks nothing. While it is up, another window takes a click, the tray's menu opens and its
+// item takes a click, and asking for the guide again brings the same alert forward.
+TEST(AccessibilityGuideAlert, BlocksNeitherTheOtherWindowsNorTheTrayMenu) {
+    FakeBus bus;
+    LXAccessibilityGuide guide(bus, LXAccessibilityGuidePresenter::makeAlertPresenter(), {});
+    QWidget other;
+    other.resize(200, 100);
+    auto *button = new QPushButton(QStringLiteral("按钮"), &other);
+    button->setGeometry(20, 20, 120, 40);
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+    other.show();
+    QMenu trayMenu;
+    QAction *item = trayMenu.addAction(QStringLiteral("概览"));
+    int chosen = 0;
+    QObject::connect(item, &QAction::triggered, [&] { ++chosen; });
+
+    struct {
+        bool ran = false;
+        QWidget *modal = nullptr;
+        QWindow *modalWindow = nullptr;
+        qsizetype alerts = 0;
+        bool toolkitAlert = false;
+        int clicks = 0;
+        int chosen = 0;
+        qsizetype alertsAfterSecondRequest = 0;
+    } seen;
+    // Looked at from inside the event loop, where a modal alert would be running its own.
+    QTimer::singleShot(0, [&] {
+        seen.ran = true;
+        const QList<QDialog *> alerts = shownAlerts();
+        seen.alerts = alerts.size();
+        if (alerts.isEmpty())
+            return;
+        seen.toolkitAlert = qobject_cast<LXCCAlert *>(alerts.front()) != nullptr;
+        seen.modal = QApplication::activeModalWidget();
+        seen.modalWindow = QGuiApplication::modalWindow();
+        clickInWindow(&other, button->geometry().center());
+        trayMenu.popup(QPoint(300, 300));
+        clickInWindow(&trayMenu, trayMenu.actionGeometry(item).center());
+        seen.clicks = clicks;
+        seen.chosen = chosen;
+        guide.present(true);
+        seen.alertsAfterSecondRequest = shownAlerts().size();
+        if (QAbstractButton *later = buttonTitled(alerts.front(), QStringLiteral("稍后")))
+            later->click();
+    });
+    guide.present(false);
+    ASSERT_TRUE(runUntil([&] { return seen.ran && shownAlerts().isEmpty(); }));
+    EXPECT_EQ(seen.alerts, 1);
+    EXPECT_TRUE(seen.toolkitAlert);
+    EXPECT_EQ(seen.modal, nullptr);
+    EXPECT_EQ(seen.modalWindow, nullptr);
+    EXPECT_EQ(seen.clicks, 1);
+    EXPECT_EQ(seen.chosen, 1);
+    EXPECT_EQ(seen.alertsAfterSecondRequest, 1);
+    EXPECT_EQ(bus.enableCalls, 0);
+
+    // The first button keeps its promise.
+    guide.present(false);
+    ASSERT_EQ(shownAlerts().size(), 1);
+    QAbstractButton *open = buttonTitled(shownAlerts().front(), QStringLiteral("开启辅助功能总线"));
+    ASSERT_NE(open, nullptr);
+    open->click();
+    EXPECT_TRUE(runUntil([&] { return shownAlerts().isEmpty(); }));
+    EXPECT_EQ(bus.enableCalls, 1);
+}
+
+// The alert and the problem alert in both appearances, as PNG in $BRINDLECOVE_RENDER_DIR.
+TEST(AccessibilityGuideAlert, RendersInTheToolkitLookLightAndDark) {
+    const QString folder = qEnvironmentVariable("BRINDLECOVE_RENDER_DIR");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "BRINDLECOVE_RENDER_DIR is not set";
+    const platform::AppearanceMode previous = platform::applicationAppearance();
+    for (const bool dark : {false, true}) {
+        LXCCSetAppearanceMode(dark ? platform::AppearanceMode::Dark : platform::AppearanceMode::Light);
+        FakeBus bus;
+        bus.canEnable = false;
+        LXAccessibilityGuide guide(bus, LXAccessibilityGuidePresenter::makeAlertPresenter(), {});
+        guide.present(false);
+        ASSERT_EQ(shownAlerts().size(), 1);
+        QDialog *alert = shownAlerts().front();
+        alert->grab().save(
+            QDir(folder).filePath(QStringLiteral("accessibility-guide-%1.png")
+                                      .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))));
+        buttonTitled(alert, QStringLiteral("开启辅助功能总线"))->click();
+        ASSERT_TRUE(runUntil([&] { return shownAlerts().size() == 1 && shownAlerts().front() != alert; }));
+        shownAlerts().front()->grab().save(
+            QDir(folder).filePath(QStringLiteral("accessibility-problem-%1.png")
+                                      .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))));
+    }
+    LXCCSetAppearanceMode(previous);
 }
 
 } // namespace

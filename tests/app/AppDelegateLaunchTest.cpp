@@ -156,9 +156,10 @@ struct SwitchOff : platform::AccessibilityBus {
 
 struct Later : LXAccessibilityGuidePresenter {
     explicit Later(Journal &j) : journal(j) {}
-    Choice runGuideAlert(const QString &, const QString &, const QString &, const QString &) override {
+    void presentGuideAlert(const QString &, const QString &, const QString &, const QString &,
+                           std::function<void(Choice)> answer) override {
         journal.add(QStringLiteral("guide.alert"));
-        return Choice::Later;
+        answer(Choice::Later);
     }
     void showProblem(const QString &) override {}
     Journal &journal;
