@@ -1,5 +1,6 @@
 #include "kit/LXCCWindowPlacement.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
@@ -44,9 +45,25 @@ QList<QPoint> candidates(const QRect &available, const QSize &size, const QList<
     return positions;
 }
 
-QList<QPointer<QWidget>> &placedWindows() {
-    static QList<QPointer<QWidget>> windows;
+// A window placed here: where it was put and when.
+struct PlacedWindow {
+    QPointer<QWidget> window;
+    QPoint position;
+    QElapsedTimer since;
+};
+
+// Windows placed within this time of each other open together (the first launch's three
+// open within about a second and a half of each other).
+constexpr qint64 kOpeningTogetherMs = 5000;
+
+QList<PlacedWindow> &placedWindows() {
+    static QList<PlacedWindow> windows;
     return windows;
+}
+
+bool coversAny(const QRect &frame, const QList<QRect> &others) {
+    return std::any_of(others.cbegin(), others.cend(),
+                       [&](const QRect &other) { return frame.intersects(other); });
 }
 
 } // namespace
@@ -76,33 +93,114 @@ QPoint LXCCOpeningPosition(const QRect &available, const QSize &size, const QLis
     return chosen;
 }
 
+QList<QRect> LXCCSideBySideFrames(const QRect &available, const QList<QSize> &sizes) {
+    struct Column {
+        int width = 0;
+        int height = 0;
+        QList<QSize> windows;
+    };
+    QList<Column> columns;
+    int rowWidth = 0;
+    for (const QSize &size : sizes) {
+        if (size.width() > available.width() || size.height() > available.height())
+            return {};
+        if (columns.isEmpty() || rowWidth + kGap + size.width() <= available.width()) {
+            rowWidth += (columns.isEmpty() ? 0 : kGap) + size.width();
+            columns.append({size.width(), size.height(), {size}});
+            continue;
+        }
+        Column &last = columns.last();
+        const int widened = std::max(last.width, size.width());
+        if (last.height + kGap + size.height() > available.height() ||
+            rowWidth - last.width + widened > available.width())
+            return {};
+        rowWidth += widened - last.width;
+        last.width = widened;
+        last.height += kGap + size.height();
+        last.windows.append(size);
+    }
+    int blockHeight = 0;
+    for (const Column &column : columns)
+        blockHeight = std::max(blockHeight, column.height);
+    const QPoint origin = available.topLeft() +
+                          QPoint((available.width() - rowWidth) / 2, (available.height() - blockHeight) / 2);
+    QList<QRect> frames;
+    int x = origin.x();
+    for (const Column &column : columns) {
+        int y = origin.y() + (blockHeight - column.height) / 2;
+        for (const QSize &size : column.windows) {
+            frames << QRect(QPoint(x + (column.width - size.width()) / 2, y), size);
+            y += size.height() + kGap;
+        }
+        x += column.width + kGap;
+    }
+    return frames;
+}
+
+QList<QRect> LXCCOpeningFrames(const QRect &available, const QList<QRect> &shown, bool shownMayMove,
+                               const QSize &size) {
+    const QRect opening(LXCCOpeningPosition(available, size, shown), size);
+    if (shownMayMove && coversAny(opening, shown)) {
+        QList<QSize> sizes;
+        for (const QRect &frame : shown)
+            sizes << frame.size();
+        sizes << size;
+        if (QList<QRect> sideBySide = LXCCSideBySideFrames(available, sizes); !sideBySide.isEmpty())
+            return sideBySide;
+    }
+    return QList<QRect>(shown) << opening;
+}
+
 void LXCCPlaceWindowOnFirstOpening(QWidget *window) {
-    if (!placedWindows().contains(window))
+    const QList<PlacedWindow> &placed = placedWindows();
+    if (std::none_of(placed.cbegin(), placed.cend(),
+                     [window](const PlacedWindow &p) { return p.window == window; }))
         LXCCPlaceOpeningWindow(window);
 }
 
 void LXCCPlaceOpeningWindow(QWidget *window) {
-    QList<QPointer<QWidget>> &placed = placedWindows();
-    placed.removeIf([window](const QPointer<QWidget> &other) { return !other || other == window; });
+    QList<PlacedWindow> &placed = placedWindows();
+    placed.removeIf([window](const PlacedWindow &other) { return !other.window || other.window == window; });
+    const auto remember = [&placed, window](const QPoint &position) {
+        placed.append({window, position, {}});
+        placed.last().since.start();
+    };
     QWidget *latest = nullptr;
-    for (const QPointer<QWidget> &other : placed)
-        if (other->isVisible())
-            latest = other;
-    placed.append(window);
+    for (const PlacedWindow &other : placed)
+        if (other.window->isVisible())
+            latest = other.window;
     QScreen *screen = latest ? latest->screen() : window->screen();
     if (!screen)
         screen = QGuiApplication::primaryScreen();
-    if (!screen)
+    if (!screen) {
+        remember(window->pos());
         return;
+    }
     const QRect available = screen->availableGeometry();
+    QList<PlacedWindow *> open;
     QList<QRect> shown;
-    for (const QPointer<QWidget> &other : placed)
-        if (other != window && other->isVisible() && other->frameGeometry().intersects(available))
-            shown << other->frameGeometry();
+    bool shownMayMove = true;
+    for (PlacedWindow &other : placed) {
+        const QRect frame = other.window->frameGeometry();
+        if (!other.window->isVisible() || !frame.intersects(available))
+            continue;
+        open << &other;
+        shown << frame;
+        shownMayMove = shownMayMove && frame.topLeft() == other.position && other.since.isValid() &&
+                       !other.since.hasExpired(kOpeningTogetherMs);
+    }
     QSize size = window->frameGeometry().size();
     // A window not shown yet has no frame; the window manager will give it one like the
     // latest window's.
     if (!window->isVisible() && latest)
         size += latest->frameGeometry().size() - latest->geometry().size();
-    window->move(LXCCOpeningPosition(available, size, shown));
+    const QList<QRect> frames = LXCCOpeningFrames(available, shown, shownMayMove, size);
+    for (qsizetype i = 0; i < open.size(); ++i) {
+        if (frames[i].topLeft() == shown[i].topLeft())
+            continue;
+        open[i]->window->move(frames[i].topLeft());
+        open[i]->position = frames[i].topLeft();
+    }
+    window->move(frames.constLast().topLeft());
+    remember(frames.constLast().topLeft());
 }

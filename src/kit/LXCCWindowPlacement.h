@@ -14,11 +14,27 @@ class QWidget;
 // window, then the least of the others.
 QPoint LXCCOpeningPosition(const QRect &available, const QSize &size, const QList<QRect> &shown);
 
-// Moves a window about to open (or just opened) to its opening position on the screen of
-// the window the program opened last, so that windows opening together (the Control
-// Center, the accessibility guide, the sign-in window on the first launch) sit side by side
-// rather than stacked. Every window placed here counts for the ones placed after it while
-// it stays visible.
+// Frames for windows opening together, in their opening order, side by side within
+// `available`: each goes right of the ones before while the row fits the area's width, else
+// below the windows of the last column while that column fits the area's height. The block
+// is centred in the area, each column's windows centred in the column. Empty when the area
+// is too small to hold them apart.
+QList<QRect> LXCCSideBySideFrames(const QRect &available, const QList<QSize> &sizes);
+
+// The frames of the open windows (`shown`, the latest last) and, last, of the one opening
+// with `size`: the new one where LXCCOpeningPosition puts it when that covers none of the
+// others; where it cannot and the open windows may move (they opened together with this one
+// and stand where they were put), all of them side by side; else the open windows stay and
+// the new one covers as little as it can.
+QList<QRect> LXCCOpeningFrames(const QRect &available, const QList<QRect> &shown, bool shownMayMove,
+                               const QSize &size);
+
+// Moves a window about to open (or just opened) to its opening frame on the screen of the
+// window the program opened last, within the screen's available area (the desktop's work
+// area, without its panels), so that windows opening together (the Control Center, the
+// accessibility guide, the sign-in window on the first launch) sit side by side rather than
+// stacked. Every window placed here counts for the ones placed after it while it stays
+// visible; one placed moments ago that the user has not moved may be moved aside for it.
 void LXCCPlaceOpeningWindow(QWidget *window);
 // The same, once per window: a window opened again stays where the user left it.
 void LXCCPlaceWindowOnFirstOpening(QWidget *window);

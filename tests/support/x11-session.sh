@@ -41,7 +41,7 @@ check() {
 # the title would count as "not shown" whenever the window tree is long.
 window_shown() { grep -q "\"$1\"" <<<"$(xwininfo -root -tree)"; }
 
-# x11_session_start [atspi]
+# x11_session_start [atspi]; the screen is 1280 x 800 unless X11_SCREEN_SIZE says otherwise.
 x11_session_start() {
     mkdir -p -m 700 "$W/home" "$W/xdg" "$W/home/.config" "$W/home/.cache" "$W/home/.local/share"
     export HOME="$W/home" XDG_RUNTIME_DIR="$W/xdg" XDG_CONFIG_HOME="$W/home/.config"
@@ -52,7 +52,7 @@ x11_session_start() {
     if [ -n "${ASAN_OPTIONS:-}" ]; then export ASAN_OPTIONS="${ASAN_OPTIONS//strict_string_checks=1/strict_string_checks=0}"; fi
     unset NO_AT_BRIDGE SESSION_MANAGER QT_LINUX_ACCESSIBILITY_ALWAYS_ON
 
-    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$W/display" >"$W/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "${X11_SCREEN_SIZE:-1280x800}x24" -nolisten tcp -noreset 3>"$W/display" >"$W/xvfb.log" 2>&1 &
     PIDS+=($!)
     wait_for 10000 test -s "$W/display"
     export DISPLAY=":$(head -n1 "$W/display")"
