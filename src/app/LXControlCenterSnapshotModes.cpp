@@ -1,6 +1,7 @@
 #include "app/LXControlCenterSnapshotModes.h"
 
 #include "app/LXActivationPolicy.h"
+#include "app/LXFirstWindow.h"
 #include "app/LXMainMenu.h"
 #include "app/LXSnapshotImage.h"
 #include "controlcenter/LXControlCenterPageIdentifier.h"
@@ -26,6 +27,7 @@ std::unique_ptr<LXControlCenterWindowController> snapshotController(const LXCont
     LXControlCenterWindowController::Options options;
     options.onScreen = onScreen;
     options.snapshotListsStoredHistory = snapshot.storedHistory;
+    options.onDeviceRecognizerUnservedLocale = [] { return LXOnDeviceRecognizerUnservedLocale(); };
     return std::make_unique<LXControlCenterWindowController>(nullptr, std::move(options));
 }
 

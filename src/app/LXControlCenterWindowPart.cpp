@@ -1,5 +1,6 @@
 #include "app/LXControlCenterWindowPart.h"
 
+#include "app/LXFirstWindow.h"
 #include "controlcenter/LXControlCenterPageIdentifier.h"
 #include "controlcenter/LXControlCenterWindowController.h"
 
@@ -8,8 +9,11 @@ LXControlCenterWindowPart::LXControlCenterWindowPart(LXControlCenterActionTarget
 LXControlCenterWindowPart::~LXControlCenterWindowPart() = default;
 
 LXControlCenterWindowController &LXControlCenterWindowPart::madeController() {
-    if (!controller_)
-        controller_ = std::make_unique<LXControlCenterWindowController>(&target_);
+    if (!controller_) {
+        LXControlCenterWindowController::Options options;
+        options.onDeviceRecognizerUnservedLocale = [] { return LXOnDeviceRecognizerUnservedLocale(); };
+        controller_ = std::make_unique<LXControlCenterWindowController>(&target_, std::move(options));
+    }
     return *controller_;
 }
 

@@ -38,6 +38,11 @@ bool LXProviderSetupIncomplete(const QString &transcribeProvider, bool rawTransc
     return credential(chatProvider, LXProviderCredentialPurposeChat).isEmpty();
 }
 
+QString LXOnDeviceRecognizerUnservedLocale(const platform::SpeechRecognizerFactory &onDeviceRecognizer) {
+    const QString locale = LXSpeechLocaleIdentifier();
+    return onDeviceRecognizer(locale) ? QString() : locale;
+}
+
 LXFirstWindow LXFirstWindowAtLaunch(bool memberMode, bool setupIncomplete, bool showsApplicationInDock) {
     if (setupIncomplete && !memberMode)
         return LXFirstWindow::ControlCenterModels;

@@ -20,6 +20,12 @@ bool LXProviderSetupIncomplete(
     const LXCredentialLookup &credential = LXProviderCredential,
     const platform::SpeechRecognizerFactory &onDeviceRecognizer = platform::makeOnDeviceSpeechRecognizer);
 
+// The language the on-device recognizer is set to listen for ("zh-CN" on a fresh install)
+// when this machine has no recognizer for it; empty when it has one. The models page says so
+// while the on-device recognizer is chosen.
+QString LXOnDeviceRecognizerUnservedLocale(
+    const platform::SpeechRecognizerFactory &onDeviceRecognizer = platform::makeOnDeviceSpeechRecognizer);
+
 enum class LXFirstWindow { None, ControlCenterModels, ControlCenterOverview };
 
 // The window the user sees when the program starts.

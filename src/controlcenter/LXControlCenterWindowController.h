@@ -60,6 +60,9 @@ public:
         // The process's arguments, where the member preview's "overview-member" is looked
         // for; empty: the application's own.
         QStringList arguments;
+        // The language the on-device recognizer is set to but cannot recognise, empty when it
+        // can; the models page says so while that recognizer is chosen. Null: never said.
+        std::function<QString()> onDeviceRecognizerUnservedLocale;
     };
 
     // The action target is not owned and must outlive the controller; null in the snapshot
@@ -71,6 +74,11 @@ public:
     LXCCWindow *window() const { return window_.get(); }
     LXControlCenterActionTarget *actionTarget() const { return actionTarget_; }
     bool snapshotListsStoredHistory() const { return options_.snapshotListsStoredHistory; }
+    // See Options; empty without the option.
+    QString onDeviceRecognizerUnservedLocale() const {
+        return options_.onDeviceRecognizerUnservedLocale ? options_.onDeviceRecognizerUnservedLocale()
+                                                         : QString();
+    }
 
     // Window chrome.
     LXCCFlippedView *rootView() const { return rootView_; }

@@ -165,6 +165,29 @@ TEST(FirstWindow, OnDeviceRecognizerThatCannotServeTheLanguageLeavesTheSetupInco
               LXFirstWindow::ControlCenterModels);
 }
 
+// The language the models page names as the reason it opened: the one this machine's
+// on-device recognizer (US English only) is set to but does not know.
+TEST(FirstWindow, TheUnservedLanguageIsTheStoredOneWhenTheOnDeviceRecognizerDoesNotKnowIt) {
+    const struct {
+        QString language; // null: not stored
+        QString unserved;
+    } cases[] = {
+        {{}, QStringLiteral("zh-CN")},
+        {QStringLiteral("cn"), QStringLiteral("zh-CN")},
+        {QStringLiteral("ja-JP"), QStringLiteral("ja-JP")},
+        {QStringLiteral("en"), {}},
+        {QStringLiteral("en-US"), {}},
+        {QStringLiteral("en_us"), {}},
+    };
+    LXRegisterDefaults();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.language.toStdString());
+        platform::Defaults::standard().set(LXLanguageDefaultsKey,
+                                           c.language.isNull() ? QVariant() : c.language);
+        EXPECT_EQ(LXOnDeviceRecognizerUnservedLocale(), c.unserved);
+    }
+}
+
 TEST(FirstWindow, ModelsPageForAnIncompleteSetupOutsideMemberModeElseOverviewWhenShownInTheTaskbar) {
     const struct {
         bool memberMode, incomplete, shownInTaskbar;

@@ -9,6 +9,7 @@ Harness::Harness(LXControlCenterActionTarget *target, const QStringList &argumen
     options.openUrl = [this](const QString &url) { openedUrls << url; };
     options.onScreen = false;
     options.arguments = arguments;
+    options.onDeviceRecognizerUnservedLocale = [this] { return onDeviceUnservedLocale; };
     controller = std::make_unique<LXControlCenterWindowController>(target, std::move(options));
 }
 

@@ -60,6 +60,8 @@ struct Harness {
     double clock = 1000;
     int beeps = 0;
     QStringList openedUrls;
+    // What the application answers for the on-device recognizer's language.
+    QString onDeviceUnservedLocale;
     std::unique_ptr<LXControlCenterWindowController> controller;
 };
 

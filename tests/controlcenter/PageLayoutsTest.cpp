@@ -214,7 +214,7 @@ TEST(ModelsLayout, AResizeKeepsTheScrollPositionWithinTheNewRange) {
     ASSERT_EQ(scroll.verticalScrollBar()->value(), 500);
     // The window grows so that the document is only 100 taller than the clip view.
     scroll.resize(756, 1100);
-    LXCCLayoutModelsDocument({&scroll, document, card}, adaptive);
+    LXCCLayoutModelsDocument({&scroll, document, card, nullptr, nullptr}, adaptive);
     EXPECT_EQ(document->height(), 1200);
     EXPECT_EQ(scroll.verticalScrollBar()->value(), 100);
 }

@@ -32,6 +32,9 @@ void scrollToLeftEdge(QScrollArea *scrollArea) {
     scrollArea->horizontalScrollBar()->setValue(0);
 }
 
+// Between the models page's notice and the first card, as between the cards.
+constexpr int kModelsNoticeGap = 20;
+
 void resizeKeepingOrigin(QWidget *view, double width, double height) {
     LXCCSetFrame(view, QRectF(view->pos(), QSizeF(width, height)));
 }
@@ -227,9 +230,18 @@ void LXCCLayoutModelsDocument(const LXCCModelsLayoutViews &views, LXCCAdaptiveLa
     QScrollBar *bar = views.scrollView->verticalScrollBar();
     const int offset = bar->value();
     const QSizeF clip = clipSize(views.scrollView);
+    resizeKeepingOrigin(views.document, clip.width(), views.document->height());
+    adaptive.layoutDescendants(views.document);
+    if (views.notice && !views.notice->isHidden()) {
+        const QRect frame = views.notice->geometry();
+        const int height = views.notice->heightForWidth(frame.width());
+        LXCCSetFrame(views.notice, QRectF(frame.x(), 0, frame.width(), height));
+        for (QWidget *card : {views.asrCard.data(), views.llmCard.data()})
+            if (card)
+                card->move(card->x(), card->y() + height + kModelsNoticeGap);
+    }
     const double cardBottom = views.llmCard ? double(views.llmCard->geometry().bottom() + 1) + 16 : 0;
     resizeKeepingOrigin(views.document, clip.width(), std::max(clip.height(), cardBottom));
-    adaptive.layoutDescendants(views.document);
     const int range = std::max(0, views.document->height() - int(clip.height()));
     bar->setValue(std::clamp(offset, 0, range));
 }

@@ -115,11 +115,14 @@ struct LXCCDictionaryLayoutViews {
 void LXCCLayoutDictionaryEntries(const LXCCDictionaryLayoutViews &views);
 
 // Models page: the scroll document follows the clip width and reaches 16 below the polishing
-// card; the scroll position is kept within the new range.
+// card; the scroll position is kept within the new range. A notice that is not hidden stands
+// at the top, as tall as its text needs (heightForWidth), and the cards move down below it.
 struct LXCCModelsLayoutViews {
     QPointer<QScrollArea> scrollView;
     QPointer<QWidget> document;
     QPointer<QWidget> llmCard;
+    QPointer<QWidget> asrCard;
+    QPointer<QWidget> notice;
 };
 void LXCCLayoutModelsDocument(const LXCCModelsLayoutViews &views, LXCCAdaptiveLayout &adaptive);
 

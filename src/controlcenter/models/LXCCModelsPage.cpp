@@ -73,6 +73,10 @@ QWidget *LXCCModelsPage::modelsPage() {
 
     buildCard(document, LXCCProviderKind::Transcription, 0);
     buildCard(document, LXCCProviderKind::Chat, 314);
+    onDeviceNotice_ = new LXCCModelsNoticeView(document);
+    onDeviceNotice_->setObjectName(QStringLiteral("models-on-device-notice"));
+    LXCCSetFrame(onDeviceNotice_, QRectF(30, 0, 696, 60));
+    onDeviceNotice_->hide();
 
     asr_.currentProvider = LXCanonicalTranscribeProviderIdentifier(
         LXCCDefault(LXTranscribeProviderDefaultsKey, QStringLiteral("apple-speech")));
@@ -92,7 +96,8 @@ QWidget *LXCCModelsPage::modelsPage() {
     }
     reloadModelsASRFieldsForProvider(asr_.currentProvider);
     reloadModelsChatFieldsForProvider(chat_.currentProvider);
-    controller_.modelsLayoutViews() = {scrollView, document, chat_.view.data()};
+    controller_.modelsLayoutViews() = {scrollView, document, chat_.view.data(), asr_.view.data(),
+                                       onDeviceNotice_.data()};
     return page;
 }
 
@@ -259,6 +264,23 @@ void LXCCModelsPage::reloadModelsASRFieldsForProvider(const QString &requested) 
     select->textField()->setPlaceholderText(custom ? QStringLiteral("添加自定义模型") : QStringLiteral(""));
     select->setText(shown.isEmpty() ? defaultModel : shown);
     select->update();
+    updateOnDeviceNotice(provider);
+}
+
+void LXCCModelsPage::updateOnDeviceNotice(const QString &transcribeProvider) {
+    const QString locale = transcribeProvider == QLatin1String("apple-speech")
+                               ? controller_.onDeviceRecognizerUnservedLocale()
+                               : QString();
+    if (!locale.isEmpty())
+        onDeviceNotice_->setText(
+            QStringLiteral(
+                "本机识别只能识别英语，无法识别当前语言（%1），所以录音无法开始。"
+                "请在下方选择云端转写服务并填写它的 API Key，或改用英语（将设置项 language 改为 en）。")
+                .arg(locale));
+    if (onDeviceNotice_->isHidden() == locale.isEmpty())
+        return;
+    onDeviceNotice_->setHidden(locale.isEmpty());
+    controller_.layoutControlCenterForCurrentSize();
 }
 
 void LXCCModelsPage::reloadModelsChatFieldsForProvider(const QString &requested) {

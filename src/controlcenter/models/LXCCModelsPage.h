@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controlcenter/models/LXCCModelsNoticeView.h"
 #include "controlcenter/models/LXCCProviderCredentials.h"
 #include "kit/LXCCConfirmationAlert.h"
 #include "kit/LXCCProviderKind.h"
@@ -61,6 +62,10 @@ public:
         return kind == LXCCProviderKind::Transcription ? asr_ : chat_;
     }
 
+    // Why the page wants attention: shown above the cards while the on-device recognizer is
+    // chosen and cannot recognise the language it is set to (the registered Chinese).
+    LXCCModelsNoticeView *onDeviceNotice() const { return onDeviceNotice_; }
+
     void reloadModelsASRFieldsForProvider(const QString &provider);
     void reloadModelsChatFieldsForProvider(const QString &provider);
     // The keychain alert, over the window only while it is visible; nothing for no error.
@@ -93,6 +98,7 @@ private:
     void customProvidersChanged(LXCCProviderKind kind, const QStringList &titles);
     void customModelsChanged(LXCCProviderKind kind, const QStringList &models);
     void reloadFields(LXCCProviderKind kind, const QString &provider);
+    void updateOnDeviceNotice(const QString &transcribeProvider);
     QString cardProvider(LXCCProviderKind kind) const;
     LXControlCenterConnectionTestActions *connectionTests() const;
     void runConnectionTest(LXCCProviderKind kind, LXCCActionView *button, const QString &restoreTitle,
@@ -104,5 +110,6 @@ private:
     platform::MainLoopScheduler &scheduler_;
     Card asr_;
     Card chat_;
+    QPointer<LXCCModelsNoticeView> onDeviceNotice_;
     QPointer<LXCCAlert> credentialAlert_;
 };

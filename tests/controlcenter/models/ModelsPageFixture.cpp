@@ -43,13 +43,15 @@ void ModelsPageFixture::build(const QVariantMap &settings, LXControlCenterAction
     for (auto it = settings.begin(); it != settings.end(); ++it)
         defaults.set(it.key(), it.value());
     harness = std::make_unique<cctest::Harness>(target);
+    harness->onDeviceUnservedLocale = onDeviceUnservedLocale;
+    LXControlCenterWindowController &controller = *harness->controller;
+    controller.showPage(LXCCPageModels);
+    QWidget *framePage = controller.page(LXCCPageModels);
+    // Built after the frame's own, so the window's layout passes place this page's views.
     page = std::make_unique<LXCCModelsPage>(
         *harness->controller,
         LXCCModelsPage::Environment{LXCCModelsCredentials::overStore(*store), &scheduler});
     view = page->modelsPage();
-    LXControlCenterWindowController &controller = *harness->controller;
-    controller.showPage(LXCCPageModels);
-    QWidget *framePage = controller.page(LXCCPageModels);
     view->setParent(framePage->parentWidget());
     view->setGeometry(framePage->geometry());
     framePage->hide();

@@ -103,6 +103,8 @@ protected:
     void choose(LXCCModelSelectView *select, const QString &title);
     void endEditing(LXCCInputView *input, const QString &text);
 
+    // What the application answers for the on-device recognizer's language in the next build.
+    QString onDeviceUnservedLocale;
     std::shared_ptr<platform::InMemoryKeychain> keychain = std::make_shared<platform::InMemoryKeychain>();
     std::shared_ptr<platform::Keychain> previousKeychain;
     std::unique_ptr<LXCredentialStore> store;

@@ -1,6 +1,7 @@
 #include "ModelsPageFixture.h"
 
 #include "controlcenter/LXControlCenterPageIdentifier.h"
+#include "controlcenter/models/LXCCModelsNoticeView.h"
 #include "kit/LXCCAppearance.h"
 #include "kit/LXCCInputView.h"
 #include "kit/LXCCLabel.h"
@@ -264,6 +265,53 @@ TEST_F(ModelsPageFixture, OnDeviceRecognizerStoresNoKeyAndAnEmptyModelList) {
     EXPECT_EQ(defaults().list(u("transcribeProvider.apple-speech.customModels")), QVariantList());
 }
 
+// Why the page opened, said at its top exactly while the on-device recognizer is chosen and
+// cannot recognise the language; the cards stand below the notice.
+TEST_F(ModelsPageFixture, TheNoticeSaysWhyWhileTheOnDeviceRecognizerCannotServeTheLanguage) {
+    const struct {
+        const char *name;
+        QString provider;
+        QString unservedLocale;
+        bool shown;
+    } cases[] = {
+        {"on-device recognizer, Chinese", u("apple-speech"), u("zh-CN"), true},
+        {"on-device recognizer, English", u("apple-speech"), QString(), false},
+        {"cloud recognizer", u("openai"), u("zh-CN"), false},
+        {"local engine", u("lx-local-b"), u("zh-CN"), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        onDeviceUnservedLocale = c.unservedLocale;
+        build({{u("transcribeProvider"), c.provider}});
+        const LXCCModelsNoticeView *notice = page->onDeviceNotice();
+        EXPECT_EQ(notice->isVisible(), c.shown);
+        const QRect asr = card(T).view->geometry();
+        if (!c.shown) {
+            EXPECT_EQ(asr.y(), 0);
+            continue;
+        }
+        EXPECT_EQ(notice->text(),
+                  u("本机识别只能识别英语，无法识别当前语言（zh-CN），所以录音无法开始。"
+                    "请在下方选择云端转写服务并填写它的 API Key，或改用英语（将设置项 language 改为 en）。"));
+        EXPECT_EQ(notice->geometry().y(), 0);
+        EXPECT_EQ(notice->geometry().left(), asr.left());
+        EXPECT_EQ(notice->geometry().width(), asr.width());
+        EXPECT_EQ(notice->height(), notice->heightForWidth(notice->width()));
+        EXPECT_EQ(asr.y(), notice->geometry().bottom() + 1 + 20);
+        EXPECT_EQ(card(C).view->y(), asr.bottom() + 1 + 20);
+    }
+
+    // Choosing a cloud recognizer answers the notice; choosing the on-device one again brings
+    // it back.
+    choose(card(T).providerSelect, u("OpenAI"));
+    EXPECT_FALSE(page->onDeviceNotice()->isVisible());
+    EXPECT_EQ(card(T).view->y(), 0);
+    choose(card(T).providerSelect, u("本机识别"));
+    EXPECT_TRUE(page->onDeviceNotice()->isVisible());
+    EXPECT_GT(card(T).view->y(), page->onDeviceNotice()->geometry().bottom());
+}
+
 TEST_F(ModelsPageFixture, ARevealedKeyIsMaskedOnProviderChangeAndWhenTheWindowCloses) {
     build({{u("chatProvider"), u("deepseek")}});
     LXCCInputView *key = card(C).keyInput;
@@ -358,6 +406,7 @@ TEST_F(ModelsPageFixture, RendersCloudCustomAndOnDeviceProvidersLightAndDark) {
         const char *name;
         QVariantMap settings;
         QSize size = {980, 620};
+        QString unservedLocale = {};
     } states[] = {
         {"cloud", {{u("transcribeProvider"), u("volcengine-doubao")}, {u("chatProvider"), u("deepseek")}}},
         {"wide", {{u("transcribeProvider"), u("openai")}, {u("chatProvider"), u("deepseek")}}, {1440, 900}},
@@ -368,10 +417,13 @@ TEST_F(ModelsPageFixture, RendersCloudCustomAndOnDeviceProvidersLightAndDark) {
           {u("transcribeProvider.") + kRelay + u(".model"), u("whisper-large")},
           {u("chatProvider"), u("openai")}}},
         {"on-device", {{u("transcribeProvider"), u("apple-speech")}}},
+        {"on-device-chinese", {{u("transcribeProvider"), u("apple-speech")}}, {980, 620}, u("zh-CN")},
+        {"on-device-chinese-large", {{u("transcribeProvider"), u("apple-speech")}}, {1680, 1050}, u("zh-CN")},
     };
     const platform::AppearanceMode previous = platform::applicationAppearance();
     for (const auto &state : states) {
         restart();
+        onDeviceUnservedLocale = state.unservedLocale;
         build(state.settings);
         harness->controller->window()->resize(state.size);
         layOut();
