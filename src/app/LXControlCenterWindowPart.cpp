@@ -21,6 +21,10 @@ void LXControlCenterWindowPart::showPage(const QString &page) {
     madeController().showPage(page.isEmpty() ? LXCCPageOverview : page);
 }
 
+void LXControlCenterWindowPart::showModelsAPIKeyField(LXProviderCredentialPurpose purpose) {
+    madeController().showModelsAPIKeyField(purpose);
+}
+
 void LXControlCenterWindowPart::showAddCustomPolishStyleEditor() {
     madeController().showAddCustomPolishStyleEditor();
 }

@@ -79,9 +79,9 @@ private:
 class DelegateShellAdapter final : public LXDictationShell {
 public:
     explicit DelegateShellAdapter(AppDelegate &delegate) : delegate_(&delegate) {}
-    void showControlCenterModels() override {
+    void showControlCenterModels(LXProviderCredentialPurpose missingKey) override {
         if (delegate_)
-            delegate_->parts().statusMenu->showControlCenterModels();
+            delegate_->parts().statusMenu->showControlCenterAPIKeyField(missingKey);
     }
     void registerEscapeHotKey() override {
         if (delegate_)

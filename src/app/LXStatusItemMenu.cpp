@@ -158,6 +158,13 @@ void LXStatusItemMenu::showControlCenterModels() {
     presentCredentialStoreErrorIfNeeded();
 }
 
+void LXStatusItemMenu::showControlCenterAPIKeyField(LXProviderCredentialPurpose purpose) {
+    if (LXControlCenterWindows *controlCenter =
+            environment_.controlCenter ? environment_.controlCenter() : nullptr)
+        controlCenter->showModelsAPIKeyField(purpose);
+    presentCredentialStoreErrorIfNeeded();
+}
+
 void LXStatusItemMenu::showControlCenterPageIdentifier(const QString &identifier) {
     if (LXControlCenterWindows *controlCenter =
             environment_.controlCenter ? environment_.controlCenter() : nullptr)

@@ -1,6 +1,7 @@
 #include "controlcenter/LXControlCenterPageIdentifier.h"
 #include "controlcenter/LXControlCenterWindowController.h"
 #include "controlcenter/layout/LXCCAdaptiveLayout.h"
+#include "controlcenter/models/LXCCModelsControlCenterPage.h"
 #include "controlcenter/styles/LXCCPolishStylesPage.h"
 #include "platform/Defaults.h"
 #include "platform/NotificationCenter.h"
@@ -35,6 +36,13 @@ void LXControlCenterWindowController::selectCustomPolishStyle(const QString &sty
 void LXControlCenterWindowController::showAddCustomPolishStyleEditor() {
     if (auto *styles = dynamic_cast<LXCCPolishStylesPage *>(pageObject(LXCCPagePolishStyles)))
         styles->showAddCustomPolishStyleEditor();
+}
+
+void LXControlCenterWindowController::showModelsAPIKeyField(LXProviderCredentialPurpose purpose) {
+    showPage(LXCCPageModels);
+    if (auto *models = dynamic_cast<LXCCModelsControlCenterPage *>(pageObject(LXCCPageModels)))
+        models->showAPIKeyField(purpose == LXProviderCredentialPurposeChat ? LXCCProviderKind::Chat
+                                                                           : LXCCProviderKind::Transcription);
 }
 
 void LXControlCenterWindowController::writeOutputMode(bool paste) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Error.h"
+#include "settings/LXCredentialStore.h"
 
 #include <QString>
 
@@ -44,7 +45,9 @@ public:
 class LXDictationShell {
 public:
     virtual ~LXDictationShell() = default;
-    virtual void showControlCenterModels() {}
+    // The models page, with the field of the API key a refused start asks for in view and
+    // focused.
+    virtual void showControlCenterModels(LXProviderCredentialPurpose missingKey) { (void)missingKey; }
     virtual void registerEscapeHotKey() {}
     virtual void unregisterEscapeHotKey() {}
     virtual void applyStatusItemAppearance() {}

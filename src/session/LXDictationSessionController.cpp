@@ -236,7 +236,7 @@ void LXDictationSessionController::startRecordingWithPreparedProviderForSession(
     const LXDictationStartDecision decision = LXDecideDictationStart(
         LXCurrentDictationStartInputs(isMemberPipelineSession(session), session.isRawMode()));
     if (!decision.refusalMessage.isEmpty()) {
-        deps_.shell->showControlCenterModels();
+        deps_.shell->showControlCenterModels(decision.missingKey);
         finishWithError(platform::Error(LXDictationErrorDomain, 1, decision.refusalMessage), session,
                         std::nullopt);
         return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/LXCredentialStore.h"
+
 #include <QString>
 
 // The stored object under `key` when it answers a boolean value, otherwise the fallback;
@@ -28,6 +30,8 @@ struct LXDictationStartInputs {
 struct LXDictationStartDecision {
     // Empty when the start may go on.
     QString refusalMessage;
+    // Whose API key a refusal asks for (the Volcengine APP ID goes with the recognizer's key).
+    LXProviderCredentialPurpose missingKey = LXProviderCredentialPurposeTranscribe;
     LXDictationCapturePath path = LXDictationCapturePath::File;
 };
 

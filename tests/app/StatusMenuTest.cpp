@@ -155,6 +155,9 @@ TEST(StatusMenuModel, CustomStyleAbbreviation) {
 struct Neighbours {
     struct ControlCenter : LXControlCenterWindows {
         void showPage(const QString &identifier) override { calls << "page " + identifier; }
+        void showModelsAPIKeyField(LXProviderCredentialPurpose purpose) override {
+            calls << QStringLiteral("key field %1").arg(purpose);
+        }
         void showAddCustomPolishStyleEditor() override { calls << QStringLiteral("addStyle"); }
         void syncPolishLevelFromPreferences() override { calls << QStringLiteral("sync"); }
         QWidget *window() override { return windowShown; }
@@ -332,6 +335,22 @@ TEST(StatusMenuActions, TheKeyringAlertComesOnceAndOnlyOnAVisibleControlCenterOr
         menu.showControlCenterModels();
         EXPECT_EQ(n.alerts, c.alerts);
         EXPECT_EQ(n.controlCenter.calls, QStringList({"page models", "page models"}));
+    }
+}
+
+TEST(StatusMenuActions, ADictationRefusedForWantOfAKeyOpensThatKeysFieldThenTheKeyringAlert) {
+    QWidget controlCenterWindow;
+    controlCenterWindow.show();
+    for (const LXProviderCredentialPurpose purpose :
+         {LXProviderCredentialPurposeTranscribe, LXProviderCredentialPurposeChat}) {
+        SCOPED_TRACE(purpose);
+        Neighbours n;
+        n.keyringError = platform::Error(QStringLiteral("d"), 1, QStringLiteral("拒绝访问"));
+        n.controlCenter.windowShown = &controlCenterWindow;
+        LXStatusItemMenu menu(n.environment());
+        menu.showControlCenterAPIKeyField(purpose);
+        EXPECT_EQ(n.controlCenter.calls, QStringList{QStringLiteral("key field %1").arg(purpose)});
+        EXPECT_EQ(n.alerts, QStringList{"control center|API Key 暂未迁移到密钥环|拒绝访问|知道了"});
     }
 }
 

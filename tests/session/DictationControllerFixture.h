@@ -61,12 +61,15 @@ public:
 
 class RecordingShell final : public LXDictationShell {
 public:
-    void showControlCenterModels() override { ++controlCenterOpened; }
+    void showControlCenterModels(LXProviderCredentialPurpose missingKey) override {
+        missingKeysShown << missingKey;
+    }
     void registerEscapeHotKey() override { escapeRegistered = true; }
     void unregisterEscapeHotKey() override { escapeRegistered = false; }
     void presentAccessibilityGuide(bool force) override { guideForced += force ? 1 : 0; }
 
-    int controlCenterOpened = 0;
+    // The key each opening of the models page pointed at.
+    QList<LXProviderCredentialPurpose> missingKeysShown;
     bool escapeRegistered = false;
     int guideForced = 0;
 };

@@ -117,29 +117,28 @@ TEST_F(DictationControllerTest, DeliveryOutcomesReachHistoryMetricsAndCapsule) {
     EXPECT_EQ(capsule->calls.last(), "result:文字已复制");
 }
 
-TEST_F(DictationControllerTest, RefusedStartsNameTheMissingKey) {
+TEST_F(DictationControllerTest, RefusedStartsNameTheMissingKeyAndPointTheModelsPageAtIt) {
     struct Case {
         const char *name;
-        QString provider, purposeToRemove;
+        QString provider;
+        LXProviderCredentialPurpose purpose;
         QString message;
     };
     const Case cases[] = {
-        {"transcription key", "openai", "transcribe", "请先填写 API Key。"},
-        {"polish key", "deepseek", "chat", "请先填写润色模型的 API Key。"},
+        {"transcription key", "openai", LXProviderCredentialPurposeTranscribe, "请先填写 API Key。"},
+        {"polish key", "deepseek", LXProviderCredentialPurposeChat, "请先填写润色模型的 API Key。"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
         outcomes.clear();
         capsule->calls.clear();
-        shell->controlCenterOpened = 0;
-        ASSERT_TRUE(LXCredentialStore::sharedStore().removeCredentialForProvider(
-            c.provider, c.purposeToRemove == "chat" ? LXProviderCredentialPurposeChat
-                                                    : LXProviderCredentialPurposeTranscribe));
+        shell->missingKeysShown.clear();
+        ASSERT_TRUE(LXCredentialStore::sharedStore().removeCredentialForProvider(c.provider, c.purpose));
         makeController();
         controller->toggleRecording();
         EXPECT_EQ(capturesStarted, 0);
-        EXPECT_EQ(shell->controlCenterOpened, 1);
+        EXPECT_EQ(shell->missingKeysShown, QList<LXProviderCredentialPurpose>{c.purpose});
         EXPECT_EQ(capsule->calls, QStringList({"error:" + c.message}));
         ASSERT_EQ(outcomes.size(), 1u);
         EXPECT_EQ(outcomes.front().status, "failed");

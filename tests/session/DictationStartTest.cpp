@@ -16,6 +16,8 @@ struct StartCase {
     LXDictationStartInputs inputs;
     QString refusal;
     LXDictationCapturePath path;
+    // Whose key a refusal asks for.
+    LXProviderCredentialPurpose missingKey = LXProviderCredentialPurposeTranscribe;
 };
 
 LXDictationStartInputs inputs(const QString &provider, const QString &transcribeKey, const QString &chatKey,
@@ -47,7 +49,7 @@ TEST(DictationStart, DecisionTable) {
         {"both keys missing: the transcription key is named", inputs("openai", "", ""), kAPIKey,
          LXDictationCapturePath::File},
         {"missing chat key names the polish key", inputs("openai", "k", ""), kPolishKey,
-         LXDictationCapturePath::File},
+         LXDictationCapturePath::File, LXProviderCredentialPurposeChat},
         {"raw mode needs no chat key", inputs("openai", "k", "", true), "", LXDictationCapturePath::File},
         {"local engines need no transcription key", inputs("lx-local-a", "", "c"), "",
          LXDictationCapturePath::File},
@@ -56,7 +58,7 @@ TEST(DictationStart, DecisionTable) {
         {"volcengine legacy token without app id", legacyVolcengine, kVolcengine,
          LXDictationCapturePath::File},
         {"volcengine key present, chat key missing", newVolcengineNoChat, kPolishKey,
-         LXDictationCapturePath::File},
+         LXDictationCapturePath::File, LXProviderCredentialPurposeChat},
         {"member: no key checks, always a file", member, "", LXDictationCapturePath::File},
         {"on-device recognizer", onDevice, "", LXDictationCapturePath::OnDevice},
         {"streaming recognizer", streaming, "", LXDictationCapturePath::Streaming},
@@ -66,6 +68,8 @@ TEST(DictationStart, DecisionTable) {
         EXPECT_EQ(decision.refusalMessage, c.refusal) << c.name;
         if (c.refusal.isEmpty()) {
             EXPECT_EQ(decision.path, c.path) << c.name;
+        } else {
+            EXPECT_EQ(decision.missingKey, c.missingKey) << c.name;
         }
     }
 }

@@ -1,26 +1,16 @@
 #include "controlcenter/models/LXCCModelsControlCenterPage.h"
 
-#include "controlcenter/LXControlCenterPage.h"
-#include "controlcenter/models/LXCCModelsPage.h"
+LXCCModelsControlCenterPage::LXCCModelsControlCenterPage(LXControlCenterWindowController &controller)
+    : LXControlCenterPage(controller), page_(controller, {}) {}
 
-namespace {
+QWidget *LXCCModelsControlCenterPage::buildPage() {
+    return page_.modelsPage();
+}
 
-// The frame's page object around the models page. The page is built once; closing the window
-// masks the keys again, so a key revealed on screen is hidden when the window comes back.
-class ModelsControlCenterPage : public LXControlCenterPage {
-public:
-    explicit ModelsControlCenterPage(LXControlCenterWindowController &controller)
-        : LXControlCenterPage(controller), page_(controller, {}) {}
-
-    QWidget *buildPage() override { return page_.modelsPage(); }
-    void windowWillClose() override { page_.maskKeyInputs(); }
-
-private:
-    LXCCModelsPage page_;
-};
-
-} // namespace
+void LXCCModelsControlCenterPage::windowWillClose() {
+    page_.maskKeyInputs();
+}
 
 std::unique_ptr<LXControlCenterPage> LXMakeModelsPage(LXControlCenterWindowController &controller) {
-    return std::make_unique<ModelsControlCenterPage>(controller);
+    return std::make_unique<LXCCModelsControlCenterPage>(controller);
 }

@@ -64,6 +64,7 @@ LXCCModelsPage::LXCCModelsPage(LXControlCenterWindowController &controller, Envi
 QWidget *LXCCModelsPage::modelsPage() {
     LXCCFlippedView *page = controller_.basePageTitle(QStringLiteral("模型选择"), QString(), false);
     auto *scrollView = new LXCCScrollView(page);
+    scrollView_ = scrollView;
     LXCCSetFrame(scrollView, QRectF(0, 83, 756, 531));
     LXCCApplyStandardScrollBehavior(scrollView, true);
     auto *document = new LXCCFlippedView;
@@ -265,6 +266,13 @@ void LXCCModelsPage::reloadModelsASRFieldsForProvider(const QString &requested) 
     select->setText(shown.isEmpty() ? defaultModel : shown);
     select->update();
     updateOnDeviceNotice(provider);
+}
+
+void LXCCModelsPage::showAPIKeyField(LXCCProviderKind kind) {
+    const Card &shown = card(kind);
+    // The whole row, its caption included, with some of the card around it.
+    scrollView_->ensureWidgetVisible(shown.keyInput, 0, 48);
+    shown.keyInput->activeField()->setFocus(Qt::OtherFocusReason);
 }
 
 void LXCCModelsPage::updateOnDeviceNotice(const QString &transcribeProvider) {

@@ -19,6 +19,7 @@ class LXCCActionView;
 class LXCCInputView;
 class LXCCModelSelectView;
 class LXCCRoundedView;
+class LXCCScrollView;
 class LXCCTextLabel;
 class LXControlCenterWindowController;
 class LXControlCenterConnectionTestActions;
@@ -66,6 +67,10 @@ public:
     // chosen and cannot recognise the language it is set to (the registered Chinese).
     LXCCModelsNoticeView *onDeviceNotice() const { return onDeviceNotice_; }
 
+    // Scrolls the card's API key field into view and gives it the focus, for a dictation that
+    // was refused for want of that key.
+    void showAPIKeyField(LXCCProviderKind kind);
+
     void reloadModelsASRFieldsForProvider(const QString &provider);
     void reloadModelsChatFieldsForProvider(const QString &provider);
     // The keychain alert, over the window only while it is visible; nothing for no error.
@@ -111,5 +116,6 @@ private:
     Card asr_;
     Card chat_;
     QPointer<LXCCModelsNoticeView> onDeviceNotice_;
+    QPointer<LXCCScrollView> scrollView_;
     QPointer<LXCCAlert> credentialAlert_;
 };

@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QScrollArea>
 
 namespace modelstest {
 namespace {
@@ -310,6 +311,49 @@ TEST_F(ModelsPageFixture, TheNoticeSaysWhyWhileTheOnDeviceRecognizerCannotServeT
     choose(card(T).providerSelect, u("本机识别"));
     EXPECT_TRUE(page->onDeviceNotice()->isVisible());
     EXPECT_GT(card(T).view->y(), page->onDeviceNotice()->geometry().bottom());
+}
+
+// A dictation refused for want of a key opens the page on that key's field: scrolled into
+// view and focused, below the notice of a first launch too.
+TEST_F(ModelsPageFixture, TheFieldOfAMissingKeyIsBroughtIntoViewAndFocused) {
+    const struct {
+        const char *name;
+        LXCCProviderKind kind;
+        QString recognizer;
+        QString unservedLocale;
+        QSize size;
+    } cases[] = {
+        {"polish key below the notice", C, u("apple-speech"), u("zh-CN"), {980, 620}},
+        {"polish key, large window", C, u("apple-speech"), u("zh-CN"), {1680, 1050}},
+        {"recognizer key", T, u("openai"), QString(), {980, 620}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        onDeviceUnservedLocale = c.unservedLocale;
+        build({{u("transcribeProvider"), c.recognizer}});
+        harness->controller->window()->resize(c.size);
+        layOut();
+        page->showAPIKeyField(c.kind);
+        const LXCCInputView *key = card(c.kind).keyInput;
+        const auto *scroll = view->findChild<QScrollArea *>();
+        ASSERT_NE(scroll, nullptr);
+        const QRect shown(key->mapTo(scroll->viewport(), QPoint()), key->size());
+        EXPECT_TRUE(scroll->viewport()->rect().contains(shown))
+            << shown.y() << "+" << shown.height() << " in " << scroll->viewport()->height();
+        EXPECT_EQ(harness->controller->window()->focusWidget(), key->activeField());
+    }
+
+    // The window's own way there: the models page comes up with that field.
+    harness->controller->showPage(LXCCPageOverview);
+    harness->controller->showModelsAPIKeyField(LXProviderCredentialPurposeChat);
+    EXPECT_EQ(harness->controller->currentPageIdentifier(), LXCCPageModels);
+    QList<LXCCInputView *> frameKeys;
+    for (LXCCInputView *input : harness->controller->page(LXCCPageModels)->findChildren<LXCCInputView *>())
+        if (input->secureDisplay())
+            frameKeys << input;
+    ASSERT_EQ(frameKeys.size(), 2);
+    EXPECT_EQ(harness->controller->window()->focusWidget(), frameKeys[1]->activeField());
 }
 
 TEST_F(ModelsPageFixture, ARevealedKeyIsMaskedOnProviderChangeAndWhenTheWindowCloses) {
