@@ -26,6 +26,9 @@ constexpr Arc kArcs[] = {
 // The 18-point image holds 24/7 design units per point around the design centre.
 constexpr double kDesignUnitsPerImage = 18.0 * 24.0 / 7.0;
 constexpr double kStrokeWidth = 7;
+// On each side of the glyph's stroke; about a pixel at the common 22-pixel tray size, and
+// still a gap of background between the bows.
+constexpr double kHaloWidth = 3;
 
 double degrees(double radians) {
     return radians * 180.0 / std::numbers::pi;
@@ -44,11 +47,15 @@ QPainterPath LXStatusItemIconDesignPath() {
     return path;
 }
 
-QColor LXStatusItemIconColor(bool darkPanel) {
-    return darkPanel ? QColor(255, 255, 255) : QColor(0x1d, 0x1d, 0x1f);
+QColor LXStatusItemIconColor(bool darkScheme) {
+    return darkScheme ? QColor(255, 255, 255) : QColor(0x1d, 0x1d, 0x1f);
 }
 
-QImage LXStatusItemIconImage(int pixels, const QColor &color) {
+QColor LXStatusItemIconHaloColor(bool darkScheme) {
+    return LXStatusItemIconColor(!darkScheme);
+}
+
+QImage LXStatusItemIconImage(int pixels, const QColor &color, const QColor &halo) {
     QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
@@ -57,20 +64,26 @@ QImage LXStatusItemIconImage(int pixels, const QColor &color) {
     const double scale = pixels / kDesignUnitsPerImage;
     painter.scale(scale, scale);
     painter.translate(-54.5, -50);
-    painter.setPen(QPen(color, kStrokeWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.setBrush(Qt::NoBrush);
-    painter.drawPath(LXStatusItemIconDesignPath());
+    const QPainterPath bows = LXStatusItemIconDesignPath();
+    if (halo.isValid()) {
+        painter.setPen(QPen(halo, kStrokeWidth + 2 * kHaloWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.drawPath(bows);
+    }
+    painter.setPen(QPen(color, kStrokeWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawPath(bows);
     return image;
 }
 
-QIcon LXFixedStatusItemIcon(bool darkPanel) {
+QIcon LXFixedStatusItemIcon(bool darkScheme) {
     static const auto make = [](bool dark) {
         QIcon icon;
         for (int pixels : {16, 18, 22, 24, 32, 36, 44, 48, 64})
-            icon.addPixmap(QPixmap::fromImage(LXStatusItemIconImage(pixels, LXStatusItemIconColor(dark))));
+            icon.addPixmap(QPixmap::fromImage(
+                LXStatusItemIconImage(pixels, LXStatusItemIconColor(dark), LXStatusItemIconHaloColor(dark))));
         return icon;
     };
     static const QIcon light = make(false);
     static const QIcon dark = make(true);
-    return darkPanel ? dark : light;
+    return darkScheme ? dark : light;
 }

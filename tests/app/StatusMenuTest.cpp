@@ -18,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 using Kind = LXStatusMenuEntry::Kind;
@@ -487,7 +490,7 @@ TEST(StatusItemIcon, ThreeBowsEndWhereTheDesignPutsThem) {
     }
 }
 
-TEST(StatusItemIcon, DrawnInTheTintOfThePanelWithATransparentGround) {
+TEST(StatusItemIcon, DrawnInTheTintOfTheDesktopsSchemeWithATransparentGround) {
     for (bool dark : {false, true}) {
         SCOPED_TRACE(dark);
         const QIcon icon = LXFixedStatusItemIcon(dark);
@@ -496,25 +499,82 @@ TEST(StatusItemIcon, DrawnInTheTintOfThePanelWithATransparentGround) {
             ASSERT_EQ(image.size(), QSize(pixels, pixels));
             EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);
             EXPECT_EQ(qAlpha(image.pixel(pixels / 2, pixels - 1)), 0);
-            // The smallest bow's tip, on the centre line right of the centre.
-            const QRgb tip = image.pixel(int(pixels * (0.5 + (75 - 54.5) * 7 / 24.0 / 18.0)) - 1, pixels / 2);
+            // The smallest bow's tip, on the centre line right of the centre: the pixel under the
+            // middle of its stroke, clear of the halo.
+            const QRgb tip = image.pixel(int(pixels * (0.5 + (75 - 54.5) * 7 / 24.0 / 18.0)), pixels / 2);
             EXPECT_GT(qAlpha(tip), 128);
             const QColor expected = LXStatusItemIconColor(dark);
             EXPECT_NEAR(QColor::fromRgba(tip).red(), expected.red(), 2);
         }
     }
+}
+
+// The contrast ratio of two opaque colours, from their relative luminance.
+double contrastRatio(QRgb a, QRgb b) {
+    const auto luminance = [](QRgb c) {
+        const auto linear = [](int channel) {
+            const double v = channel / 255.0;
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(qRed(c)) + 0.7152 * linear(qGreen(c)) + 0.0722 * linear(qBlue(c));
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The icon as a tray shows it on a panel of that colour.
+QImage onPanel(const QIcon &icon, int pixels, const QColor &panel) {
+    QImage shown(pixels, pixels, QImage::Format_RGB32);
+    shown.fill(panel);
+    QPainter painter(&shown);
+    painter.drawPixmap(0, 0, icon.pixmap(pixels));
+    return shown;
+}
+
+// Trays do not tell the panel's colour, and a light desktop may have a dark panel: the icon of
+// either scheme must read on panels of any tone. It reads when at least a tenth of its square
+// (about half of what the glyph's strokes cover) stands off the panel by a contrast ratio of
+// 3:1 or more, the least that large text needs.
+TEST(StatusItemIcon, ReadsOnLightAndDarkPanelsWhateverTheDesktopsScheme) {
+    const struct {
+        const char *name;
+        QColor panel;
+    } panels[] = {
+        {"white", QColor(0xff, 0xff, 0xff)},
+        {"light grey", QColor(0xf2, 0xf2, 0xf2)},
+        {"silver", QColor(0xd0, 0xd0, 0xd0)},
+        {"mid grey", QColor(0x80, 0x80, 0x80)},
+        {"dark grey", QColor(0x3c, 0x3c, 0x3c)},
+        {"charcoal", QColor(0x2b, 0x2b, 0x2f)},
+        {"black", QColor(0, 0, 0)},
+    };
+    for (const bool darkScheme : {false, true}) {
+        const QIcon icon = LXFixedStatusItemIcon(darkScheme);
+        for (const auto &panel : panels) {
+            for (const int pixels : {16, 22, 32, 44}) {
+                SCOPED_TRACE(testing::Message() << (darkScheme ? "dark" : "light") << " scheme, "
+                                                << panel.name << " panel, " << pixels << " px");
+                const QImage shown = onPanel(icon, pixels, panel.panel);
+                int legible = 0;
+                for (int y = 0; y < pixels; ++y)
+                    for (int x = 0; x < pixels; ++x)
+                        legible += contrastRatio(shown.pixel(x, y), panel.panel.rgb()) >= 3.0;
+                EXPECT_GE(legible * 10, pixels * pixels) << legible << " legible pixels";
+            }
+        }
+    }
     const QString folder = qEnvironmentVariable("BRINDLECOVE_RENDER_DIR");
     if (folder.isEmpty())
         return;
-    // The icon at 1x and 2x on a light and a dark panel, as a tray would show it.
-    QImage sheet(4 * 64, 64, QImage::Format_ARGB32);
+    // Each scheme's icon at 1x and 2x on a light and a dark panel, as a tray would show it.
+    QImage sheet(8 * 64, 64, QImage::Format_RGB32);
     QPainter painter(&sheet);
-    for (int i = 0; i < 4; ++i) {
-        const bool dark = i >= 2;
-        painter.fillRect(i * 64, 0, 64, 64, dark ? QColor(0x2b, 0x2b, 0x2f) : QColor(0xf2, 0xf2, 0xf2));
+    for (int i = 0; i < 8; ++i) {
+        const QColor panel = i % 4 < 2 ? QColor(0xf2, 0xf2, 0xf2) : QColor(0x2b, 0x2b, 0x2f);
         const int pixels = i % 2 == 0 ? 22 : 44;
+        painter.fillRect(i * 64, 0, 64, 64, panel);
         painter.drawImage(i * 64 + (64 - pixels) / 2, (64 - pixels) / 2,
-                          LXStatusItemIconImage(pixels, LXStatusItemIconColor(dark)));
+                          onPanel(LXFixedStatusItemIcon(i >= 4), pixels, panel));
     }
     painter.end();
     sheet.save(QDir(folder).filePath(QStringLiteral("status-item-icon.png")));

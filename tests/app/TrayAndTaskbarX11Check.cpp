@@ -92,7 +92,8 @@ QStringList ancestorClasses(::Window window) {
 }
 
 // Our icon as the screen shows it inside the tray host's panel: where it is and how many of
-// its pixels are the glyph in the panel's tint over the panel's colour.
+// its pixels stand clearly off the panel's colour (the glyph, or on a panel of the glyph's own
+// tone its halo).
 struct ShownIcon {
     QRect geometry;
     int glyph = 0;
@@ -148,9 +149,10 @@ void announceTrayHost() {
     XFlush(d);
 }
 
-TEST(TrayX11, TheIconIsEmbeddedInTheTrayHostAndDrawnInThePanelTint) {
+TEST(TrayX11, TheIconIsEmbeddedInTheTrayHostAndReadsOnItsPanelWhateverTheTheme) {
     const bool darkPanel = qgetenv("BRINDLECOVE_TRAY_PANEL") == "dark";
-    qputenv("GTK_THEME", darkPanel ? "Adwaita:dark" : "Adwaita");
+    const bool darkTheme = qgetenv("BRINDLECOVE_TRAY_THEME") == "dark";
+    qputenv("GTK_THEME", darkTheme ? "Adwaita:dark" : "Adwaita");
     platform::forgetDesktopColorScheme();
     ASSERT_TRUE(runUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10000))
         << "no tray host answers";
@@ -180,7 +182,9 @@ TEST(TrayX11, TheIconIsEmbeddedInTheTrayHostAndDrawnInThePanelTint) {
         QGuiApplication::primaryScreen()
             ->grabWindow(0, around.x(), around.y(), around.width(), around.height())
             .scaled(around.size() * 4)
-            .save(QDir(folder).filePath(QStringLiteral("tray-%1.png").arg(darkPanel ? "dark" : "light")));
+            .save(
+                QDir(folder).filePath(QStringLiteral("tray-%1-panel-%2-theme.png")
+                                          .arg(darkPanel ? "dark" : "light", darkTheme ? "dark" : "light")));
     }
 
     // A host that announces itself again, as one starting along with us does after we may

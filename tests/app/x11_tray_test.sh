@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The tray icon in a real tray host and the taskbar switch under a real window manager:
-# Xvfb and openbox from the shared session, Debian's trayer as the XEmbed tray, once with
-# a light and once with a dark panel; then a StatusNotifierWatcher with a host on the
-# session bus, where Qt offers a StatusNotifierItem instead.
+# Xvfb and openbox from the shared session, Debian's trayer as the XEmbed tray, with a light
+# and with a dark panel, each under a light and a dark desktop theme (a light desktop with a
+# dark panel is common); then a StatusNotifierWatcher with a host on the session bus, where
+# Qt offers a StatusNotifierItem instead.
 # Usage: x11_tray_test.sh CHECK WATCHER
 set -euo pipefail
 CHECK=$1
@@ -32,12 +33,14 @@ tray_with_panel() { # tray_with_panel light|dark
 }
 
 for panel in light dark; do
-    tray_with_panel "$panel"
-    filter='TrayX11.*'
-    # A second launch with the icon docked: once is enough.
-    [ "$panel" = light ] && filter+=':ActivationX11.*'
-    BRINDLECOVE_TRAY_PANEL=$panel timeout 120 "$CHECK" --gtest_filter="$filter"
-    stop_pid "$TRAYER"
+    for theme in light dark; do
+        tray_with_panel "$panel"
+        filter='TrayX11.*'
+        # A second launch with the icon docked: once is enough.
+        [ "$panel" = light ] && [ "$theme" = light ] && filter+=':ActivationX11.*'
+        BRINDLECOVE_TRAY_PANEL=$panel BRINDLECOVE_TRAY_THEME=$theme timeout 120 "$CHECK" --gtest_filter="$filter"
+        stop_pid "$TRAYER"
+    done
 done
 # No tray host from here on.
 timeout 120 "$CHECK" --gtest_filter='TaskbarX11.*:ActivationX11.*'
