@@ -37,10 +37,6 @@ LXStatusMenuState LXStatusMenuState::stored(const QString &shortcutDisplayName, 
     return state;
 }
 
-QString LXRecordingMenuItemTitle(const QString &shortcutDisplayName) {
-    return QStringLiteral("开始/停止录音  %1").arg(shortcutDisplayName);
-}
-
 QList<LXStatusMenuEntry> LXPolishStyleMenuEntries(const LXStatusMenuState &state) {
     QList<LXStatusMenuEntry> entries;
     for (int level = 1; level <= 3; ++level) {
@@ -70,8 +66,8 @@ QList<LXStatusMenuEntry> LXPolishStyleMenuEntries(const LXStatusMenuState &state
 }
 
 QList<LXStatusMenuEntry> LXStatusMenuEntries(const LXStatusMenuState &state) {
-    LXStatusMenuEntry recording =
-        item(LXRecordingMenuItemTitle(state.shortcutDisplayName), LXStatusMenuAction::ToggleRecording);
+    LXStatusMenuEntry recording = item(QStringLiteral("开始/停止录音"), LXStatusMenuAction::ToggleRecording);
+    recording.shortcutName = state.shortcutDisplayName;
     // Greyed out while a forced update is required, like the shortcut itself.
     recording.enabled = !state.forceUpdateRequired;
 

@@ -32,8 +32,12 @@ struct LXStatusMenuEntry {
     LXStatusMenuAction action = LXStatusMenuAction::None;
     // "q" for the quit item; shown with Control, like the main menu's items.
     QString keyEquivalent;
+    // A shortcut that is not the menu's own (the recording shortcut, watched elsewhere), by
+    // name; shown in the menu's shortcut column like the key equivalent.
+    QString shortcutName;
     bool enabled = true;
-    // Only the style items carry a state.
+    // Only the style items carry a state. They are one choice among the submenu's checkable
+    // items, shown as radio items.
     bool checkable = false;
     bool checked = false;
     // A preset style's level; 0 elsewhere.
@@ -58,8 +62,6 @@ struct LXStatusMenuState {
 
 inline const QString LXStatusMenuTitle = QStringLiteral("Brindlecove");
 
-// "开始/停止录音  " and the shortcut's name.
-QString LXRecordingMenuItemTitle(const QString &shortcutDisplayName);
 QList<LXStatusMenuEntry> LXStatusMenuEntries(const LXStatusMenuState &state);
 QList<LXStatusMenuEntry> LXPolishStyleMenuEntries(const LXStatusMenuState &state);
 

@@ -10,6 +10,7 @@
 #include "support/EventLoop.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QDir>
 #include <QMenu>
 #include <QPainter>
@@ -31,12 +32,14 @@ QVariantMap style(const QString &id, const QString &name) {
             {QStringLiteral("prompt"), QStringLiteral("p")}};
 }
 
-// How an entry reads in a menu: its title with "✓" when checked, "—" for a separator,
-// "(off)" when disabled.
+// How an entry reads in a menu: its title, "⇥" and the shortcut's name in the shortcut
+// column, "✓" when checked, "—" for a separator, "(off)" when disabled.
 QString reading(const LXStatusMenuEntry &entry) {
     if (entry.kind == Kind::Separator)
         return QStringLiteral("—");
     QString text = entry.title;
+    if (!entry.shortcutName.isEmpty())
+        text += QStringLiteral(" ⇥") + entry.shortcutName;
     if (entry.checked)
         text += QStringLiteral(" ✓");
     if (!entry.enabled)
@@ -56,7 +59,7 @@ TEST(StatusMenuModel, TwelveEntriesInOrderWithTheShortcutNameAndTheRecordingItem
     state.shortcutDisplayName = QStringLiteral("右 Ctrl");
     const QList<LXStatusMenuEntry> entries = LXStatusMenuEntries(state);
     EXPECT_EQ(readings(entries),
-              QStringList({"开始/停止录音  右 Ctrl", "—", "概览", "模型选择", "润色风格", "个人词典",
+              QStringList({"开始/停止录音 ⇥右 Ctrl", "—", "概览", "模型选择", "润色风格", "个人词典",
                            "历史记录", "测速记录", "—", "功能设置", "—", "退出"}));
     const QList<LXStatusMenuAction> actions = {LXStatusMenuAction::ToggleRecording,
                                                LXStatusMenuAction::None,
@@ -80,7 +83,7 @@ TEST(StatusMenuModel, TwelveEntriesInOrderWithTheShortcutNameAndTheRecordingItem
     EXPECT_EQ(readings(entries[4].submenu), readings(LXPolishStyleMenuEntries(state)));
 
     state.forceUpdateRequired = true;
-    EXPECT_EQ(reading(LXStatusMenuEntries(state).front()), QStringLiteral("开始/停止录音  右 Ctrl (off)"));
+    EXPECT_EQ(reading(LXStatusMenuEntries(state).front()), QStringLiteral("开始/停止录音 ⇥右 Ctrl (off)"));
 }
 
 TEST(StatusMenuModel, StyleSubmenuChecksTheStoredSelectionOnly) {
@@ -357,9 +360,14 @@ TEST(StatusMenuActions, ADictationRefusedForWantOfAKeyOpensThatKeysFieldThenTheK
     }
 }
 
+// The part of an item's text before the shortcut column.
+QString titleOf(const QAction *action) {
+    return action->text().section(QLatin1Char('\t'), 0, 0);
+}
+
 QAction *actionTitled(QMenu &menu, const QString &title) {
     for (QAction *action : menu.actions()) {
-        if (action->text() == title)
+        if (titleOf(action) == title)
             return action;
         if (action->menu())
             if (QAction *inner = actionTitled(*action->menu(), title))
@@ -368,7 +376,9 @@ QAction *actionTitled(QMenu &menu, const QString &title) {
     return nullptr;
 }
 
-// The menu on screen as the model reads.
+// The menu on screen as the model reads: "⇥" before what stands in the shortcut column (the
+// text after a tab, or the action's shortcut), "◉" and "○" for radio items, "✓" for a
+// checked box.
 QStringList shown(QMenu &menu) {
     QStringList out;
     for (QAction *action : menu.actions()) {
@@ -376,8 +386,17 @@ QStringList shown(QMenu &menu) {
             out << QStringLiteral("—");
             continue;
         }
-        QString text = action->text();
-        if (action->isChecked())
+        QString text = titleOf(action);
+        const QString column = action->text().contains(QLatin1Char('\t'))
+                                   ? action->text().section(QLatin1Char('\t'), 1)
+                                   : action->shortcut().toString(QKeySequence::NativeText);
+        if (!column.isEmpty())
+            text += QStringLiteral(" ⇥") + column;
+        const bool radio =
+            action->isCheckable() && action->actionGroup() && action->actionGroup()->isExclusive();
+        if (radio)
+            text = (action->isChecked() ? QStringLiteral("◉ ") : QStringLiteral("○ ")) + text;
+        else if (action->isChecked())
             text += QStringLiteral(" ✓");
         if (!action->isEnabled())
             text += QStringLiteral(" (off)");
@@ -396,11 +415,11 @@ TEST(StatusMenu, TheMenuShowsTheModelAndItsItemsAct) {
     ASSERT_TRUE(status.menu());
     QMenu &menu = *status.menu();
     EXPECT_EQ(menu.title(), QStringLiteral("Brindlecove"));
-    EXPECT_EQ(
-        shown(menu),
-        QStringList({"开始/停止录音  右 Ctrl", "—", "概览", "模型选择",
-                     "润色风格 [风格1 · 自然 ✓, 风格2 · 整理, 风格3 · 结构, —, Email, —, 添加自定义风格]",
-                     "个人词典", "历史记录", "测速记录", "—", "功能设置", "—", "退出"}));
+    EXPECT_EQ(shown(menu),
+              QStringList(
+                  {"开始/停止录音 ⇥右 Ctrl", "—", "概览", "模型选择",
+                   "润色风格 [◉ 风格1 · 自然, ○ 风格2 · 整理, ○ 风格3 · 结构, —, ○ Email, —, 添加自定义风格]",
+                   "个人词典", "历史记录", "测速记录", "—", "功能设置", "—", "退出 ⇥Ctrl+Q"}));
     EXPECT_EQ(actionTitled(menu, QStringLiteral("退出"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
     EXPECT_FALSE(status.statusItem()->icon().isNull());
     EXPECT_EQ(status.statusItem()->toolTip(), QStringLiteral("Brindlecove"));
@@ -429,7 +448,7 @@ TEST(StatusMenu, TheMenuShowsTheModelAndItsItemsAct) {
     EXPECT_TRUE(actionTitled(menu, QStringLiteral("Email"))->isChecked());
     EXPECT_FALSE(actionTitled(menu, QStringLiteral("风格1 · 自然"))->isChecked());
 
-    actionTitled(menu, QStringLiteral("开始/停止录音  右 Ctrl"))->trigger();
+    actionTitled(menu, QStringLiteral("开始/停止录音"))->trigger();
     actionTitled(menu, QStringLiteral("退出"))->trigger();
     ASSERT_TRUE(runUntil([&] { return n.quits == 1; }));
     EXPECT_EQ(n.toggles, 1);
@@ -463,9 +482,9 @@ TEST(StatusMenu, PoppedUpWithTheMainMenuInstalledItHoldsItsOwnEntriesOnly) {
     styles->popup(QPoint(200, 20));
     ASSERT_TRUE(styles->isVisible());
     EXPECT_EQ(shown(menu),
-              QStringList({"开始/停止录音  右 Ctrl", "—", "概览", "模型选择",
-                           "润色风格 [风格1 · 自然 ✓, 风格2 · 整理, 风格3 · 结构, —, 添加自定义风格]",
-                           "个人词典", "历史记录", "测速记录", "—", "功能设置", "—", "退出"}));
+              QStringList({"开始/停止录音 ⇥右 Ctrl", "—", "概览", "模型选择",
+                           "润色风格 [◉ 风格1 · 自然, ○ 风格2 · 整理, ○ 风格3 · 结构, —, 添加自定义风格]",
+                           "个人词典", "历史记录", "测速记录", "—", "功能设置", "—", "退出 ⇥Ctrl+Q"}));
     styles->close();
     menu.close();
 }

@@ -393,18 +393,23 @@ QVariant callBus(const QString &service, const QString &path, const QString &int
     return values.size() == 1 ? values.front() : QVariant(values);
 }
 
-// The labels of a menu layout (id, properties, children), depth first, "—" for separators.
+// The labels of a menu layout (id, properties, children), depth first, "—" for separators,
+// "◉" and "○" before radio items, "✓" after a checked box.
 void collectLabels(const QVariant &layout, QStringList &labels) {
     const QVariantList node = layout.toList();
     if (node.size() < 3)
         return;
     const QVariantMap properties = node[1].toMap();
+    const bool checked = properties.value(QStringLiteral("toggle-state")).toInt() == 1;
+    const QString toggle = properties.value(QStringLiteral("toggle-type")).toString();
     if (properties.value(QStringLiteral("type")).toString() == QLatin1String("separator"))
         labels << QStringLiteral("—");
+    else if (toggle == QLatin1String("radio"))
+        labels << (checked ? QStringLiteral("◉ ") : QStringLiteral("○ ")) +
+                      properties.value(QStringLiteral("label")).toString();
     else if (properties.contains(QStringLiteral("label")))
         labels << properties.value(QStringLiteral("label")).toString() +
-                      (properties.value(QStringLiteral("toggle-state")).toInt() == 1 ? QStringLiteral(" ✓")
-                                                                                     : QString());
+                      (checked ? QStringLiteral(" ✓") : QString());
     for (const QVariant &child : node[2].toList())
         collectLabels(child, labels);
 }
@@ -488,9 +493,12 @@ TEST(TrayStatusNotifier, ThePanelHostSeesOurItemWithItsIconAndMenuAndItsClicksAc
             .value(1);
     QStringList labels;
     collectLabels(layout, labels);
-    EXPECT_EQ(labels, QStringList({"开始/停止录音  右 Ctrl", "—", "概览", "模型选择", "润色风格",
-                                   "风格1 · 自然 ✓", "风格2 · 整理", "风格3 · 结构", "—", "添加自定义风格",
-                                   "个人词典", "历史记录", "测速记录", "—", "功能设置", "—", "退出"}));
+    // A host that builds its menu with Qt shows the shortcut's name after the tab in its
+    // shortcut column, as ours does.
+    EXPECT_EQ(labels,
+              QStringList({"开始/停止录音\t右 Ctrl", "—", "概览", "模型选择", "润色风格", "◉ 风格1 · 自然",
+                           "○ 风格2 · 整理", "○ 风格3 · 结构", "—", "添加自定义风格", "个人词典", "历史记录",
+                           "测速记录", "—", "功能设置", "—", "退出"}));
     const int quit = itemWithLabel(layout, QStringLiteral("退出"));
     ASSERT_GE(quit, 0);
     callBus(service, menuPath, dbusMenu, QStringLiteral("Event"),
