@@ -3,9 +3,9 @@
 #
 # - Unity batches: the sources of a target are compiled a few at a time as one unit, so the
 #   headers are read, and their inline functions emitted, once per batch.
-# - Precompiled headers: every target reuses one precompiled set of the Qt (and GoogleTest)
-#   headers the code base includes most, built once per tree for each combination of
-#   position-independent code (libraries -fPIC, programs -fPIE), Qt modules and tests.
+# - Precompiled headers: every library and every test program reuses one precompiled set of
+#   the Qt (and GoogleTest) headers the code base includes most, built once per tree for the
+#   libraries (-fPIC) with and without Qt Widgets and once for the test programs (-fPIE).
 #
 # Each source keeps its own includes: the precompiled set only saves reading them again.
 # docs/build.md has the measured figures and the rules for sources that cannot share a batch.
@@ -208,15 +208,22 @@ function(brindlecove_share_compile_work)
     if(widgets)
       set(set_name widgets)
     endif()
-    if(gtest)
-      string(APPEND set_name _test)
-    endif()
     if(type STREQUAL "EXECUTABLE")
-      brindlecove_pch_donor(donor ${set_name} ON)
+      # Loading a precompiled set costs about what reading the headers once does, and making
+      # one costs ten times that: of the programs only the test programs, many and large,
+      # share one. The others are a source or two each.
+      if(NOT gtest)
+        continue()
+      endif()
+      brindlecove_pch_donor(donor ${set_name}_test ON)
     else()
       brindlecove_pch_donor(donor ${set_name} OFF)
     endif()
     target_precompile_headers(${target} REUSE_FROM ${donor})
+    # The file that includes the target's moc output is empty in most targets, and holds
+    # code that needs little more than QObject in the others.
+    get_target_property(binary_dir ${target} BINARY_DIR)
+    list(APPEND skip_pch ${binary_dir}/${target}_autogen/mocs_compilation.cpp)
     # Sources built with definitions of their own (QT_NO_KEYWORDS for GLib) and those that
     # include GLib cannot use headers precompiled without them.
     foreach(source IN LISTS sources)
