@@ -123,7 +123,9 @@ TEST_F(AccountPageFixture, TokenInvalidRefreshSignsOutAndAsksForASignIn) {
     EXPECT_EQ(message.text, QStringLiteral("登录已失效，请重新登录"));
     EXPECT_TRUE(message.isError);
     EXPECT_FALSE(part->isLoggedIn());
-    EXPECT_TRUE(environment->journal.contains(QStringLiteral("sign-in window")));
+    // The sign-in window opens once the signed-out state has settled, a turn of the event
+    // loop that may come after the page's refresh.
+    EXPECT_TRUE(runUntil([&] { return environment->journal.contains(QStringLiteral("sign-in window")); }));
     EXPECT_TRUE(texts().contains("登录会员账号"));
     EXPECT_TRUE(environment->keys->item(LXMembershipKeychainService, "membership-refresh-token")
                     .value_or("")
