@@ -205,7 +205,7 @@ bool LXHistoryStore::loadLocked(platform::Error *error) {
     const QList<LXHistoryRecord> cleaned = cleanedRecords(candidates);
     if (access_ == LXStoreAccess::ReadOnly) {
         // Shown as the program would show them, with nothing pruned on disk.
-        storedRecords_ = cleaned;
+        setStoredRecordsLocked(cleaned);
         return true;
     }
     if (cleaned != loaded && !writeRecordsLocked(cleaned, error)) {

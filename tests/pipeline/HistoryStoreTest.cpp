@@ -414,3 +414,16 @@ TEST_F(HistoryStoreTest, ABackgroundLoadShowsNothingUntilItEndsAndStoresWhatWasA
     EXPECT_EQ(reasons.last(), QStringLiteral("load"));
     EXPECT_EQ(counts.last(), 3u);
 }
+
+// Its records are set while records() may read them.
+TEST_F(HistoryStoreTest, AReadOnlyStoreLoadsInTheBackgroundWhileItsRecordsAreRead) {
+    QList<LXHistoryRecord> stored;
+    for (int i = 0; i < 50; ++i)
+        stored << record(QStringLiteral("R%1").arg(i), QStringLiteral("S%1").arg(i), 60.0 * i);
+    writeHistory(historyBytes(stored));
+    auto store = makeStore(QString(), LXStoreAccess::ReadOnly, LXHistoryStore::Loading::InBackground);
+    while (!store->isLoaded())
+        EXPECT_LE(store->records().size(), 50);
+    EXPECT_EQ(store->records().size(), 50);
+    EXPECT_FALSE(store->lastLoadError());
+}
