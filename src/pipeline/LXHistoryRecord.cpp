@@ -8,6 +8,8 @@
 
 #include <QJsonDocument>
 
+#include <limits>
+
 namespace {
 
 constexpr qsizetype kMaximumErrorMessageLength = 500;
@@ -38,6 +40,12 @@ std::optional<LXHistoryRecord> LXHistoryRecord::make(const LXHistoryRecordFields
             return std::nullopt;
         }
     }
+    // history.json holds the generation as a signed 64-bit number, and its reader refuses
+    // anything above that.
+    if (fields.generation > quint64(std::numeric_limits<qint64>::max())) {
+        platform::setError(error, recordError(4, QStringLiteral("历史记录代数超出可保存的范围。")));
+        return std::nullopt;
+    }
 
     auto data = std::make_shared<Data>();
     static_cast<LXHistoryRecordFields &>(*data) = fields;
@@ -63,6 +71,11 @@ std::optional<LXHistoryRecord> LXHistoryRecord::make(const LXHistoryRecordFields
         QJsonDocument(LXHistoryRecordObject(*data, LXHSanitizedDeveloperDiagnostics(fields.audioMetrics)))
             .toJson(QJsonDocument::Compact),
         1);
+    // Empty only when memory ran out; such a record could not be written.
+    if (data->deflatedText.isEmpty()) {
+        platform::setError(error, recordError(5, QStringLiteral("历史记录内容无法压缩保存。")));
+        return std::nullopt;
+    }
     // The compressor sizes its buffer for the worst case; a history holds thousands of these.
     data->deflatedText.squeeze();
     return LXHistoryRecord(std::move(data));

@@ -63,8 +63,8 @@ class LXHistoryRecord {
 public:
     // The record in normal form, or nullopt with the first failing check in `error`:
     // code 1 blank identifier or session identifier, 2 invalid date, 3 a duration that is
-    // negative, infinite or NaN. Its texts hold no key the program holds (see
-    // platform/SecretRedaction.h).
+    // negative, infinite or NaN, 4 a generation of 2^63 or more, 5 a text that could not be
+    // compressed. Its texts hold no key the program holds (see platform/SecretRedaction.h).
     static std::optional<LXHistoryRecord> make(const LXHistoryRecordFields &fields,
                                                platform::Error *error = nullptr);
 

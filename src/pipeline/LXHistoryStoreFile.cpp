@@ -129,10 +129,18 @@ bool LXHistoryStore::writeRecordsLocked(const QList<LXHistoryRecord> &records, p
 
     QByteArray bytes = kFileHead.toByteArray();
     for (const LXHistoryRecord &record : records) {
+        const QByteArray text = record.storedText();
+        // Only a failed allocation leaves it empty; an empty line would make the whole file
+        // unreadable.
+        if (text.isEmpty()) {
+            platform::setError(error,
+                               storeError(1, QStringLiteral("历史记录内容无法展开，本次写入未进行。")));
+            return false;
+        }
         if (&record != records.constData())
             bytes += ',';
         bytes += kRecordIndent;
-        bytes += record.storedText();
+        bytes += text;
     }
     bytes += kFileTail;
 
