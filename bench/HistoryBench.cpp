@@ -1,10 +1,12 @@
-// The history store with 10,000 records of the program's own shape: load, append and
-// search, in milliseconds, and the heap a loaded record holds.
+// The history store with 10,000 records of the program's own shape: load, append (until the
+// file is written, and until the call returns, which is what the dictation that ends waits
+// for) and search, in milliseconds, and the heap a loaded record holds.
 // Goals: load under 150 ms, append under 40 ms, search under 10 ms.
 
 #include "BenchHistory.h"
 #include "pipeline/LXHistoryRecordJson.h"
 #include "pipeline/LXHistoryStore.h"
+#include "platform/Runtime.h"
 #include "platform/SecretRedaction.h"
 
 #include <QCoreApplication>
@@ -110,6 +112,20 @@ void BM_HistoryAppend(benchmark::State &state) {
 }
 BENCHMARK(BM_HistoryAppend)->Unit(benchmark::kMillisecond);
 
+// The caller's part of an append; the write that follows is left out of the time.
+void BM_HistoryAppendInBackground(benchmark::State &state) {
+    Fixture &f = fixture();
+    int next = 2 * kRecords;
+    for (auto _ : state) {
+        f.store->appendRecordInBackground(makeRecord(next++, QDateTime::currentDateTimeUtc()));
+        state.PauseTiming();
+        f.store->waitForWrites();
+        state.ResumeTiming();
+    }
+    state.counters["records"] = double(f.store->records().size());
+}
+BENCHMARK(BM_HistoryAppendInBackground)->Unit(benchmark::kMillisecond);
+
 void BM_HistorySearch(benchmark::State &state) {
     Fixture &f = fixture();
     qsizetype found = 0;
@@ -140,6 +156,8 @@ int main(int argc, char **argv) {
     for (const char *variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
         qputenv(variable, home.path().toLocal8Bit());
     QCoreApplication app(argc, argv);
+    // The program's allocator settings and the history queue.
+    platform::Runtime runtime;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -205,13 +205,18 @@ void AppDelegate::installMetricsHandler() {
 }
 
 void AppDelegate::installHistoryHandler() {
-    pipelineCoordinator_->setHistoryHandler([](const LXPipelineSession &, const LXHistoryRecord &record) {
-        platform::Error error;
-        if (LXHistoryStore::sharedStore().appendRecord(record, &error))
+    // The record shows at once and the file is written on the history queue; a write that
+    // failed is logged from there.
+    const auto logFailure = [](bool stored, const platform::Error &error) {
+        if (stored)
             return;
         const QString reason = error.message.isEmpty() ? QStringLiteral("unknown error") : error.message;
         platform::log(QStringLiteral("Brindlecove history append failed: %1").arg(reason));
-    });
+    };
+    pipelineCoordinator_->setHistoryHandler(
+        [logFailure](const LXPipelineSession &, const LXHistoryRecord &record) {
+            LXHistoryStore::sharedStore().appendRecordInBackground(record, logFailure);
+        });
 }
 
 void AppDelegate::migrateLegacyPreferences() {

@@ -64,6 +64,21 @@ QList<LXHistoryRecord> LXHistoryCleanedRecords(QList<LXHistoryRecord> records, q
     return kept;
 }
 
+QList<LXHistoryRecord> LXHistoryMergedRecords(const QList<LXHistoryRecord> &newer,
+                                              const QList<LXHistoryRecord> &older) {
+    QList<LXHistoryRecord> result = newer;
+    for (const LXHistoryRecord &record : older) {
+        const bool replaced =
+            std::any_of(newer.cbegin(), newer.cend(), [&](const LXHistoryRecord &candidate) {
+                return candidate.identifier() == record.identifier() ||
+                       candidate.sessionIdentifier() == record.sessionIdentifier();
+            });
+        if (!replaced)
+            result.append(record);
+    }
+    return result;
+}
+
 QStringList LXHistorySessionsLeavingHistory(const QList<LXHistoryRecord> &old,
                                             const QList<LXHistoryRecord> &retained) {
     QSet<QString> retainedSessions;

@@ -19,6 +19,11 @@ bool LXHistoryRecordPrecedes(const LXHistoryRecord &a, const LXHistoryRecord &b)
 QList<LXHistoryRecord> LXHistoryCleanedRecords(QList<LXHistoryRecord> records, qint64 days, qint64 maxEntries,
                                                const QDateTime &reference);
 
+// `newer` followed by the records of `older` that share neither identifier nor session with
+// one of `newer`: what the history holds once `newer` arrived.
+QList<LXHistoryRecord> LXHistoryMergedRecords(const QList<LXHistoryRecord> &newer,
+                                              const QList<LXHistoryRecord> &older);
+
 // The session identifiers, in the order of `old`, whose records left the history: not
 // empty and shared by no retained record. Their recordings go with them.
 QStringList LXHistorySessionsLeavingHistory(const QList<LXHistoryRecord> &old,

@@ -6,6 +6,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
 #include "platform/Queues.h"
+#include "platform/Runtime.h"
 
 #include <QFile>
 
@@ -39,7 +40,7 @@ LXHistoryStore::LXHistoryStore(const QString &filePath, platform::Defaults &defa
         registerDefaultPreferences(defaults_);
     if (loading == Loading::InBackground) {
         loaded_ = false;
-        loader_ = std::thread([this] { loadInBackground(); });
+        runOnHistoryQueue([this] { loadInBackground(); });
         return;
     }
     performLocked([this] {
@@ -49,8 +50,28 @@ LXHistoryStore::LXHistoryStore(const QString &filePath, platform::Defaults &defa
 }
 
 LXHistoryStore::~LXHistoryStore() {
-    if (loader_.joinable())
-        loader_.join();
+    waitForWrites();
+}
+
+void LXHistoryStore::runOnHistoryQueue(std::function<void()> task) {
+    {
+        std::lock_guard lock(tasksMutex_);
+        ++unfinishedTasks_;
+    }
+    platform::Runtime::current()
+        .queue(QStringLiteral("com.quolmar.brindlecove.history"), platform::WorkQueue::Kind::Serial)
+        .async([this, task = std::move(task)] {
+            task();
+            // Told under the lock: the store may end as soon as the count reaches zero.
+            std::lock_guard lock(tasksMutex_);
+            --unfinishedTasks_;
+            tasksEnded_.notify_all();
+        });
+}
+
+void LXHistoryStore::waitForWrites() const {
+    std::unique_lock lock(tasksMutex_);
+    tasksEnded_.wait(lock, [this] { return unfinishedTasks_ == 0; });
 }
 
 void LXHistoryStore::loadInBackground() {
@@ -59,15 +80,17 @@ void LXHistoryStore::loadInBackground() {
         platform::Error error;
         setLastLoadError(loadLocked(&error) ? std::nullopt : std::optional(error));
         QList<LXHistoryRecord> appended;
+        QList<AppendOutcome> outcomes;
         {
             std::lock_guard state(loadStateMutex_);
             appended.swap(appendedWhileLoading_);
+            outcomes.swap(outcomesWhileLoading_);
             loaded_ = true;
         }
         loadEnded_.notify_all();
-        // Oldest first, so the newest ends on top as if each had arrived after the load.
-        for (auto it = appended.crbegin(); it != appended.crend(); ++it)
-            appendRecord(*it);
+        // One change, so one write stores them all, right after this task.
+        if (!outcomes.isEmpty())
+            addRecordsLocked(appended, std::move(outcomes));
     }
     // The parse left many small blocks free; give their pages back.
     platform::releaseFreeMemory();

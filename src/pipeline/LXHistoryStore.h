@@ -18,7 +18,6 @@
 #include <functional>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 inline const QString LXHistoryStoreDidChangeNotification =
     QStringLiteral("LXHistoryStoreDidChangeNotification");
@@ -40,10 +39,17 @@ inline const QString LXHistoryRetentionPresetsMigrationDefaultsKey =
 // is only ever replaced by a rename, and a damaged file is moved aside, never written over.
 // Change notifications arrive on the main thread, after the lock was released.
 //
-// A store may read its file on a thread of its own, so that a long history does not hold
-// up the program's start: until that first load ends, records() is empty, operations wait
-// for it, and an appended record is kept aside and stored by the load; the load then posts
-// the change notification with the reason "load".
+// A store may read its file on the history queue (a serial work queue of the runtime), so
+// that a long history does not hold up the program's start: until that first load ends,
+// records() is empty, operations wait for it, and an appended record is kept aside; the
+// load then posts the change notification with the reason "load" and the records kept
+// aside are written together, in one write.
+//
+// An append changes memory at once and leaves the file to the history queue, so the
+// dictation that ends never waits for the disk: each write there stores the records as
+// memory holds them at that moment, so appends, deletions and retention reach the file in
+// the order they were made. The runtime's end waits for the queue, and a store's end for
+// its own writes.
 class LXHistoryStore : public platform::NotificationSender {
 public:
     // What the store needs from outside; empty members take the recording archive and
@@ -68,7 +74,7 @@ public:
     // they were.
     LXHistoryStore(const QString &filePath, platform::Defaults &defaults, Environment environment = {},
                    LXStoreAccess access = LXStoreAccess::ReadWrite, Loading loading = Loading::Now);
-    // Waits for a background load.
+    // Waits for a background load and for the writes of its appends.
     ~LXHistoryStore();
     LXHistoryStore(const LXHistoryStore &) = delete;
     LXHistoryStore &operator=(const LXHistoryStore &) = delete;
@@ -84,6 +90,8 @@ public:
     bool isLoaded() const;
     // Waits until the first load has ended.
     void waitUntilLoaded() const;
+    // Waits until the first load and the writes of every append made before the call ended.
+    void waitForWrites() const;
     // The outcome of the last load; nullopt after a clean one. Any thread.
     std::optional<platform::Error> lastLoadError() const;
 
@@ -105,12 +113,19 @@ public:
     bool deleteRecordingsRemoved(const QList<LXHistoryRecord> &old, const QList<LXHistoryRecord> &retained,
                                  platform::Error *error = nullptr);
 
-    // --- Operations: each writes the file first and changes memory only after. ---
+    // --- Operations: each but the append writes the file first and changes memory only after. ---
 
-    // nullopt stands for no record (an error). While history is off, succeeds and stores
-    // nothing. When the file cannot be written (or writes are blocked) the record is kept
-    // in memory (shown, and written with the next successful write) and the write's error
-    // is returned.
+    // How an append ended: true once the record is on disk (in a file the next load accepts,
+    // flushed), else false with the error.
+    using AppendOutcome = std::function<void(bool stored, const platform::Error &error)>;
+    // Adds the record to memory (shown at once, with the change notification "append") and
+    // writes the file on the history queue, without waiting for it; `outcome` runs there
+    // after the write. nullopt stands for no record (an error); while history is off the
+    // append succeeds and stores nothing; both answer at once, on the calling thread. When
+    // the file cannot be written (or writes are blocked) the record stays in memory (shown,
+    // and written with the next successful write) and the outcome carries the write's error.
+    void appendRecordInBackground(const std::optional<LXHistoryRecord> &record, AppendOutcome outcome = {});
+    // The same, waiting for the outcome; never from an outcome.
     bool appendRecord(const std::optional<LXHistoryRecord> &record, platform::Error *error = nullptr);
     bool deleteRecordAndRecording(const QString &identifier, platform::Error *error = nullptr);
     bool deleteRecord(const QString &identifier, platform::Error *error = nullptr);
@@ -140,8 +155,25 @@ private:
     // records that memory does not show in the same form.
     enum class WriteBlock { None, UnpreservedCorruptFile, FailedLoadRewrite };
 
+    // An append waiting for the write of the memory change numbered `change`.
+    struct PendingAppend {
+        quint64 change;
+        AppendOutcome outcome;
+    };
+
     bool writeRecordsLocked(const QList<LXHistoryRecord> &records, platform::Error *error);
+    // Refuses a write of a read-only store, or while writes are blocked.
+    bool mayWriteLocked(platform::Error *error);
+    // Replaces the file with the records; touches no state of the store.
+    bool writeFile(const QList<LXHistoryRecord> &records, platform::Error *error) const;
     void setStoredRecordsLocked(const QList<LXHistoryRecord> &records);
+    // Puts the records (newest first) into memory as one change and has the history queue
+    // write it; each outcome runs after that write.
+    void addRecordsLocked(const QList<LXHistoryRecord> &records, QList<AppendOutcome> outcomes);
+    // The history queue's write of the appends: the file as memory holds it now.
+    void writeAppends();
+    bool deleteRecordingsOfDroppedRecordsLocked(platform::Error *error);
+    void runOnHistoryQueue(std::function<void()> task);
     void loadInBackground();
     bool loadLocked(platform::Error *error);
     // Parses a file in any other layout than the store's own into `loaded`; false for a
@@ -170,16 +202,33 @@ private:
     // Changed under the queue and the snapshot lock, so readers need only the latter.
     QList<LXHistoryRecord> storedRecords_;
     mutable std::mutex snapshotMutex_;
-    // Appended while writes were blocked and so in no file yet; merged into the next load.
+    // Appended but in no file yet (the write is to come, or failed, or writes are blocked);
+    // merged into the next load.
     QList<LXHistoryRecord> unsavedRecords_;
     WriteBlock writeBlock_ = WriteBlock::None;
+    // Appends count the changes of memory; the file holds memory as of `writtenChange_`.
+    quint64 change_ = 0;
+    quint64 writtenChange_ = 0;
+    QList<PendingAppend> pendingAppends_;
+    // Sessions of records that retention dropped at an append: their recordings go once the
+    // file no longer holds them.
+    QStringList droppedSessions_;
+    // Taken under the queue, then held alone while the history queue writes, so that one
+    // write ends before the next begins.
+    mutable std::mutex fileMutex_;
 
-    // The first load: whether it ended, and the records appended while it ran, newest first.
+    // The first load: whether it ended, and what was appended while it ran (the records
+    // newest first, one per session, and every outcome).
     mutable std::mutex loadStateMutex_;
     mutable std::condition_variable loadEnded_;
     bool loaded_ = true;
     QList<LXHistoryRecord> appendedWhileLoading_;
-    std::thread loader_;
+    QList<AppendOutcome> outcomesWhileLoading_;
+
+    // The store's tasks on the history queue that have not ended.
+    mutable std::mutex tasksMutex_;
+    mutable std::condition_variable tasksEnded_;
+    int unfinishedTasks_ = 0;
 
     mutable std::mutex lastLoadErrorMutex_;
     std::optional<platform::Error> lastLoadError_;

@@ -1,4 +1,5 @@
 #include "pipeline/LXHistoryRecordJson.h"
+#include "pipeline/LXHistoryRetention.h"
 #include "pipeline/LXHistoryStore.h"
 #include "platform/Files.h"
 #include "platform/Folder.h"
@@ -29,21 +30,6 @@ std::optional<platform::Error> rootProblem(const QJsonObject &root) {
     if (!version.isDouble() || version.toDouble() != 1.0 || !root.value(QStringLiteral("records")).isArray())
         return storeError(3, QStringLiteral("历史记录根结构无效或包含未允许字段。"));
     return std::nullopt;
-}
-
-// Newer records first; a record of the same identifier or session in `older` is replaced.
-QList<LXHistoryRecord> merged(const QList<LXHistoryRecord> &newer, const QList<LXHistoryRecord> &older) {
-    QList<LXHistoryRecord> result = newer;
-    for (const LXHistoryRecord &record : older) {
-        const bool replaced =
-            std::any_of(newer.cbegin(), newer.cend(), [&](const LXHistoryRecord &candidate) {
-                return candidate.identifier() == record.identifier() ||
-                       candidate.sessionIdentifier() == record.sessionIdentifier();
-            });
-        if (!replaced)
-            result.append(record);
-    }
-    return result;
 }
 
 // What the store writes around its records: indented at the top, one record per line.
@@ -106,7 +92,7 @@ void LXHistoryStore::removeStaleTemporaryFilesLocked() const {
         folder->removeStaleTemporaryFiles(historyFileName());
 }
 
-bool LXHistoryStore::writeRecordsLocked(const QList<LXHistoryRecord> &records, platform::Error *error) {
+bool LXHistoryStore::mayWriteLocked(platform::Error *error) {
     if (access_ == LXStoreAccess::ReadOnly) {
         platform::setError(error, storeError(1, QStringLiteral("历史记录以只读方式打开，本次写入未进行。")));
         return false;
@@ -126,7 +112,10 @@ bool LXHistoryStore::writeRecordsLocked(const QList<LXHistoryRecord> &records, p
                                                 "写入已暂停，重新载入历史记录后恢复。")));
         return false;
     }
+    return true;
+}
 
+bool LXHistoryStore::writeFile(const QList<LXHistoryRecord> &records, platform::Error *error) const {
     QByteArray bytes = kFileHead.toByteArray();
     for (const LXHistoryRecord &record : records) {
         const QByteArray text = record.storedText();
@@ -159,7 +148,22 @@ bool LXHistoryStore::writeRecordsLocked(const QList<LXHistoryRecord> &records, p
                                       .withUnderlying(cause));
         return false;
     }
+    return true;
+}
+
+bool LXHistoryStore::writeRecordsLocked(const QList<LXHistoryRecord> &records, platform::Error *error) {
+    if (!mayWriteLocked(error))
+        return false;
+    {
+        // After a write of the history queue that is under way.
+        std::lock_guard file(fileMutex_);
+        if (!writeFile(records, error))
+            return false;
+    }
+    // The caller makes these records memory's; every record appended so far is either among
+    // them or deleted by the caller.
     unsavedRecords_.clear();
+    writtenChange_ = change_;
     return true;
 }
 
@@ -209,7 +213,7 @@ bool LXHistoryStore::loadLocked(platform::Error *error) {
     }
 
     writeBlock_ = WriteBlock::None;
-    const QList<LXHistoryRecord> candidates = merged(unsavedRecords_, loaded);
+    const QList<LXHistoryRecord> candidates = LXHistoryMergedRecords(unsavedRecords_, loaded);
     const QList<LXHistoryRecord> cleaned = cleanedRecords(candidates);
     if (access_ == LXStoreAccess::ReadOnly) {
         // Shown as the program would show them, with nothing pruned on disk.
@@ -224,6 +228,7 @@ bool LXHistoryStore::loadLocked(platform::Error *error) {
         return false;
     }
     unsavedRecords_.clear();
+    writtenChange_ = change_;
     setStoredRecordsLocked(cleaned);
     return deleteRecordingsRemoved(candidates, cleaned, error);
 }

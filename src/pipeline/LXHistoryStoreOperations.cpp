@@ -3,6 +3,10 @@
 #include "pipeline/LXHistoryStore.h"
 #include "platform/Text.h"
 
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+
 namespace {
 
 const QString kAppendReason = QStringLiteral("append");
@@ -26,61 +30,120 @@ bool deleteRecordsWhere(LXHistoryStore &store, const QString &(LXHistoryRecord::
 
 } // namespace
 
-bool LXHistoryStore::appendRecord(const std::optional<LXHistoryRecord> &record, platform::Error *error) {
-    if (!record) {
-        platform::setError(
-            error, platform::Error(LXHistoryStoreErrorDomain, 3, QStringLiteral("无法追加空历史记录。")));
-        return false;
-    }
-    if (!isHistoryEnabled())
-        return true;
-    auto sameEntry = [&](const LXHistoryRecord &other) {
-        return other.identifier() == record->identifier() ||
-               other.sessionIdentifier() == record->sessionIdentifier();
+void LXHistoryStore::appendRecordInBackground(const std::optional<LXHistoryRecord> &record,
+                                              AppendOutcome outcome) {
+    const auto answer = [&outcome](bool stored, const platform::Error &error) {
+        if (outcome)
+            outcome(stored, error);
     };
+    if (!record) {
+        answer(false, platform::Error(LXHistoryStoreErrorDomain, 3, QStringLiteral("无法追加空历史记录。")));
+        return;
+    }
+    if (!isHistoryEnabled()) {
+        answer(true, {});
+        return;
+    }
     {
         std::lock_guard state(loadStateMutex_);
         if (!loaded_) {
-            appendedWhileLoading_.removeIf(sameEntry);
-            appendedWhileLoading_.prepend(*record);
-            return true;
-        }
-    }
-    bool appended = false;
-    bool keptInMemory = false;
-    platform::Error failure;
-    performLocked([&] {
-        // A retried dictation keeps its session: its new record replaces the old one,
-        // and the session's recording stays with it.
-        QList<LXHistoryRecord> candidates{*record};
-        for (const LXHistoryRecord &stored : std::as_const(storedRecords_)) {
-            if (!sameEntry(stored))
-                candidates.append(stored);
-        }
-        const QList<LXHistoryRecord> cleaned = cleanedRecords(candidates);
-        if (!writeRecordsLocked(cleaned, &failure)) {
-            // The file could not be written (or may not be, while writes are blocked), but
-            // the dictation must not vanish: keep it in memory, shown, until the next
-            // successful write or load stores it.
-            QList<LXHistoryRecord> unsaved{*record};
-            for (const LXHistoryRecord &pending : std::as_const(unsavedRecords_)) {
-                if (!sameEntry(pending))
-                    unsaved.append(pending);
-            }
-            unsaved.removeIf([&](const LXHistoryRecord &pending) { return !cleaned.contains(pending); });
-            unsavedRecords_ = unsaved;
-            setStoredRecordsLocked(cleaned);
-            keptInMemory = true;
+            appendedWhileLoading_ = LXHistoryMergedRecords({*record}, appendedWhileLoading_);
+            outcomesWhileLoading_.append(std::move(outcome));
             return;
         }
-        appended = deleteRecordingsRemoved(candidates, cleaned, &failure);
-        setStoredRecordsLocked(cleaned);
+    }
+    {
+        std::lock_guard lock(queue_);
+        addRecordsLocked({*record}, {std::move(outcome)});
+    }
+    postChangeNotification(kAppendReason);
+}
+
+bool LXHistoryStore::appendRecord(const std::optional<LXHistoryRecord> &record, platform::Error *error) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::optional<bool> appended;
+    platform::Error failure;
+    appendRecordInBackground(record, [&](bool stored, const platform::Error &outcomeError) {
+        std::lock_guard lock(mutex);
+        appended = stored;
+        failure = outcomeError;
+        changed.notify_all();
     });
-    if (!appended)
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return appended.has_value(); });
+    if (!*appended)
         platform::setError(error, failure);
-    if (appended || keptInMemory)
-        postChangeNotification(kAppendReason);
-    return appended;
+    return *appended;
+}
+
+void LXHistoryStore::addRecordsLocked(const QList<LXHistoryRecord> &records, QList<AppendOutcome> outcomes) {
+    // A retried dictation keeps its session: its new record replaces the old one, and the
+    // session's recording stays with it.
+    const QList<LXHistoryRecord> candidates = LXHistoryMergedRecords(records, storedRecords_);
+    const QList<LXHistoryRecord> cleaned = cleanedRecords(candidates);
+    droppedSessions_ += LXHistorySessionsLeavingHistory(candidates, cleaned);
+    // Until a write stores them, these records live only here; a load merges them in.
+    unsavedRecords_ = LXHistoryMergedRecords(records, unsavedRecords_);
+    unsavedRecords_.removeIf([&](const LXHistoryRecord &unsaved) { return !cleaned.contains(unsaved); });
+    setStoredRecordsLocked(cleaned);
+    ++change_;
+    for (AppendOutcome &outcome : outcomes)
+        pendingAppends_.append({change_, std::move(outcome)});
+    runOnHistoryQueue([this] { writeAppends(); });
+}
+
+void LXHistoryStore::writeAppends() {
+    std::unique_lock queue(queue_);
+    const quint64 change = change_;
+    platform::Error failure;
+    if (writtenChange_ < change) {
+        // Memory as of now, written without the queue, so that appends go on meanwhile;
+        // the file lock keeps every other write of the file until this one ended.
+        std::unique_lock file(fileMutex_);
+        const QList<LXHistoryRecord> records = storedRecords_;
+        const bool mayWrite = mayWriteLocked(&failure);
+        queue.unlock();
+        const bool written = mayWrite && writeFile(records, &failure);
+        file.unlock();
+        queue.lock();
+        if (written) {
+            writtenChange_ = std::max(writtenChange_, change);
+            unsavedRecords_.removeIf(
+                [&](const LXHistoryRecord &unsaved) { return records.contains(unsaved); });
+        }
+    }
+    // A write by another operation may have stored the change when this one failed. As
+    // ever, a recording that cannot be deleted fails the append.
+    bool stored = writtenChange_ >= change;
+    if (stored)
+        stored = deleteRecordingsOfDroppedRecordsLocked(&failure);
+    // Pending appends are in the order of their changes.
+    const qsizetype endedCount =
+        std::find_if(pendingAppends_.cbegin(), pendingAppends_.cend(),
+                     [&](const PendingAppend &pending) { return pending.change > change; }) -
+        pendingAppends_.cbegin();
+    const QList<PendingAppend> ended = pendingAppends_.first(endedCount);
+    pendingAppends_.remove(0, endedCount);
+    queue.unlock();
+    for (const PendingAppend &pending : ended) {
+        if (pending.outcome)
+            pending.outcome(stored, stored ? platform::Error() : failure);
+    }
+}
+
+bool LXHistoryStore::deleteRecordingsOfDroppedRecordsLocked(platform::Error *error) {
+    QStringList sessions;
+    sessions.swap(droppedSessions_);
+    for (const QString &session : std::as_const(sessions)) {
+        // A session may have come back since (a retry); its recording stays.
+        const bool kept =
+            std::any_of(storedRecords_.cbegin(), storedRecords_.cend(),
+                        [&](const LXHistoryRecord &record) { return record.sessionIdentifier() == session; });
+        if (!kept && !deleteRecording(session, error))
+            return false;
+    }
+    return true;
 }
 
 bool LXHistoryStore::deleteRecordAndRecording(const QString &identifier, platform::Error *error) {

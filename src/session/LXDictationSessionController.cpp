@@ -113,8 +113,9 @@ LXDictationSessionController::~LXDictationSessionController() {
 
 void LXDictationSessionController::installCoordinatorHandlers() {
     LXHistoryStore *store = deps_.historyStore;
-    deps_.coordinator->setHistoryHandler(
-        [store](const LXPipelineSession &, const LXHistoryRecord &record) { store->appendRecord(record); });
+    deps_.coordinator->setHistoryHandler([store](const LXPipelineSession &, const LXHistoryRecord &record) {
+        store->appendRecordInBackground(record);
+    });
     std::weak_ptr<LXDictationSessionController> weak = weak_from_this();
     deps_.coordinator->setMetricsHandler(
         [weak](const LXPipelineSession &session, const LXMetricsRecord &record) {

@@ -15,6 +15,7 @@
 #include "platform/AudioInput.h"
 #include "platform/CuePlayer.h"
 #include "platform/Defaults.h"
+#include "platform/Files.h"
 #include "platform/Keychain.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
@@ -33,12 +34,16 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QThread>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 
@@ -487,29 +492,57 @@ TEST_F(Launch, HandlersReachTheirPartsAndAFailedHistoryWriteIsLoggedWithTheRecor
                            "shortcuts.setup", "menu.retitle", "menu.refreshLevels", "menu.refreshOutputModes",
                            "engines.reconcile 1", "session.retry S-RETRY"}));
 
-    // A dictation ends while the disk is full: the history keeps it and the log says why.
-    // (One that ends while the history still loads is only kept aside for the load to store.)
-    LXHistoryStore::sharedStore().waitUntilLoaded();
-    journal.entries.clear();
+    // A dictation ends: the history shows it at once, and its file is written on another
+    // thread after the handler returned.
+    LXHistoryStore &history = LXHistoryStore::sharedStore();
+    history.waitUntilLoaded();
     const auto coordinator = delegate->pipelineCoordinator();
-    const LXPipelineSession session = coordinator->beginRecordingInRawMode(true);
-    ASSERT_TRUE(coordinator->attachHistoryContext(
-        std::make_shared<LXPipelineHistoryContext>(QStringLiteral("openai"), QStringLiteral("whisper-1"),
-                                                   QString(), QString(), QString(), QString()),
-        session));
+    const auto endDictation = [&] {
+        const LXPipelineSession session = coordinator->beginRecordingInRawMode(true);
+        EXPECT_TRUE(coordinator->attachHistoryContext(
+            std::make_shared<LXPipelineHistoryContext>(QStringLiteral("openai"), QStringLiteral("whisper-1"),
+                                                       QString(), QString(), QString(), QString()),
+            session));
+        EXPECT_TRUE(coordinator->failSession(session, nullptr));
+        return session;
+    };
+    const auto inHistory = [&](const LXPipelineSession &session) {
+        const auto records = history.records();
+        return std::any_of(records.begin(), records.end(), [&](const LXHistoryRecord &record) {
+            return record.sessionIdentifier() == session.identifierString();
+        });
+    };
+    std::promise<void> writeMayEnd;
+    std::atomic<bool> writeEnded = false, writtenOnTheMainThread = false;
+    platform::setAtomicWriteInterruptionForTesting([&, mayEnd = writeMayEnd.get_future().share()] {
+        writtenOnTheMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+        // Bounded, so that a write on the main thread cannot hold the test for good.
+        mayEnd.wait_for(std::chrono::seconds(2));
+        writeEnded = true;
+    });
+    const LXPipelineSession written = endDictation();
+    EXPECT_FALSE(writeEnded);
+    EXPECT_TRUE(inHistory(written));
+    writeMayEnd.set_value();
+    history.waitForWrites();
+    platform::setAtomicWriteInterruptionForTesting({});
+    EXPECT_TRUE(writeEnded);
+    EXPECT_FALSE(writtenOnTheMainThread);
+
+    // Another ends while the disk is full: the history keeps it and the log says why.
+    journal.entries.clear();
+    LXPipelineSession session;
     {
         ScopedFileSizeLimit diskFull(1);
-        ASSERT_TRUE(coordinator->failSession(session, nullptr));
+        session = endDictation();
+        history.waitForWrites();
     }
     EXPECT_EQ(journal.entries, QStringList{QStringLiteral("session.persistMetrics")});
     const QStringList lines = logged();
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString &line) {
         return line == QStringLiteral("Brindlecove history append failed: 无法写入历史记录临时文件。");
     })) << lines.join(QLatin1Char('\n')).toStdString();
-    const auto records = LXHistoryStore::sharedStore().records();
-    EXPECT_TRUE(std::any_of(records.begin(), records.end(), [&](const LXHistoryRecord &record) {
-        return record.sessionIdentifier() == session.identifierString();
-    }));
+    EXPECT_TRUE(inHistory(session));
 
     // Once the delegate is gone, the handlers it gave away do nothing.
     delegate.reset();

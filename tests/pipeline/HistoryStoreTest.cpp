@@ -9,8 +9,10 @@
 #include <atomic>
 #include <cerrno>
 #include <future>
+#include <mutex>
 #include <sys/wait.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 
 namespace {
@@ -303,11 +305,13 @@ TEST_F(HistoryStoreTest, AKillBetweenWriteAndRenameLeavesEveryEarlierRecord) {
             ASSERT_TRUE(store->appendRecord(
                 record(QStringLiteral("R%1").arg(i), QStringLiteral("S%1").arg(i), 10 - i)));
     }
+    // The child has none of the parent's threads, so it changes the history with a write of
+    // its own thread.
     const pid_t child = ::fork();
     if (child == 0) {
         platform::setAtomicWriteInterruptionForTesting([] { ::raise(SIGKILL); });
         auto store = makeStore();
-        store->appendRecord(record(QStringLiteral("lost"), QStringLiteral("S-lost")));
+        store->deleteRecord(QStringLiteral("R4"));
         ::_exit(0);
     }
     int status = 0;
@@ -378,7 +382,7 @@ TEST_F(HistoryStoreTest, ChangesFromBackgroundThreadsArriveOnTheMainThreadWithTh
     EXPECT_EQ(counts, QList<quint64>({2, 1}));
 }
 
-TEST_F(HistoryStoreTest, ABackgroundLoadShowsNothingUntilItEndsAndStoresWhatWasAppendedMeanwhile) {
+TEST_F(HistoryStoreTest, ABackgroundLoadShowsNothingUntilItEndsThenStoresWhatWasAppendedInOneWrite) {
     writeHistory(historyBytes({record(QStringLiteral("B"), QStringLiteral("SB"), 60),
                                record(QStringLiteral("A"), QStringLiteral("SA"), 120)}));
     // The load reads the clock to clean the records; it waits there until released.
@@ -395,18 +399,34 @@ TEST_F(HistoryStoreTest, ABackgroundLoadShowsNothingUntilItEndsAndStoresWhatWasA
 
     EXPECT_FALSE(store->isLoaded());
     EXPECT_TRUE(store->records().isEmpty());
-    // Neither waits for the load; the second replaces the first's session, the third B's.
-    EXPECT_TRUE(store->appendRecord(record(QStringLiteral("C"), QStringLiteral("SC"), 3)));
-    EXPECT_TRUE(store->appendRecord(record(QStringLiteral("D"), QStringLiteral("SC"), 2)));
-    EXPECT_TRUE(store->appendRecord(record(QStringLiteral("E"), QStringLiteral("SB"), 1)));
+    // None waits for the load, nor reports before its record is on disk; the second
+    // replaces the first's session, the third B's.
+    std::atomic<int> writes = 0;
+    platform::setAtomicWriteInterruptionForTesting([&] { ++writes; });
+    std::mutex outcomesMutex;
+    QStringList outcomes;
+    for (const auto &[identifier, session, age] :
+         {std::tuple{"C", "SC", 3}, {"D", "SC", 2}, {"E", "SB", 1}}) {
+        store->appendRecordInBackground(
+            record(QString::fromLatin1(identifier), QString::fromLatin1(session), age),
+            [&, identifier](bool stored, const platform::Error &) {
+                std::lock_guard lock(outcomesMutex);
+                outcomes << QStringLiteral("%1 %2").arg(QLatin1String(identifier),
+                                                        QLatin1String(stored ? "stored" : "failed"));
+            });
+    }
     EXPECT_EQ(storedIdentifiers(), QStringList({QStringLiteral("B"), QStringLiteral("A")}));
+    EXPECT_TRUE(outcomes.isEmpty());
 
     release.set_value();
-    store->performLocked([] {});
+    store->waitForWrites();
+    platform::setAtomicWriteInterruptionForTesting({});
     EXPECT_TRUE(store->isLoaded());
     const QStringList expected{QStringLiteral("E"), QStringLiteral("D"), QStringLiteral("A")};
     EXPECT_EQ(identifiers(store->records()), expected);
     EXPECT_EQ(storedIdentifiers(), expected);
+    EXPECT_EQ(writes, 1);
+    EXPECT_EQ(outcomes, QStringList({"C stored", "D stored", "E stored"}));
     for (int i = 0; i < 500 && !reasons.contains(QStringLiteral("load")); ++i) {
         QCoreApplication::processEvents();
         QThread::msleep(10);
