@@ -9,7 +9,7 @@
 //
 // The caller provides the display (bench/launch.sh starts Xvfb).
 
-#include "BenchHistory.h"
+#include "BenchHome.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -34,53 +34,6 @@ namespace {
 const QByteArray kLaunched = "Brindlecove launch finished";
 const QByteArray kSignInTitle = "Brindlecove 账号";
 constexpr int kIdleSeconds = 5;
-
-// A home for the program with `records` records in its history, kept whatever their age,
-// and a finished setup (on-device recognition of English, which this build serves, raw
-// text only, no window in the taskbar) so that the launch opens no Control Center. Nobody
-// is signed in, so the sign-in window opens 1.15 s after the launch, as it does for a
-// signed-out user.
-QProcessEnvironment throwawayEnvironment(const QString &home, int records = 0) {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), home);
-    const char *const folders[][2] = {{"XDG_CONFIG_HOME", "config"},
-                                      {"XDG_DATA_HOME", "data"},
-                                      {"XDG_CACHE_HOME", "cache"},
-                                      {"XDG_STATE_HOME", "state"},
-                                      {"XDG_RUNTIME_DIR", "runtime"}};
-    for (const auto &[variable, folder] : folders) {
-        const QString path = home + QLatin1Char('/') + QLatin1String(folder);
-        QDir().mkpath(path);
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        environment.insert(QLatin1String(variable), path);
-    }
-    // The guide was offered on an earlier start: the idle figures are those of a program
-    // with no alert open. No session bus: the keyring answers "unavailable" at once.
-    const QString preferences = home + QStringLiteral("/config/Brindlecove/Preferences");
-    QDir().mkpath(preferences);
-    QFile file(preferences + QStringLiteral("/com.quolmar.brindlecove.json"));
-    if (file.open(QIODevice::WriteOnly))
-        file.write(R"({"didShowAccessibilityGuideForComQuolmarBrindlecoveV1": true,
-                        "historyMaxEntries": 0, "historyRetentionDays": 0,
-                        "historyConfigurableEntriesMigrationV5": true,
-                        "historyRetentionPresetsMigrationV1": true,
-                        "transcribeProvider": "apple-speech", "rawTranscriptOnly": true,
-                        "language": "en-US", "showApplicationInDock": false})");
-    if (records > 0) {
-        QDir().mkpath(home + QStringLiteral("/data/Brindlecove"));
-        QFile history(home + QStringLiteral("/data/Brindlecove/history.json"));
-        if (history.open(QIODevice::WriteOnly)) {
-            history.write(LXBenchHistoryFile(records));
-            // On disk before the clock starts, so the write-back of 350 MB does not fall
-            // into the starts it is compared with.
-            history.flush();
-            ::fsync(history.handle());
-        }
-    }
-    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent"));
-    environment.insert(QStringLiteral("BRINDLECOVE_LOG_TO_STDERR"), QStringLiteral("1"));
-    return environment;
-}
 
 // Milliseconds from exec to the launch's last log line; -1 when it never came.
 qint64 startAndWait(QProcess &process, const QString &program, const QStringList &arguments) {
@@ -142,7 +95,7 @@ std::optional<QList<qint64>> medianStarts(const QList<Program> &programs, int ru
     QList<QProcessEnvironment> environments;
     for (const Program &program : programs) {
         homes.push_back(std::make_unique<QTemporaryDir>());
-        environments << throwawayEnvironment(homes.back()->path(), program.records);
+        environments << LXBenchProgramEnvironment(homes.back()->path(), program.records);
     }
     QList<QList<qint64>> starts(programs.size());
     for (int run = 0; run < runs; ++run) {
@@ -252,7 +205,7 @@ struct Session {
 
 std::optional<Session> session(const Program &program) {
     QTemporaryDir home;
-    const QProcessEnvironment environment = throwawayEnvironment(home.path(), program.records);
+    const QProcessEnvironment environment = LXBenchProgramEnvironment(home.path(), program.records);
     QProcess process;
     process.setProcessEnvironment(environment);
     if (startAndWait(process, program.path, program.arguments) < 0)
@@ -306,7 +259,7 @@ int main(int argc, char *argv[]) {
 
     QTemporaryDir bareHome;
     QProcess bareTray;
-    bareTray.setProcessEnvironment(throwawayEnvironment(bareHome.path()));
+    bareTray.setProcessEnvironment(LXBenchProgramEnvironment(bareHome.path()));
     if (startAndWait(bareTray, bare, {QStringLiteral("tray")}) < 0)
         return 1;
     const Idle bareIdle = idleFigures(bareTray.processId());
