@@ -5,9 +5,12 @@
 namespace platform {
 
 void keepLargeBuffersOutOfTheHeap() {
-    // Setting the limit also fixes the heap's top trim at its default (128 kB), instead of
-    // twice the largest buffer freed.
     ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    // Fixing that limit also fixes the trim of a heap's free top at its default of 128 kB,
+    // where a thread that makes and frees many small blocks in turn (the history's load, a
+    // record at a time) hands its pages back and faults them in again nearly every time.
+    // The program trims where it knows a burst has ended (releaseFreeMemory).
+    ::mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
 }
 
 void releaseFreeMemory() {

@@ -1,4 +1,5 @@
 #include "platform/Runtime.h"
+#include "platform/Memory.h"
 #include "platform/Pasteboard.h"
 #include "platform/Queues.h"
 
@@ -8,6 +9,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <vector>
 
 #include <malloc.h>
 
@@ -103,5 +105,21 @@ TEST(Runtime, KeepsLargeBuffersMappedAfterALargerOneWasFreed) {
     const size_t after = mappedBytes();
     std::free(escaped);
     EXPECT_GE(after - before, size_t{1} << 20);
+}
+
+TEST(Runtime, LeavesTheFreedTopOfTheHeapForTheProgramToTrim) {
+    // A burst of small blocks, as a parse makes them (above the size the thread's cache
+    // keeps), freed again from the top down.
+    std::vector<void *> blocks;
+    for (int i = 0; i < 1024; ++i)
+        blocks.push_back(std::malloc(2048));
+    const size_t grown = mallinfo2().arena;
+    for (auto it = blocks.rbegin(); it != blocks.rend(); ++it)
+        std::free(*it);
+    // Not handed back and faulted in again at every turn of the burst...
+    EXPECT_EQ(mallinfo2().arena, grown);
+    // ...but once it is over.
+    platform::releaseFreeMemory();
+    EXPECT_LT(mallinfo2().arena, grown);
 }
 #endif
