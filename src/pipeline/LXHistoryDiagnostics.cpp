@@ -5,6 +5,8 @@
 #include "platform/Text.h"
 #include "settings/LXSettingsAccess.h"
 
+#include <QJsonValue>
+
 #include <cmath>
 
 namespace {
@@ -16,6 +18,54 @@ bool isFiniteNumber(const QVariant &value) {
     if (type == QMetaType::Double || type == QMetaType::Float)
         return std::isfinite(value.toDouble());
     return true;
+}
+
+// Keys the program holds replaced, then cut.
+QString stored(const QString &text) {
+    return platform::prefixUtf16(platform::redactSecrets(text), kMaximumDiagnosticTextLength);
+}
+
+QJsonObject sanitizedMap(const QVariantMap &input) {
+    const QSet<QString> &allowed = LXHistoryDiagnosticsAllowedKeys();
+    QVariantMap sanitized;
+    for (auto it = input.cbegin(); it != input.cend(); ++it) {
+        if (!allowed.contains(it.key()))
+            continue;
+        const QVariant &entry = it.value();
+        if (LXHObjectIsNumber(entry) && isFiniteNumber(entry))
+            sanitized.insert(it.key(), entry);
+        else if (LXHObjectIsString(entry))
+            sanitized.insert(it.key(), stored(entry.toString()));
+    }
+    return QJsonObject::fromVariantMap(sanitized);
+}
+
+// Read back from the file: filtered as they are, without a round trip through a map, since
+// a large history makes thousands of records at once. Most need no change at all.
+QJsonObject sanitizedObject(const QJsonObject &input) {
+    const QSet<QString> &allowed = LXHistoryDiagnosticsAllowedKeys();
+    const auto keptAsItIs = [&](QJsonObject::const_iterator it) {
+        const QJsonValue entry = it.value();
+        return allowed.contains(it.key()) &&
+               (entry.isDouble() || entry.isBool() ||
+                (entry.isString() && stored(entry.toString()) == entry.toString()));
+    };
+    bool unchanged = true;
+    for (auto it = input.constBegin(); unchanged && it != input.constEnd(); ++it)
+        unchanged = keptAsItIs(it);
+    if (unchanged)
+        return input;
+    QJsonObject sanitized;
+    for (auto it = input.constBegin(); it != input.constEnd(); ++it) {
+        if (!allowed.contains(it.key()))
+            continue;
+        const QJsonValue entry = it.value();
+        if (entry.isDouble() || entry.isBool())
+            sanitized.insert(it.key(), entry);
+        else if (entry.isString())
+            sanitized.insert(it.key(), stored(entry.toString()));
+    }
+    return sanitized;
 }
 
 } // namespace
@@ -130,21 +180,12 @@ const QSet<QString> &LXHistoryDiagnosticsAllowedKeys() {
     return keys;
 }
 
-QVariantMap LXHSanitizedDeveloperDiagnostics(const QVariant &value) {
-    if (!LXDeveloperDiagnosticsEnabled() || value.metaType().id() != QMetaType::QVariantMap)
+QJsonObject LXHSanitizedDeveloperDiagnostics(const QVariant &value) {
+    if (!LXDeveloperDiagnosticsEnabled())
         return {};
-    const QSet<QString> &allowed = LXHistoryDiagnosticsAllowedKeys();
-    const QVariantMap input = value.toMap();
-    QVariantMap sanitized;
-    for (auto it = input.cbegin(); it != input.cend(); ++it) {
-        if (!allowed.contains(it.key()))
-            continue;
-        const QVariant &entry = it.value();
-        if (LXHObjectIsNumber(entry) && isFiniteNumber(entry))
-            sanitized.insert(it.key(), entry);
-        else if (LXHObjectIsString(entry))
-            sanitized.insert(it.key(), platform::prefixUtf16(platform::redactSecrets(entry.toString()),
-                                                             kMaximumDiagnosticTextLength));
-    }
-    return sanitized;
+    if (value.metaType().id() == QMetaType::QJsonObject)
+        return sanitizedObject(value.toJsonObject());
+    if (value.metaType().id() == QMetaType::QVariantMap)
+        return sanitizedMap(value.toMap());
+    return {};
 }

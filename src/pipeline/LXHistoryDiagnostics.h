@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QSet>
 #include <QString>
 #include <QVariant>
@@ -10,7 +11,8 @@
 const QSet<QString> &LXHistoryDiagnosticsAllowedKeys();
 
 // Entries of an allowed key whose value is a number (booleans included) or a string (keys
-// the program holds replaced, then cut to 300 UTF-16 code units); the empty map when
-// diagnostics are switched off or the value is not a map. Non-finite numbers are dropped,
-// since the history file cannot hold them.
-QVariantMap LXHSanitizedDeveloperDiagnostics(const QVariant &value);
+// the program holds replaced, then cut to 300 UTF-16 code units), as the history file holds
+// them; empty when diagnostics are switched off or the value is neither a map nor a JSON
+// object (as read back from the file). Non-finite numbers are dropped, since the history
+// file cannot hold them.
+QJsonObject LXHSanitizedDeveloperDiagnostics(const QVariant &value);

@@ -22,7 +22,8 @@ platform::Error recordError(qint64 code, const QString &message) {
 } // namespace
 
 std::optional<LXHistoryRecord> LXHistoryRecord::make(const LXHistoryRecordFields &fields,
-                                                     platform::Error *error) {
+                                                     platform::Error *error,
+                                                     const LXHistoryStoredForm *read) {
     const QString identifier = LXHTrimmedString(fields.identifier);
     const QString sessionIdentifier = LXHTrimmedString(fields.sessionIdentifier);
     if (identifier.isEmpty() || sessionIdentifier.isEmpty()) {
@@ -66,11 +67,15 @@ std::optional<LXHistoryRecord> LXHistoryRecord::make(const LXHistoryRecordFields
     data->errorMessage = LXHOptionalTrimmedString(data->errorMessage, kMaximumErrorMessageLength);
     data->targetApp = LXHOptionalTrimmedString(data->targetApp, kMaximumTargetAppLength);
     data->audioMetrics = QVariant();
+    const QJsonObject object =
+        LXHistoryRecordObject(*data, LXHSanitizedDeveloperDiagnostics(fields.audioMetrics));
+    // A record read in its normal form keeps the text it was read from.
+    const bool keepsReadText = read && read->object == object;
+    const QByteArray written =
+        keepsReadText ? QByteArray() : QJsonDocument(object).toJson(QJsonDocument::Compact);
+    const QByteArrayView text = keepsReadText ? read->text : QByteArrayView(written);
     // The fastest level: records are made while a history loads and on every change.
-    data->deflatedText = qCompress(
-        QJsonDocument(LXHistoryRecordObject(*data, LXHSanitizedDeveloperDiagnostics(fields.audioMetrics)))
-            .toJson(QJsonDocument::Compact),
-        1);
+    data->deflatedText = qCompress(reinterpret_cast<const uchar *>(text.data()), text.size(), 1);
     // Empty only when memory ran out; such a record could not be written.
     if (data->deflatedText.isEmpty()) {
         platform::setError(error, recordError(5, QStringLiteral("历史记录内容无法压缩保存。")));

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QHashFunctions>
+#include <QJsonObject>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
@@ -53,8 +54,16 @@ struct LXHistoryRecordFields {
     QString status;
     QString errorMessage;
     QString targetApp;
-    // Becomes the sanitised developer diagnostics; anything but a map gives none.
+    // Becomes the sanitised developer diagnostics; anything but a map, or a JSON object as
+    // read back from history.json, gives none.
     QVariant audioMetrics;
+};
+
+// A record as a line of history.json holds it: the object and the compact text it was read
+// from.
+struct LXHistoryStoredForm {
+    QJsonObject object;
+    QByteArrayView text;
 };
 
 // One history entry. It is validated and normalised when made and never changes after;
@@ -64,9 +73,12 @@ public:
     // The record in normal form, or nullopt with the first failing check in `error`:
     // code 1 blank identifier or session identifier, 2 invalid date, 3 a duration that is
     // negative, infinite or NaN, 4 a generation of 2^63 or more, 5 a text that could not be
-    // compressed. Its texts hold no key the program holds (see platform/SecretRedaction.h).
+    // compressed. A record read from the file whose normal form is the object it was read
+    // from keeps that text instead of writing it anew: a large history makes thousands.
+    // Its texts hold no key the program holds (see platform/SecretRedaction.h).
     static std::optional<LXHistoryRecord> make(const LXHistoryRecordFields &fields,
-                                               platform::Error *error = nullptr);
+                                               platform::Error *error = nullptr,
+                                               const LXHistoryStoredForm *read = nullptr);
 
     const QString &identifier() const { return d_->identifier; }
     const QString &sessionIdentifier() const { return d_->sessionIdentifier; }

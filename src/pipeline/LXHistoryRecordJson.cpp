@@ -107,7 +107,7 @@ QVariant storedDiagnostics(const QJsonObject &object) {
     for (const QString &key : {kDiagnosticsKey, kLegacyDiagnosticsKey}) {
         const QJsonValue value = object.value(key);
         if (value.isObject())
-            return value.toObject().toVariantMap();
+            return QVariant(value.toObject());
     }
     return QVariant();
 }
@@ -144,7 +144,7 @@ QJsonObject LXHistoryRecordDictionary(const LXHistoryRecord &record) {
     return QJsonDocument::fromJson(record.storedText()).object();
 }
 
-QJsonObject LXHistoryRecordObject(const LXHistoryRecordFields &fields, const QVariantMap &diagnostics) {
+QJsonObject LXHistoryRecordObject(const LXHistoryRecordFields &fields, const QJsonObject &diagnostics) {
     QJsonObject object{
         {kIdentifierKey, fields.identifier},
         {QStringLiteral("sessionIdentifier"), fields.sessionIdentifier},
@@ -170,12 +170,12 @@ QJsonObject LXHistoryRecordObject(const LXHistoryRecordFields &fields, const QVa
     if (!fields.targetApp.isEmpty())
         object.insert(QStringLiteral("targetApp"), fields.targetApp);
     if (LXDeveloperDiagnosticsEnabled() && !diagnostics.isEmpty())
-        object.insert(kDiagnosticsKey, QJsonObject::fromVariantMap(diagnostics));
+        object.insert(kDiagnosticsKey, diagnostics);
     return object;
 }
 
-std::optional<LXHistoryRecord> LXHistoryRecordFromDictionary(const QJsonValue &value,
-                                                             platform::Error *error) {
+std::optional<LXHistoryRecord> LXHistoryRecordFromDictionary(const QJsonValue &value, platform::Error *error,
+                                                             QByteArrayView readText) {
     const QJsonObject object = value.toObject();
     bool onlyAcceptedKeys = value.isObject();
     for (auto it = object.constBegin(); onlyAcceptedKeys && it != object.constEnd(); ++it)
@@ -215,5 +215,6 @@ std::optional<LXHistoryRecord> LXHistoryRecordFromDictionary(const QJsonValue &v
     fields.errorMessage = object.value(QStringLiteral("errorMessage")).toString(QString());
     fields.targetApp = object.value(QStringLiteral("targetApp")).toString(QString());
     fields.audioMetrics = storedDiagnostics(object);
-    return LXHistoryRecord::make(fields, error);
+    const LXHistoryStoredForm read{object, readText};
+    return LXHistoryRecord::make(fields, error, readText.isEmpty() ? nullptr : &read);
 }

@@ -14,10 +14,12 @@ inline const QString LXHistoryRecordDiagnosticsKey = QStringLiteral("developerDi
 // and the diagnostics are left out when empty.
 QJsonObject LXHistoryRecordDictionary(const LXHistoryRecord &record);
 // The same object made from a record's normalised fields and its sanitised diagnostics.
-QJsonObject LXHistoryRecordObject(const LXHistoryRecordFields &fields, const QVariantMap &diagnostics);
+QJsonObject LXHistoryRecordObject(const LXHistoryRecordFields &fields, const QJsonObject &diagnostics);
 
 // The strict reader of that object. Unknown keys, a missing required field or a field of
 // the wrong kind give nullopt with the history store's code 3; the record's own checks
-// then apply (history-record codes 1 to 3). The older key "audioMetrics" is still read.
+// then apply (history-record codes 1 to 5). The older key "audioMetrics" is still read.
+// `readText`, when given, is the compact text the object was read from (a line of the file).
 std::optional<LXHistoryRecord> LXHistoryRecordFromDictionary(const QJsonValue &value,
-                                                             platform::Error *error = nullptr);
+                                                             platform::Error *error = nullptr,
+                                                             QByteArrayView readText = {});

@@ -4,6 +4,8 @@
 #include "platform/Files.h"
 #include "platform/Folder.h"
 #include "platform/Json.h"
+#include "platform/Queues.h"
+#include "platform/Runtime.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +14,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrl>
+
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <vector>
 
 #include <unistd.h>
 
@@ -37,18 +44,15 @@ constexpr QByteArrayView kFileHead = "{\n    \"schemaVersion\": 1,\n    \"record
 constexpr QByteArrayView kFileTail = "\n    ]\n}\n";
 constexpr QByteArrayView kRecordIndent = "\n        ";
 
-// The records of a file laid out exactly as the store writes it, each parsed from its own
-// line, so the whole document never exists in memory at once and each line's parse is
-// freed before the next: a large history then leaves few holes between its records. Null
-// for any other layout and for any line that is not a valid record; the whole document is
-// then parsed as before, which also finds the first error in the same order.
-std::optional<QList<LXHistoryRecord>> recordsOfWrittenLayout(const QByteArray &bytes) {
+// The record lines of a file laid out exactly as the store writes it (the indented head, one
+// compact record per line, the tail); null for any other layout.
+std::optional<QList<QByteArrayView>> recordLinesOfWrittenLayout(const QByteArray &bytes) {
     const QByteArrayView view(bytes);
     if (!view.startsWith(kFileHead) || !view.endsWith(kFileTail) ||
         view.size() < kFileHead.size() + kFileTail.size())
         return std::nullopt;
     QByteArrayView body = view.sliced(kFileHead.size(), view.size() - kFileHead.size() - kFileTail.size());
-    QList<LXHistoryRecord> records;
+    QList<QByteArrayView> lines;
     while (!body.isEmpty()) {
         if (!body.startsWith(kRecordIndent))
             return std::nullopt;
@@ -62,15 +66,68 @@ std::optional<QList<LXHistoryRecord>> recordsOfWrittenLayout(const QByteArray &b
                 return std::nullopt;
             line.chop(1);
         }
+        lines.append(line);
+    }
+    return lines;
+}
+
+// The records of these lines, in their order; null when one is not a valid record.
+std::optional<QList<LXHistoryRecord>> recordsOfLines(const QList<QByteArrayView> &lines) {
+    QList<LXHistoryRecord> records;
+    records.reserve(lines.size());
+    for (const QByteArrayView line : lines) {
         QJsonParseError parseError;
         const QJsonDocument document =
             QJsonDocument::fromJson(QByteArray::fromRawData(line.data(), line.size()), &parseError);
         if (parseError.error != QJsonParseError::NoError || !document.isObject())
             return std::nullopt;
-        const auto record = LXHistoryRecordFromDictionary(document.object());
+        const auto record = LXHistoryRecordFromDictionary(document.object(), nullptr, line);
         if (!record)
             return std::nullopt;
         records.append(*record);
+    }
+    return records;
+}
+
+// The records of a file laid out exactly as the store writes it, each parsed from its own
+// line, so the whole document never exists in memory at once and each line's parse is
+// freed before the next: a large history then leaves few holes between its records. A
+// history longer than one run of lines is parsed in runs side by side on a concurrent queue
+// of the runtime, since its page waits for it. Null for any other layout and for any line
+// that is not a valid record; the whole document is then parsed as before, which also finds
+// the first error in the same order.
+std::optional<QList<LXHistoryRecord>> recordsOfWrittenLayout(const QByteArray &bytes) {
+    // Several runs a thread, so that a thread held up elsewhere delays little of the load.
+    constexpr qsizetype kLinesPerRun = 250;
+    const std::optional<QList<QByteArrayView>> lines = recordLinesOfWrittenLayout(bytes);
+    if (!lines || lines->size() <= kLinesPerRun)
+        return lines ? recordsOfLines(*lines) : std::nullopt;
+    const qsizetype runs = (lines->size() + kLinesPerRun - 1) / kLinesPerRun;
+    std::vector<std::optional<QList<LXHistoryRecord>>> parsed(static_cast<size_t>(runs));
+    std::mutex mutex;
+    std::condition_variable ended;
+    qsizetype unfinished = runs;
+    platform::WorkQueue &parsers = platform::Runtime::current().queue(
+        QStringLiteral("com.quolmar.brindlecove.history-parse"), platform::WorkQueue::Kind::Concurrent);
+    for (qsizetype run = 0; run < runs; ++run) {
+        parsers.async([&, run] {
+            parsed[size_t(run)] = recordsOfLines(lines->mid(run * kLinesPerRun, kLinesPerRun));
+            // Told under the lock: the waiting thread may end this frame once it is free.
+            std::lock_guard lock(mutex);
+            --unfinished;
+            ended.notify_all();
+        });
+    }
+    {
+        std::unique_lock lock(mutex);
+        ended.wait(lock, [&] { return unfinished == 0; });
+    }
+    QList<LXHistoryRecord> records;
+    records.reserve(lines->size());
+    for (const std::optional<QList<LXHistoryRecord>> &run : parsed) {
+        if (!run)
+            return std::nullopt;
+        records += *run;
     }
     return records;
 }

@@ -158,7 +158,13 @@ TEST(LXHSanitizedDeveloperDiagnostics, KeepsOnlyAllowedScalarEntries) {
         {QStringLiteral("inputDeviceName"), QString(300, QLatin1Char('d'))},
         {QStringLiteral("inputDeviceUID"), QString(299, QLatin1Char('n'))},
     };
-    EXPECT_EQ(LXHSanitizedDeveloperDiagnostics(input), expected);
+    EXPECT_EQ(LXHSanitizedDeveloperDiagnostics(input).toVariantMap(), expected);
+    // The same entries read back from the file, where only JSON values can stand.
+    QVariantMap storable = input;
+    for (const char *key : {"appBuild", "memoryPeakBytes", "asrModelMs"})
+        storable.remove(QLatin1String(key));
+    EXPECT_EQ(LXHSanitizedDeveloperDiagnostics(QJsonObject::fromVariantMap(storable)),
+              LXHSanitizedDeveloperDiagnostics(storable));
     EXPECT_TRUE(LXHSanitizedDeveloperDiagnostics(QStringLiteral("not a map")).isEmpty());
     EXPECT_TRUE(LXHSanitizedDeveloperDiagnostics(QVariant()).isEmpty());
     EXPECT_EQ(LXHistoryDiagnosticsAllowedKeys().size(), 103);

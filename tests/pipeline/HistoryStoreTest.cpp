@@ -157,6 +157,45 @@ TEST_F(HistoryStoreTest, FilesInTheStoresOwnLayoutLoadAsAWholeDocumentWould) {
         ASSERT_EQ(store->records().size(), 2);
         EXPECT_EQ(store->records().first().finalText(), QStringLiteral("two\nlines, {\"quoted\"}"));
     }
+    {
+        SCOPED_TRACE("a line not in normal form is not kept as it is");
+        testsupport::resetHome();
+        QByteArray padded = written;
+        padded.replace("\"polishLevel\":\"\"", "\"polishLevel\":\" 2 \"");
+        writeHistory(padded);
+        auto store = makeStore();
+        ASSERT_EQ(store->records().size(), 2);
+        EXPECT_EQ(store->records().first().polishLevel(), QStringLiteral("2"));
+        EXPECT_TRUE(store->records().first().storedText().contains("\"polishLevel\":\"2\""));
+    }
+}
+
+// A long file in the store's own layout is parsed in runs side by side: the records keep the
+// file's order, and a bad record in a late run still makes the whole file damaged.
+TEST_F(HistoryStoreTest, ALongHistoryInTheStoresOwnLayoutLoadsInTheFilesOrder) {
+    QList<LXHistoryRecord> stored;
+    for (int i = 0; i < 1200; ++i)
+        stored << record(QStringLiteral("R%1").arg(i), QStringLiteral("S%1").arg(i), 60.0 * i);
+    writeHistory(historyBytes(stored + QList{record(QStringLiteral("gone"), QStringLiteral("S-gone"), 1e5)}));
+    // A deletion writes the file in the store's own layout.
+    ASSERT_TRUE(makeStore()->deleteRecord(QStringLiteral("gone")));
+    const QByteArray written = readAll(historyPath());
+    ASSERT_TRUE(written.startsWith("{\n    \"schemaVersion\": 1,\n    \"records\": [\n        {"));
+
+    auto store = makeStore();
+    EXPECT_FALSE(store->lastLoadError());
+    EXPECT_EQ(identifiers(store->records()), identifiers(stored));
+
+    QByteArray lateBadRecord = written;
+    const qsizetype last = lateBadRecord.lastIndexOf("\"status\":\"\"");
+    ASSERT_GT(last, 0);
+    lateBadRecord.replace(last, 11, "\"status\":5");
+    testsupport::resetHome();
+    writeHistory(lateBadRecord);
+    store = makeStore();
+    ASSERT_TRUE(store->lastLoadError());
+    EXPECT_TRUE(store->lastLoadError()->is(LXHistoryStoreErrorDomain, 2));
+    EXPECT_TRUE(store->records().isEmpty());
 }
 
 TEST_F(HistoryStoreTest, AReloadOfADamagedFileEmptiesTheHistoryAndSaysSo) {
