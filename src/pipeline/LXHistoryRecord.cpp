@@ -2,6 +2,7 @@
 
 #include "pipeline/LXHistoryDiagnostics.h"
 #include "pipeline/LXHistoryRecordJson.h"
+#include "pipeline/LXHistoryRecordText.h"
 #include "pipeline/LXHistoryRecordValues.h"
 #include "platform/SecretRedaction.h"
 #include "platform/Text.h"
@@ -74,20 +75,19 @@ std::optional<LXHistoryRecord> LXHistoryRecord::make(const LXHistoryRecordFields
     const QByteArray written =
         keepsReadText ? QByteArray() : QJsonDocument(object).toJson(QJsonDocument::Compact);
     const QByteArrayView text = keepsReadText ? read->text : QByteArrayView(written);
-    // The fastest level: records are made while a history loads and on every change.
-    data->deflatedText = qCompress(reinterpret_cast<const uchar *>(text.data()), text.size(), 1);
+    data->deflatedText = LXHistoryDeflatedText(text);
     // Empty only when memory ran out; such a record could not be written.
     if (data->deflatedText.isEmpty()) {
         platform::setError(error, recordError(5, QStringLiteral("历史记录内容无法压缩保存。")));
         return std::nullopt;
     }
-    // The compressor sizes its buffer for the worst case; a history holds thousands of these.
+    // Sized for the worst case; a history holds thousands of these.
     data->deflatedText.squeeze();
     return LXHistoryRecord(std::move(data));
 }
 
 QByteArray LXHistoryRecord::storedText() const {
-    return qUncompress(d_->deflatedText);
+    return LXHistoryInflatedText(d_->deflatedText);
 }
 
 QVariantMap LXHistoryRecord::developerDiagnostics() const {

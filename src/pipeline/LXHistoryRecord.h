@@ -118,8 +118,9 @@ public:
 
 private:
     // The normalised fields without the audio metrics, and the record's stored text, which
-    // alone keeps the sanitised diagnostics. The text is kept deflated: its diagnostics are
-    // most of it and repeat their keys, so a large history holds a third of the bytes.
+    // alone keeps the sanitised diagnostics. The text is kept deflated (LXHistoryRecordText.h):
+    // its diagnostics are most of it and repeat their keys, so a large history holds a
+    // fraction of the bytes.
     struct Data : LXHistoryRecordFields {
         QByteArray deflatedText;
     };

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+// A record's stored text as the record keeps it in memory: deflated at zlib's fastest level
+// against a dictionary of the keys that every record and its developer diagnostics spell
+// out, which about halves both the bytes of a record and the time to deflate it. Empty when
+// memory ran out.
+QByteArray LXHistoryDeflatedText(QByteArrayView text);
+// The text again; empty for bytes that are no such text, or when memory ran out.
+QByteArray LXHistoryInflatedText(const QByteArray &deflated);
