@@ -7,10 +7,12 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -304,10 +306,17 @@ std::optional<QByteArray> Folder::readRegularFile(const QString &name, Error *er
     const int fd = openRegularFile(name, O_RDONLY, error);
     if (fd < 0)
         return std::nullopt;
-    QByteArray content;
-    char buffer[65536];
+    // Read straight into a buffer of the file's size: a large history is tens of megabytes,
+    // and growing a buffer chunk by chunk copies it again and again. A file that grew since
+    // is read to its end all the same.
+    struct stat status {};
+    const qsizetype expected = ::fstat(fd, &status) == 0 ? qsizetype(status.st_size) : 0;
+    QByteArray content(std::max<qsizetype>(expected, 0) + 1, Qt::Uninitialized);
+    qsizetype filled = 0;
     for (;;) {
-        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (filled == content.size())
+            content.resize(content.size() * 2);
+        const ssize_t count = ::read(fd, content.data() + filled, size_t(content.size() - filled));
         if (count < 0 && errno == EINTR)
             continue;
         if (count < 0) {
@@ -318,9 +327,10 @@ std::optional<QByteArray> Folder::readRegularFile(const QString &name, Error *er
         }
         if (count == 0)
             break;
-        content.append(buffer, count);
+        filled += count;
     }
     ::close(fd);
+    content.truncate(filled);
     return content;
 }
 

@@ -130,6 +130,25 @@ TEST(Folder, OnlyRegularFilesAreReadAndNothingElseBlocks) {
     EXPECT_TRUE(victim.untouched());
 }
 
+TEST(Folder, AFileReadsWholeWhateverSizeItReports) {
+    const auto folder = Folder::openPrivate(home() + QStringLiteral("/ours"));
+    ASSERT_TRUE(folder);
+    writeFile(folder->pathOf(QStringLiteral("empty")), "");
+    const QByteArray large(3 * 65536 + 17, 'x');
+    writeFile(folder->pathOf(QStringLiteral("large")), large);
+    EXPECT_EQ(folder->readRegularFile(QStringLiteral("empty")), QByteArray());
+    EXPECT_EQ(folder->readRegularFile(QStringLiteral("large")), large);
+
+    // The kernel's own files report a size of 0 and hold more.
+    const auto process = Folder::openChosen(QStringLiteral("/proc/self"), nullptr, Folder::IfMissing::Fail);
+    ASSERT_TRUE(process);
+    const std::optional<QByteArray> status = process->readRegularFile(QStringLiteral("status"));
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(status->startsWith("Name:"));
+    EXPECT_TRUE(status->endsWith('\n'));
+    EXPECT_GT(status->size(), 256);
+}
+
 TEST(Folder, StaleTemporaryFilesOfTheFileGoAndEverythingElseStays) {
     const auto folder = Folder::openPrivate(home() + QStringLiteral("/ours"));
     ASSERT_TRUE(folder);
