@@ -48,6 +48,25 @@ protected:
         return runUntil([&] { return cancels == expected; });
     }
 
+    // Right Control alone is the shortcut, and Escape is ours as during a dictation.
+    void watchRightControl() {
+        storeShortcut(QStringLiteral("right-control"));
+        shortcuts->setupShortcut();
+        shortcuts->registerEscapeHotKey();
+    }
+
+    // Taps Right Control alone: one toggle, unless "a" is held, which makes it a combination.
+    // Releases "a" after, so that the next case starts with no key down.
+    void expectRightControlTapToggles(bool aHeld) {
+        other.tap({XK_Control_R});
+        ASSERT_TRUE(endSequence());
+        EXPECT_EQ(toggles, aHeld ? 0 : 1);
+        if (aHeld) {
+            other.key(XK_a, false);
+            ASSERT_TRUE(endSequence());
+        }
+    }
+
     OtherXClient other;
     GlobalHotKeys hotKeys;
     std::unique_ptr<LXGlobalShortcuts> shortcuts;
@@ -88,9 +107,7 @@ TEST_F(GlobalShortcutsX11, EscapeActsOnlyWhileRegistered) {
 }
 
 TEST_F(GlobalShortcutsX11, RightControlTogglesOnlyWhenTappedAlone) {
-    storeShortcut(QStringLiteral("right-control"));
-    shortcuts->setupShortcut();
-    shortcuts->registerEscapeHotKey();
+    watchRightControl();
 
     // Pressed and released alone: one toggle, on the release. (Escape only closes a
     // sequence with no modifier held, so the press alone is covered by the event table.)
@@ -133,9 +150,7 @@ TEST_F(GlobalShortcutsX11, KeysChangedAroundARestartOfTheWatchCountAsTheyAreNow)
         {"released just before the stop, pressed again while off", true, false, true},
         {"pressed while off, still held", false, false, true},
     };
-    storeShortcut(QStringLiteral("right-control"));
-    shortcuts->setupShortcut();
-    shortcuts->registerEscapeHotKey();
+    watchRightControl();
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         toggles = 0;
@@ -150,14 +165,7 @@ TEST_F(GlobalShortcutsX11, KeysChangedAroundARestartOfTheWatchCountAsTheyAreNow)
             other.key(XK_a, c.downWhileOff);
         shortcuts->endShortcutCapture();
 
-        other.tap({XK_Control_R});
-        ASSERT_TRUE(endSequence());
-        EXPECT_EQ(toggles, c.downWhileOff ? 0 : 1);
-        // Everything read before the next case.
-        if (c.downWhileOff) {
-            other.key(XK_a, false);
-            ASSERT_TRUE(endSequence());
-        }
+        expectRightControlTapToggles(c.downWhileOff);
     }
 }
 
@@ -173,9 +181,7 @@ TEST_F(GlobalShortcutsX11, KeysChangedWhileOurEscapeGrabHeldTheKeyboardCountAsTh
         {"released while Escape was down", true, false},
         {"pressed while Escape was down, still held", false, true},
     };
-    storeShortcut(QStringLiteral("right-control"));
-    shortcuts->setupShortcut();
-    shortcuts->registerEscapeHotKey();
+    watchRightControl();
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         toggles = 0;
@@ -187,14 +193,7 @@ TEST_F(GlobalShortcutsX11, KeysChangedWhileOurEscapeGrabHeldTheKeyboardCountAsTh
         other.key(XK_Escape, false);
         ASSERT_TRUE(runUntil([&] { return cancels == expectedCancels; }));
 
-        other.tap({XK_Control_R});
-        ASSERT_TRUE(endSequence());
-        EXPECT_EQ(toggles, c.downAfter ? 0 : 1);
-        // Everything read before the next case.
-        if (c.downAfter) {
-            other.key(XK_a, false);
-            ASSERT_TRUE(endSequence());
-        }
+        expectRightControlTapToggles(c.downAfter);
     }
 }
 
