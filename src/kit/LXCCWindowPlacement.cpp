@@ -1,5 +1,7 @@
 #include "kit/LXCCWindowPlacement.h"
 
+#include "platform/Workspace.h"
+
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPointer>
@@ -66,6 +68,19 @@ bool coversAny(const QRect &frame, const QList<QRect> &others) {
                        [&](const QRect &other) { return frame.intersects(other); });
 }
 
+// The desktop's panels in Qt's coordinates of the screen; none off X11 (the offscreen
+// platform of tests and snapshots has no desktop).
+QList<QRect> panelsOn(const QScreen &screen) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return {};
+    const qreal ratio = screen.devicePixelRatio();
+    QList<QRect> panels;
+    for (const QRect &frame : platform::Workspace::shared().panelFrames())
+        panels << QRect((QPointF(frame.topLeft()) / ratio).toPoint(),
+                        (QSizeF(frame.size()) / ratio).toSize());
+    return panels;
+}
+
 } // namespace
 
 QPoint LXCCOpeningPosition(const QRect &available, const QSize &size, const QList<QRect> &shown) {
@@ -91,6 +106,35 @@ QPoint LXCCOpeningPosition(const QRect &available, const QSize &size, const QLis
         }
     }
     return chosen;
+}
+
+QRect LXCCAreaBesidePanels(const QRect &available, const QList<QRect> &panels) {
+    QRect area = available;
+    for (const QRect &panel : panels) {
+        const QRect covered = panel.intersected(area);
+        if (covered.isEmpty())
+            continue;
+        // A small panel in a corner (a tray host holding a few icons) takes the strip along
+        // the top or bottom it touches, whatever it holds by the time the windows show.
+        const bool atTop = covered.top() == area.top(), atBottom = covered.bottom() == area.bottom();
+        // One that floats away from every edge covers no strip.
+        if (!atTop && !atBottom && covered.left() != area.left() && covered.right() != area.right())
+            continue;
+        QRect beside = area;
+        if (covered.width() >= covered.height() || atTop != atBottom) {
+            if (covered.center().y() < area.center().y())
+                beside.setTop(covered.bottom() + 1);
+            else
+                beside.setBottom(covered.top() - 1);
+        } else if (covered.center().x() < area.center().x()) {
+            beside.setLeft(covered.right() + 1);
+        } else {
+            beside.setRight(covered.left() - 1);
+        }
+        if (!beside.isEmpty())
+            area = beside;
+    }
+    return area;
 }
 
 QList<QRect> LXCCSideBySideFrames(const QRect &available, const QList<QSize> &sizes) {
@@ -176,7 +220,7 @@ void LXCCPlaceOpeningWindow(QWidget *window) {
         remember(window->pos());
         return;
     }
-    const QRect available = screen->availableGeometry();
+    const QRect available = LXCCAreaBesidePanels(screen->availableGeometry(), panelsOn(*screen));
     QList<PlacedWindow *> open;
     QList<QRect> shown;
     bool shownMayMove = true;

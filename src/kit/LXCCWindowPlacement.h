@@ -29,9 +29,16 @@ QList<QRect> LXCCSideBySideFrames(const QRect &available, const QList<QSize> &si
 QList<QRect> LXCCOpeningFrames(const QRect &available, const QList<QRect> &shown, bool shownMayMove,
                                const QSize &size);
 
+// `available` without the strips that panels cover along its edges: a panel that reserves no
+// strip of the work area (a tray host that only docks icons) still hides what opens under it.
+// Each panel takes the edge it lies along: a wide one, or one touching the top or the bottom
+// alone, the top or bottom strip; any other the left or right; whichever side is nearer its
+// centre. A panel away from every edge, or that would leave nothing, is ignored.
+QRect LXCCAreaBesidePanels(const QRect &available, const QList<QRect> &panels);
+
 // Moves a window about to open (or just opened) to its opening frame on the screen of the
 // window the program opened last, within the screen's available area (the desktop's work
-// area, without its panels), so that windows opening together (the Control Center, the
+// area, without its panels, LXCCAreaBesidePanels), so that windows opening together (the Control Center, the
 // accessibility guide, the sign-in window on the first launch) sit side by side rather than
 // stacked. Every window placed here counts for the ones placed after it while it stays
 // visible; one placed moments ago that the user has not moved may be moved aside for it.

@@ -8,8 +8,10 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -138,13 +140,34 @@ public:
         return static_cast<qint32>(cardinal(window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL).value_or(0));
     }
 
-    // Docks (panels) and the desktop window take the focus now and then but never text.
-    bool isPanelOrDesktop(xcb_window_t window) const {
+    bool hasWindowType(xcb_window_t window, std::initializer_list<const char *> names) const {
         for (quint32 type : cardinals(window, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM)) {
-            if (type == atom("_NET_WM_WINDOW_TYPE_DOCK") || type == atom("_NET_WM_WINDOW_TYPE_DESKTOP"))
+            if (std::any_of(names.begin(), names.end(), [&](const char *name) { return type == atom(name); }))
                 return true;
         }
         return false;
+    }
+
+    // Docks (panels) and the desktop window take the focus now and then but never text.
+    bool isPanelOrDesktop(xcb_window_t window) const {
+        return hasWindowType(window, {"_NET_WM_WINDOW_TYPE_DOCK", "_NET_WM_WINDOW_TYPE_DESKTOP"});
+    }
+
+    QList<QRect> shownPanelFrames() const {
+        QList<QRect> frames;
+        for (xcb_window_t window : clientWindows()) {
+            if (!hasWindowType(window, {"_NET_WM_WINDOW_TYPE_DOCK"}))
+                continue;
+            auto attributes = own(xcb_get_window_attributes_reply(
+                connection_, xcb_get_window_attributes(connection_, window), nullptr));
+            auto geometry =
+                own(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr));
+            auto origin = own(xcb_translate_coordinates_reply(
+                connection_, xcb_translate_coordinates(connection_, window, root_, 0, 0), nullptr));
+            if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE && geometry && origin)
+                frames << QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+        }
+        return frames;
     }
 
     std::optional<RunningApplication> applicationOf(xcb_window_t window) const {
@@ -282,6 +305,10 @@ public:
                 window = static_cast<xcb_window_t>(found->window);
         }
         return window != XCB_NONE && desktop_.activate(window);
+    }
+
+    QList<QRect> panelFrames() override {
+        return desktop_.isConnected() ? desktop_.shownPanelFrames() : QList<QRect>();
     }
 
     QString visibleWindowTitle(const RunningApplication &application) override {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QRect>
 #include <QString>
 
 #include <functional>
@@ -37,6 +39,9 @@ public:
     // The title of the application's front-most normal window (panels and the desktop
     // skipped), trimmed; empty when it shows none.
     virtual QString visibleWindowTitle(const RunningApplication & /*application*/) { return {}; }
+    // The frames of the desktop's shown panels (dock windows), in the X screen's pixels. A
+    // panel that reserves no strip of the work area still hides what opens under it.
+    virtual QList<QRect> panelFrames() { return {}; }
     // Handlers run on the main thread whenever another application comes to the front.
     // Register and remove on the main thread.
     virtual ObserverToken addActivationObserver(ActivationHandler handler) = 0;

@@ -71,6 +71,39 @@ TEST(WindowPlacement, TheFirstLaunchsWindowsOpenApartInsideTheWorkAreaWhereTheSc
     }
 }
 
+TEST(WindowPlacement, PanelsThatReserveNoStripAreLeftOutOfTheArea) {
+    const QRect screen(0, 0, 1280, 800);
+    const struct {
+        const char *name;
+        QRect available;
+        QList<QRect> panels;
+        QRect area;
+    } cases[] = {
+        {"a tray host at the top right, holding one icon",
+         screen,
+         {QRect(1256, 0, 24, 32)},
+         QRect(0, 32, 1280, 768)},
+        {"the same before its icon docked", screen, {QRect(1278, 0, 2, 32)}, QRect(0, 32, 1280, 768)},
+        {"a bar along the bottom", screen, {QRect(0, 770, 1280, 30)}, QRect(0, 0, 1280, 770)},
+        {"a dock along the left", screen, {QRect(0, 0, 48, 800)}, QRect(48, 0, 1232, 800)},
+        {"a dock centred on the right", screen, {QRect(1232, 200, 48, 400)}, QRect(0, 0, 1232, 800)},
+        {"a panel that reserved its strip",
+         QRect(0, 32, 1280, 768),
+         {QRect(0, 0, 1280, 32)},
+         QRect(0, 32, 1280, 768)},
+        {"one floating away from the edges", screen, {QRect(400, 300, 300, 40)}, screen},
+        {"one covering the whole screen", screen, {screen}, screen},
+        {"a top panel and a left dock",
+         screen,
+         {QRect(0, 0, 1280, 28), QRect(0, 28, 56, 772)},
+         QRect(56, 28, 1224, 772)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(LXCCAreaBesidePanels(c.available, c.panels), c.area);
+    }
+}
+
 TEST(WindowPlacement, WindowsMoveAsideOnlyWhenTheNewOneFindsNoPlaceBesideThem) {
     const QRect available(0, 32, 2560, 1408);
     // The first window alone is centred, and a big screen has room beside it for the others.
