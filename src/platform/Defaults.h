@@ -57,6 +57,10 @@ public:
     // Stored values over registered ones.
     QVariantMap dictionaryRepresentation() const;
 
+    // The file the domain is stored in (in the Preferences folder of the program's
+    // configuration folder); read once, written whole at every change.
+    QString filePath() const;
+
     // Set when the domain's file was damaged or unreadable at load: it was moved aside
     // (this names the new path) and the domain started empty.
     QString loadProblem() const;
@@ -75,7 +79,6 @@ private:
     void persistLocked() const;
     static QString folderPath();
     QString fileName() const;
-    QString filePath() const;
     QVariant objectLocked(const QString &key) const;
 
     QString name_;

@@ -22,6 +22,8 @@
 #include "settings/LXSettingsKeys.h"
 #include "settings/LXSettingsNotifications.h"
 
+#include <QDir>
+
 namespace {
 
 bool isOnDevice(const QString &canonical) {
@@ -279,12 +281,20 @@ void LXCCModelsPage::updateOnDeviceNotice(const QString &transcribeProvider) {
     const QString locale = transcribeProvider == QLatin1String("apple-speech")
                                ? controller_.onDeviceRecognizerUnservedLocale()
                                : QString();
-    if (!locale.isEmpty())
+    if (!locale.isEmpty()) {
+        // The language has no control of its own: it is set in the settings file, which the
+        // program reads at launch and writes back with every change, so it is edited while
+        // the program is not running.
+        QString settingsFile = platform::Defaults::standard().filePath();
+        const QString home = QDir::homePath();
+        if (settingsFile.startsWith(home + QLatin1Char('/')))
+            settingsFile.replace(0, home.size(), QStringLiteral("~"));
         onDeviceNotice_->setText(
-            QStringLiteral(
-                "本机识别只能识别英语，无法识别当前语言（%1），所以录音无法开始。"
-                "请在下方选择云端转写服务并填写它的 API Key，或改用英语（将设置项 language 改为 en）。")
-                .arg(locale));
+            QStringLiteral("本机识别只能识别英语，无法识别当前语言（%1），所以录音无法开始。"
+                           "请在下方选择云端转写服务并填写它的 API Key；或改用英语：退出 Brindlecove，"
+                           "在 %2 中把 \"language\" 设为 \"en\"，再重新打开。")
+                .arg(locale, settingsFile));
+    }
     if (onDeviceNotice_->isHidden() == locale.isEmpty())
         return;
     onDeviceNotice_->setHidden(locale.isEmpty());

@@ -13,6 +13,7 @@
 #include "platform/Defaults.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QScrollArea>
 
@@ -292,9 +293,15 @@ TEST_F(ModelsPageFixture, TheNoticeSaysWhyWhileTheOnDeviceRecognizerCannotServeT
             EXPECT_EQ(asr.y(), 0);
             continue;
         }
-        EXPECT_EQ(notice->text(),
-                  u("本机识别只能识别英语，无法识别当前语言（zh-CN），所以录音无法开始。"
-                    "请在下方选择云端转写服务并填写它的 API Key，或改用英语（将设置项 language 改为 en）。"));
+        // What to do, and where the language is set: the settings file, by its place.
+        const QString text = notice->text();
+        EXPECT_TRUE(
+            text.startsWith(u("本机识别只能识别英语，无法识别当前语言（zh-CN），所以录音无法开始。"
+                              "请在下方选择云端转写服务并填写它的 API Key；或改用英语：退出 Brindlecove，")))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QFileInfo(platform::Defaults::standard().filePath()).fileName() +
+                                  u(" 中把 \"language\" 设为 \"en\"，再重新打开。")))
+            << text.toStdString();
         EXPECT_EQ(notice->geometry().y(), 0);
         EXPECT_EQ(notice->geometry().left(), asr.left());
         EXPECT_EQ(notice->geometry().width(), asr.width());
