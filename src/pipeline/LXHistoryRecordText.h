@@ -5,7 +5,7 @@
 
 // A record's stored text as the record keeps it in memory: deflated at zlib's fastest level
 // against a dictionary of the keys that every record and its developer diagnostics spell
-// out, which about halves both the bytes of a record and the time to deflate it. Empty when
+// out, so that the keys, most of a line, cost a few bytes each (docs/history.md). Empty when
 // memory ran out.
 QByteArray LXHistoryDeflatedText(QByteArrayView text);
 // The text again; empty for bytes that are no such text, or when memory ran out.

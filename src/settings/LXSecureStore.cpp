@@ -79,8 +79,10 @@ std::optional<QString> LXSecureStore::answeredStringForAccount(const QString &ac
         return QString();
     if (!result.succeeded())
         return std::nullopt;
-    rememberStoredSecret(result.data);
-    return decodedText(result.data);
+    const std::optional<QString> text = decodedText(result.data);
+    if (text)
+        platform::rememberSecret(*text);
+    return text;
 }
 
 bool LXSecureStore::setDataForAccount(const QByteArray &data, const QString &account,
