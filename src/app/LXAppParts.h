@@ -64,9 +64,8 @@ public:
     // The overview page, and the models page followed by the keyring alert.
     virtual void showControlCenter() {}
     virtual void showControlCenterModels() {}
-    // The same with the field of that API key in view and focused, for a dictation refused
-    // for want of it.
-    virtual void showControlCenterAPIKeyField(LXProviderCredentialPurpose purpose) { (void)purpose; }
+    // The same with that control in view and focused, for a dictation refused for want of it.
+    virtual void showControlCenterModelsField(LXModelsPageField field) { (void)field; }
     virtual void showControlCenterPageIdentifier(const QString &identifier) { (void)identifier; }
     // The first item's title after the shortcut may have changed.
     virtual void refreshRecordingMenuItemTitle() {}
@@ -91,8 +90,8 @@ public:
     virtual ~LXControlCenterWindows() = default;
     // Shows, raises and activates the window on the page ("overview" for an empty one).
     virtual void showPage(const QString &identifier) { (void)identifier; }
-    // The models page with the field of that API key in view and focused.
-    virtual void showModelsAPIKeyField(LXProviderCredentialPurpose purpose) { (void)purpose; }
+    // The models page with that control in view and focused.
+    virtual void showModelsField(LXModelsPageField field) { (void)field; }
     // The polish-styles page with the editor for a new custom style.
     virtual void showAddCustomPolishStyleEditor() {}
     // The polish selection changed elsewhere (the status menu).

@@ -21,8 +21,8 @@ void LXControlCenterWindowPart::showPage(const QString &page) {
     madeController().showPage(page.isEmpty() ? LXCCPageOverview : page);
 }
 
-void LXControlCenterWindowPart::showModelsAPIKeyField(LXProviderCredentialPurpose purpose) {
-    madeController().showModelsAPIKeyField(purpose);
+void LXControlCenterWindowPart::showModelsField(LXModelsPageField field) {
+    madeController().showModelsField(field);
 }
 
 void LXControlCenterWindowPart::showAddCustomPolishStyleEditor() {

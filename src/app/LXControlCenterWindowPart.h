@@ -15,7 +15,7 @@ public:
     ~LXControlCenterWindowPart() override;
 
     void showPage(const QString &page) override;
-    void showModelsAPIKeyField(LXProviderCredentialPurpose purpose) override;
+    void showModelsField(LXModelsPageField field) override;
     // The polish styles page with the editor for a new style open over it.
     void showAddCustomPolishStyleEditor() override;
     void syncPolishLevelFromPreferences() override;

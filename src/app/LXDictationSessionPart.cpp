@@ -79,9 +79,9 @@ private:
 class DelegateShellAdapter final : public LXDictationShell {
 public:
     explicit DelegateShellAdapter(AppDelegate &delegate) : delegate_(&delegate) {}
-    void showControlCenterModels(LXProviderCredentialPurpose missingKey) override {
+    void showControlCenterModels(LXModelsPageField field) override {
         if (delegate_)
-            delegate_->parts().statusMenu->showControlCenterAPIKeyField(missingKey);
+            delegate_->parts().statusMenu->showControlCenterModelsField(field);
     }
     void registerEscapeHotKey() override {
         if (delegate_)

@@ -158,10 +158,10 @@ void LXStatusItemMenu::showControlCenterModels() {
     presentCredentialStoreErrorIfNeeded();
 }
 
-void LXStatusItemMenu::showControlCenterAPIKeyField(LXProviderCredentialPurpose purpose) {
+void LXStatusItemMenu::showControlCenterModelsField(LXModelsPageField field) {
     if (LXControlCenterWindows *controlCenter =
             environment_.controlCenter ? environment_.controlCenter() : nullptr)
-        controlCenter->showModelsAPIKeyField(purpose);
+        controlCenter->showModelsField(field);
     presentCredentialStoreErrorIfNeeded();
 }
 

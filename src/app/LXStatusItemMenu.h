@@ -48,7 +48,7 @@ public:
     void setupStatusItem() override;
     void showControlCenter() override;
     void showControlCenterModels() override;
-    void showControlCenterAPIKeyField(LXProviderCredentialPurpose purpose) override;
+    void showControlCenterModelsField(LXModelsPageField field) override;
     void showControlCenterPageIdentifier(const QString &identifier) override;
     void refreshRecordingMenuItemTitle() override;
     void refreshRecordingMenuItemState() override;

@@ -38,11 +38,10 @@ void LXControlCenterWindowController::showAddCustomPolishStyleEditor() {
         styles->showAddCustomPolishStyleEditor();
 }
 
-void LXControlCenterWindowController::showModelsAPIKeyField(LXProviderCredentialPurpose purpose) {
+void LXControlCenterWindowController::showModelsField(LXModelsPageField field) {
     showPage(LXCCPageModels);
     if (auto *models = dynamic_cast<LXCCModelsControlCenterPage *>(pageObject(LXCCPageModels)))
-        models->showAPIKeyField(purpose == LXProviderCredentialPurposeChat ? LXCCProviderKind::Chat
-                                                                           : LXCCProviderKind::Transcription);
+        models->showField(field);
 }
 
 void LXControlCenterWindowController::writeOutputMode(bool paste) {

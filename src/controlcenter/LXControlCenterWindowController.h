@@ -14,7 +14,7 @@
 #include "kit/LXCCWindow.h"
 #include "platform/Error.h"
 #include "platform/MainLoopScheduler.h"
-#include "settings/LXCredentialStore.h"
+#include "settings/LXModelsPageField.h"
 
 #include <QAbstractButton>
 #include <QMap>
@@ -117,9 +117,8 @@ public:
     void syncPolishLevelFromPreferences();
     // Shows the polish styles page, then opens its editor for a new style.
     void showAddCustomPolishStyleEditor();
-    // Shows the models page scrolled so that the field of that API key is in view, and gives
-    // the field the focus.
-    void showModelsAPIKeyField(LXProviderCredentialPurpose purpose);
+    // Shows the models page scrolled so that the control is in view, and gives it the focus.
+    void showModelsField(LXModelsPageField field);
     // Activation refreshes are skipped until this moment (seconds of Options::now).
     double suppressActivationRefreshUntil() const { return suppressActivationRefreshUntil_; }
     void setSuppressActivationRefreshUntil(double moment) { suppressActivationRefreshUntil_ = moment; }

@@ -334,6 +334,12 @@ void LXCCModelSelectView::performConfirmedCustomModelDeletion(const QString &nam
         m_customModelsChangedHandler(m_customModels);
 }
 
+QWidget *LXCCModelSelectView::focusTarget() const {
+    if (m_allowsDirectEntry)
+        return m_textField;
+    return m_menuButton;
+}
+
 bool LXCCModelSelectView::isFocused() const {
     return m_textField->hasFocus() || m_menuButton->hasFocus();
 }

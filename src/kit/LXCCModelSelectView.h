@@ -108,6 +108,8 @@ public:
     LXCCCenteredTextField *textField() const { return m_textField; }
     LXCCTransparentButton *menuButton() const { return m_menuButton; }
     QMenu *modelMenu() const { return m_modelMenu; }
+    // What takes the keyboard focus: the text when it can be typed, otherwise the menu button.
+    QWidget *focusTarget() const;
 
     void rebuildModelMenu();
     // A trimmed, non-empty name becomes the value and is reported.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/Error.h"
-#include "settings/LXCredentialStore.h"
+#include "settings/LXModelsPageField.h"
 
 #include <QString>
 
@@ -45,9 +45,9 @@ public:
 class LXDictationShell {
 public:
     virtual ~LXDictationShell() = default;
-    // The models page, with the field of the API key a refused start asks for in view and
+    // The models page, with the control a refused start asks the user to set in view and
     // focused.
-    virtual void showControlCenterModels(LXProviderCredentialPurpose missingKey) { (void)missingKey; }
+    virtual void showControlCenterModels(LXModelsPageField field) { (void)field; }
     virtual void registerEscapeHotKey() {}
     virtual void unregisterEscapeHotKey() {}
     virtual void applyStatusItemAppearance() {}

@@ -85,6 +85,8 @@ void LXDictationSessionController::startAppleSpeechRecordingForSession(const LXP
     const QString locale = LXSpeechLocaleIdentifier();
     std::unique_ptr<platform::SpeechRecognizer> recognizer = deps_.makeSpeechRecognizer(locale);
     if (!recognizer) {
+        // As for a missing key: the models page says why and offers the recognizer's provider.
+        deps_.shell->showControlCenterModels(LXModelsPageField::TranscribeProvider);
         finishWithError(dictationError(QStringLiteral("当前系统不支持 %1 语音识别。").arg(locale)), session,
                         std::nullopt);
         return;

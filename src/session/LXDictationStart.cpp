@@ -38,7 +38,7 @@ LXDictationStartDecision LXDecideDictationStart(const LXDictationStartInputs &in
         // Only the polish key is missing: say so, rather than blaming the recognizer's key.
         if (chatKeyMissing) {
             decision.refusalMessage = QStringLiteral("请先填写润色模型的 API Key。");
-            decision.missingKey = LXProviderCredentialPurposeChat;
+            decision.missingKey = LXModelsPageField::ChatAPIKey;
             return decision;
         }
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/LXCredentialStore.h"
+#include "settings/LXModelsPageField.h"
 
 #include <QString>
 
@@ -30,8 +30,8 @@ struct LXDictationStartInputs {
 struct LXDictationStartDecision {
     // Empty when the start may go on.
     QString refusalMessage;
-    // Whose API key a refusal asks for (the Volcengine APP ID goes with the recognizer's key).
-    LXProviderCredentialPurpose missingKey = LXProviderCredentialPurposeTranscribe;
+    // The API key a refusal asks for (the Volcengine APP ID goes with the recognizer's key).
+    LXModelsPageField missingKey = LXModelsPageField::TranscribeAPIKey;
     LXDictationCapturePath path = LXDictationCapturePath::File;
 };
 

@@ -161,8 +161,8 @@ TEST(StatusMenuModel, CustomStyleAbbreviation) {
 struct Neighbours {
     struct ControlCenter : LXControlCenterWindows {
         void showPage(const QString &identifier) override { calls << "page " + identifier; }
-        void showModelsAPIKeyField(LXProviderCredentialPurpose purpose) override {
-            calls << QStringLiteral("key field %1").arg(purpose);
+        void showModelsField(LXModelsPageField field) override {
+            calls << QStringLiteral("models field %1").arg(int(field));
         }
         void showAddCustomPolishStyleEditor() override { calls << QStringLiteral("addStyle"); }
         void syncPolishLevelFromPreferences() override { calls << QStringLiteral("sync"); }
@@ -344,18 +344,18 @@ TEST(StatusMenuActions, TheKeyringAlertComesOnceAndOnlyOnAVisibleControlCenterOr
     }
 }
 
-TEST(StatusMenuActions, ADictationRefusedForWantOfAKeyOpensThatKeysFieldThenTheKeyringAlert) {
+TEST(StatusMenuActions, ARefusedDictationOpensTheControlItWantsThenTheKeyringAlert) {
     QWidget controlCenterWindow;
     controlCenterWindow.show();
-    for (const LXProviderCredentialPurpose purpose :
-         {LXProviderCredentialPurposeTranscribe, LXProviderCredentialPurposeChat}) {
-        SCOPED_TRACE(purpose);
+    for (const LXModelsPageField field : {LXModelsPageField::TranscribeAPIKey, LXModelsPageField::ChatAPIKey,
+                                          LXModelsPageField::TranscribeProvider}) {
+        SCOPED_TRACE(int(field));
         Neighbours n;
         n.keyringError = platform::Error(QStringLiteral("d"), 1, QStringLiteral("拒绝访问"));
         n.controlCenter.windowShown = &controlCenterWindow;
         LXStatusItemMenu menu(n.environment());
-        menu.showControlCenterAPIKeyField(purpose);
-        EXPECT_EQ(n.controlCenter.calls, QStringList{QStringLiteral("key field %1").arg(purpose)});
+        menu.showControlCenterModelsField(field);
+        EXPECT_EQ(n.controlCenter.calls, QStringList{QStringLiteral("models field %1").arg(int(field))});
         EXPECT_EQ(n.alerts, QStringList{"control center|API Key 暂未迁移到密钥环|拒绝访问|知道了"});
     }
 }

@@ -61,15 +61,13 @@ public:
 
 class RecordingShell final : public LXDictationShell {
 public:
-    void showControlCenterModels(LXProviderCredentialPurpose missingKey) override {
-        missingKeysShown << missingKey;
-    }
+    void showControlCenterModels(LXModelsPageField field) override { modelsFieldsShown << field; }
     void registerEscapeHotKey() override { escapeRegistered = true; }
     void unregisterEscapeHotKey() override { escapeRegistered = false; }
     void presentAccessibilityGuide(bool force) override { guideForced += force ? 1 : 0; }
 
-    // The key each opening of the models page pointed at.
-    QList<LXProviderCredentialPurpose> missingKeysShown;
+    // The control each opening of the models page pointed at.
+    QList<LXModelsPageField> modelsFieldsShown;
     bool escapeRegistered = false;
     int guideForced = 0;
 };

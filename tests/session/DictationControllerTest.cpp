@@ -122,23 +122,26 @@ TEST_F(DictationControllerTest, RefusedStartsNameTheMissingKeyAndPointTheModelsP
         const char *name;
         QString provider;
         LXProviderCredentialPurpose purpose;
+        LXModelsPageField field;
         QString message;
     };
     const Case cases[] = {
-        {"transcription key", "openai", LXProviderCredentialPurposeTranscribe, "请先填写 API Key。"},
-        {"polish key", "deepseek", LXProviderCredentialPurposeChat, "请先填写润色模型的 API Key。"},
+        {"transcription key", "openai", LXProviderCredentialPurposeTranscribe,
+         LXModelsPageField::TranscribeAPIKey, "请先填写 API Key。"},
+        {"polish key", "deepseek", LXProviderCredentialPurposeChat, LXModelsPageField::ChatAPIKey,
+         "请先填写润色模型的 API Key。"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
         outcomes.clear();
         capsule->calls.clear();
-        shell->missingKeysShown.clear();
+        shell->modelsFieldsShown.clear();
         ASSERT_TRUE(LXCredentialStore::sharedStore().removeCredentialForProvider(c.provider, c.purpose));
         makeController();
         controller->toggleRecording();
         EXPECT_EQ(capturesStarted, 0);
-        EXPECT_EQ(shell->missingKeysShown, QList<LXProviderCredentialPurpose>{c.purpose});
+        EXPECT_EQ(shell->modelsFieldsShown, QList<LXModelsPageField>{c.field});
         EXPECT_EQ(capsule->calls, QStringList({"error:" + c.message}));
         ASSERT_EQ(outcomes.size(), 1u);
         EXPECT_EQ(outcomes.front().status, "failed");

@@ -17,7 +17,7 @@ struct StartCase {
     QString refusal;
     LXDictationCapturePath path;
     // Whose key a refusal asks for.
-    LXProviderCredentialPurpose missingKey = LXProviderCredentialPurposeTranscribe;
+    LXModelsPageField missingKey = LXModelsPageField::TranscribeAPIKey;
 };
 
 LXDictationStartInputs inputs(const QString &provider, const QString &transcribeKey, const QString &chatKey,
@@ -49,7 +49,7 @@ TEST(DictationStart, DecisionTable) {
         {"both keys missing: the transcription key is named", inputs("openai", "", ""), kAPIKey,
          LXDictationCapturePath::File},
         {"missing chat key names the polish key", inputs("openai", "k", ""), kPolishKey,
-         LXDictationCapturePath::File, LXProviderCredentialPurposeChat},
+         LXDictationCapturePath::File, LXModelsPageField::ChatAPIKey},
         {"raw mode needs no chat key", inputs("openai", "k", "", true), "", LXDictationCapturePath::File},
         {"local engines need no transcription key", inputs("lx-local-a", "", "c"), "",
          LXDictationCapturePath::File},
@@ -58,7 +58,7 @@ TEST(DictationStart, DecisionTable) {
         {"volcengine legacy token without app id", legacyVolcengine, kVolcengine,
          LXDictationCapturePath::File},
         {"volcengine key present, chat key missing", newVolcengineNoChat, kPolishKey,
-         LXDictationCapturePath::File, LXProviderCredentialPurposeChat},
+         LXDictationCapturePath::File, LXModelsPageField::ChatAPIKey},
         {"member: no key checks, always a file", member, "", LXDictationCapturePath::File},
         {"on-device recognizer", onDevice, "", LXDictationCapturePath::OnDevice},
         {"streaming recognizer", streaming, "", LXDictationCapturePath::Streaming},

@@ -7,6 +7,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <vector>
 
 namespace {
 
@@ -212,6 +213,8 @@ TEST_F(OnDeviceDictationTest, CancelStopsTheRecognitionAndDropsItsResults) {
     EXPECT_EQ(outcomes.front().status, "cancelled");
 }
 
+// A language the recognizer cannot serve is a setup fault like a missing key: the models page
+// opens on the recognizer's provider. The other refusals are not fixed there.
 TEST_F(OnDeviceDictationTest, StartIsRefusedWithTheRecognizersReason) {
     struct Case {
         const char *name;
@@ -219,22 +222,38 @@ TEST_F(OnDeviceDictationTest, StartIsRefusedWithTheRecognizersReason) {
         SpeechAuthorizationStatus status;
         bool available;
         QString message;
+        std::vector<LXModelsPageField> modelsPageOpenedOn;
     };
     const QString settingsHint = "请允许 Brindlecove 使用语音识别，或切换到其他转写渠道。";
+    const std::vector<LXModelsPageField> provider{LXModelsPageField::TranscribeProvider};
     const Case cases[] = {
         {"Chinese by default", "", SpeechAuthorizationStatus::Authorized, true,
-         "当前系统不支持 zh-CN 语音识别。"},
+         "当前系统不支持 zh-CN 语音识别。", provider},
         {"unsupported locale", "ja-JP", SpeechAuthorizationStatus::Authorized, true,
-         "当前系统不支持 ja-JP 语音识别。"},
-        {"denied", "en-US", SpeechAuthorizationStatus::Denied, true, "语音识别权限不可用。" + settingsHint},
-        {"restricted", "en-US", SpeechAuthorizationStatus::Restricted, true,
-         "语音识别权限不可用。" + settingsHint},
-        {"model missing", "en-US", SpeechAuthorizationStatus::Authorized, false,
-         "本机语音识别当前不可用：请安装 pocketsphinx-en-us，或切换到其他转写渠道。"},
+         "当前系统不支持 ja-JP 语音识别。", provider},
+        {"denied",
+         "en-US",
+         SpeechAuthorizationStatus::Denied,
+         true,
+         "语音识别权限不可用。" + settingsHint,
+         {}},
+        {"restricted",
+         "en-US",
+         SpeechAuthorizationStatus::Restricted,
+         true,
+         "语音识别权限不可用。" + settingsHint,
+         {}},
+        {"model missing",
+         "en-US",
+         SpeechAuthorizationStatus::Authorized,
+         false,
+         "本机语音识别当前不可用：请安装 pocketsphinx-en-us，或切换到其他转写渠道。",
+         {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         outcomes.clear();
+        shell->modelsFieldsShown.clear();
         platform::Defaults::standard().set(LXLanguageDefaultsKey, c.language);
         speech.status = c.status;
         speech.available = c.available;
@@ -242,6 +261,9 @@ TEST_F(OnDeviceDictationTest, StartIsRefusedWithTheRecognizersReason) {
         controller->toggleRecording();
         EXPECT_FALSE(controller->isCaptureRunning());
         EXPECT_EQ(capsule->calls.value(capsule->calls.size() - 1), "error:" + c.message);
+        // Compared as vectors: comparing two empty QLists of enums hands memcmp a null pointer.
+        const QList<LXModelsPageField> &shown = shell->modelsFieldsShown;
+        EXPECT_EQ(std::vector<LXModelsPageField>(shown.cbegin(), shown.cend()), c.modelsPageOpenedOn);
         EXPECT_TRUE(speech.tasks.empty());
     }
 }

@@ -2,7 +2,6 @@
 
 #include "controlcenter/LXControlCenterPage.h"
 #include "controlcenter/models/LXCCModelsPage.h"
-#include "kit/LXCCProviderKind.h"
 
 #include <memory>
 
@@ -16,8 +15,8 @@ public:
 
     QWidget *buildPage() override;
     void windowWillClose() override;
-    // The card's API key field scrolled into view and focused (the page must be built).
-    void showAPIKeyField(LXCCProviderKind kind) { page_.showAPIKeyField(kind); }
+    // That control scrolled into view and focused (the page must be built).
+    void showField(LXModelsPageField field) { page_.showField(field); }
 
 private:
     LXCCModelsPage page_;

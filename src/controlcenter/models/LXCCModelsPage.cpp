@@ -270,11 +270,18 @@ void LXCCModelsPage::reloadModelsASRFieldsForProvider(const QString &requested) 
     updateOnDeviceNotice(provider);
 }
 
-void LXCCModelsPage::showAPIKeyField(LXCCProviderKind kind) {
-    const Card &shown = card(kind);
+void LXCCModelsPage::showField(LXModelsPageField field) {
+    const Card &shown = card(field == LXModelsPageField::ChatAPIKey ? LXCCProviderKind::Chat
+                                                                    : LXCCProviderKind::Transcription);
+    QWidget *row = shown.keyInput;
+    QWidget *control = shown.keyInput->activeField();
+    if (field == LXModelsPageField::TranscribeProvider) {
+        row = shown.providerSelect;
+        control = shown.providerSelect->focusTarget();
+    }
     // The whole row, its caption included, with some of the card around it.
-    scrollView_->ensureWidgetVisible(shown.keyInput, 0, 48);
-    shown.keyInput->activeField()->setFocus(Qt::OtherFocusReason);
+    scrollView_->ensureWidgetVisible(row, 0, 48);
+    control->setFocus(Qt::OtherFocusReason);
 }
 
 void LXCCModelsPage::updateOnDeviceNotice(const QString &transcribeProvider) {

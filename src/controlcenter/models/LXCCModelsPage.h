@@ -6,6 +6,7 @@
 #include "kit/LXCCProviderKind.h"
 #include "platform/Error.h"
 #include "platform/MainLoopScheduler.h"
+#include "settings/LXModelsPageField.h"
 
 #include <QObject>
 #include <QPointer>
@@ -67,9 +68,9 @@ public:
     // chosen and cannot recognise the language it is set to (the registered Chinese).
     LXCCModelsNoticeView *onDeviceNotice() const { return onDeviceNotice_; }
 
-    // Scrolls the card's API key field into view and gives it the focus, for a dictation that
-    // was refused for want of that key.
-    void showAPIKeyField(LXCCProviderKind kind);
+    // Scrolls the control into view and gives it the focus, for a dictation that was refused
+    // for want of it (a key, or a provider that can serve the language).
+    void showField(LXModelsPageField field);
 
     void reloadModelsASRFieldsForProvider(const QString &provider);
     void reloadModelsChatFieldsForProvider(const QString &provider);

@@ -9,6 +9,7 @@
 #include "kit/LXCCProviderModels.h"
 #include "kit/LXCCProviderSettings.h"
 #include "kit/LXCCTextFields.h"
+#include "kit/LXCCTransparentButton.h"
 #include "kit/LXCCWindow.h"
 #include "platform/Defaults.h"
 
@@ -16,6 +17,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QScrollArea>
+#include <QScrollBar>
 
 namespace modelstest {
 namespace {
@@ -320,19 +322,26 @@ TEST_F(ModelsPageFixture, TheNoticeSaysWhyWhileTheOnDeviceRecognizerCannotServeT
     EXPECT_GT(card(T).view->y(), page->onDeviceNotice()->geometry().bottom());
 }
 
-// A dictation refused for want of a key opens the page on that key's field: scrolled into
-// view and focused, below the notice of a first launch too.
-TEST_F(ModelsPageFixture, TheFieldOfAMissingKeyIsBroughtIntoViewAndFocused) {
+// A refused dictation opens the page on what it wants: a missing key's field, or the
+// recognizer's provider when the on-device recognizer cannot serve the language. The control
+// is scrolled into view from wherever the page was left and focused, below the notice too.
+TEST_F(ModelsPageFixture, TheControlARefusedDictationWantsIsBroughtIntoViewAndFocused) {
+    using F = LXModelsPageField;
     const struct {
         const char *name;
-        LXCCProviderKind kind;
+        F field;
         QString recognizer;
         QString unservedLocale;
         QSize size;
     } cases[] = {
-        {"polish key below the notice", C, u("apple-speech"), u("zh-CN"), {980, 620}},
-        {"polish key, large window", C, u("apple-speech"), u("zh-CN"), {1680, 1050}},
-        {"recognizer key", T, u("openai"), QString(), {980, 620}},
+        {"polish key below the notice", F::ChatAPIKey, u("apple-speech"), u("zh-CN"), {980, 620}},
+        {"polish key, large window", F::ChatAPIKey, u("apple-speech"), u("zh-CN"), {1680, 1050}},
+        {"recognizer key", F::TranscribeAPIKey, u("openai"), QString(), {980, 620}},
+        {"recognizer's provider below the notice",
+         F::TranscribeProvider,
+         u("apple-speech"),
+         u("zh-CN"),
+         {980, 620}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -341,26 +350,57 @@ TEST_F(ModelsPageFixture, TheFieldOfAMissingKeyIsBroughtIntoViewAndFocused) {
         build({{u("transcribeProvider"), c.recognizer}});
         harness->controller->window()->resize(c.size);
         layOut();
-        page->showAPIKeyField(c.kind);
-        const LXCCInputView *key = card(c.kind).keyInput;
-        const auto *scroll = view->findChild<QScrollArea *>();
+        auto *scroll = view->findChild<QScrollArea *>();
         ASSERT_NE(scroll, nullptr);
-        const QRect shown(key->mapTo(scroll->viewport(), QPoint()), key->size());
+        // Left at the other end, as after typing in the other card.
+        QScrollBar *bar = scroll->verticalScrollBar();
+        bar->setValue(c.field == F::ChatAPIKey ? bar->minimum() : bar->maximum());
+        page->showField(c.field);
+        const LXCCProviderKind kind = c.field == F::ChatAPIKey ? C : T;
+        const QWidget *row = card(kind).keyInput;
+        const QWidget *focused = card(kind).keyInput->activeField();
+        if (c.field == F::TranscribeProvider) {
+            row = card(T).providerSelect;
+            focused = card(T).providerSelect->menuButton();
+        }
+        const QRect shown(row->mapTo(scroll->viewport(), QPoint()), row->size());
         EXPECT_TRUE(scroll->viewport()->rect().contains(shown))
             << shown.y() << "+" << shown.height() << " in " << scroll->viewport()->height();
-        EXPECT_EQ(harness->controller->window()->focusWidget(), key->activeField());
+        EXPECT_EQ(harness->controller->window()->focusWidget(), focused);
     }
 
-    // The window's own way there: the models page comes up with that field.
-    harness->controller->showPage(LXCCPageOverview);
-    harness->controller->showModelsAPIKeyField(LXProviderCredentialPurposeChat);
-    EXPECT_EQ(harness->controller->currentPageIdentifier(), LXCCPageModels);
-    QList<LXCCInputView *> frameKeys;
-    for (LXCCInputView *input : harness->controller->page(LXCCPageModels)->findChildren<LXCCInputView *>())
-        if (input->secureDisplay())
-            frameKeys << input;
-    ASSERT_EQ(frameKeys.size(), 2);
-    EXPECT_EQ(harness->controller->window()->focusWidget(), frameKeys[1]->activeField());
+    // The window's own way there: the models page comes up with that control, and with the
+    // notice that says why.
+    const struct {
+        F field;
+        std::function<QWidget *(QWidget *modelsPage)> focused;
+    } routes[] = {
+        {F::ChatAPIKey,
+         [](QWidget *modelsPage) {
+             QList<LXCCInputView *> keys;
+             for (LXCCInputView *input : modelsPage->findChildren<LXCCInputView *>())
+                 if (input->secureDisplay())
+                     keys << input;
+             return keys.size() == 2 ? keys[1]->activeField() : nullptr;
+         }},
+        {F::TranscribeProvider,
+         [](QWidget *modelsPage) {
+             const QList<LXCCModelSelectView *> selects = modelsPage->findChildren<LXCCModelSelectView *>();
+             return selects.isEmpty() ? nullptr : static_cast<QWidget *>(selects.first()->menuButton());
+         }},
+    };
+    for (const auto &route : routes) {
+        harness->controller->showPage(LXCCPageOverview);
+        harness->controller->showModelsField(route.field);
+        EXPECT_EQ(harness->controller->currentPageIdentifier(), LXCCPageModels);
+        QWidget *modelsPage = harness->controller->page(LXCCPageModels);
+        const auto *notice = modelsPage->findChild<QWidget *>(u("models-on-device-notice"));
+        ASSERT_NE(notice, nullptr);
+        EXPECT_TRUE(notice->isVisible());
+        const QWidget *focused = route.focused(modelsPage);
+        ASSERT_NE(focused, nullptr);
+        EXPECT_EQ(harness->controller->window()->focusWidget(), focused);
+    }
 }
 
 TEST_F(ModelsPageFixture, ARevealedKeyIsMaskedOnProviderChangeAndWhenTheWindowCloses) {
