@@ -11,8 +11,8 @@ QFont LXCCInputTextFont() {
 }
 
 LXCCColor LXCCInputPlaceholderTextColor() {
-    return LXCCDynamicColor(QStringLiteral("placeholderTextColor"), LXCCRGB(0, 0, 0, 0.25),
-                            LXCCRGB(255, 255, 255, 0.25));
+    return LXCCDynamicColor(QStringLiteral("placeholderTextColor"), LXCCRGB(106, 106, 111, 1),
+                            LXCCRGB(158, 158, 163, 1));
 }
 
 void LXCCApplyTextColors(QWidget *widget, const LXCCColor &textColor) {

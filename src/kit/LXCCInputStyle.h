@@ -9,7 +9,9 @@ class QWidget;
 
 // The typed text and placeholder of every input and text area.
 QFont LXCCInputTextFont();
-// The desktop's placeholder grey: black or white at a quarter.
+// The placeholder grey of every field, the sign-in window's too: placeholders say what goes
+// in a field or why it stays empty, so they keep 4.5 : 1 on the field's fill like any text,
+// yet stay lighter (darker in dark) than typed text.
 LXCCColor LXCCInputPlaceholderTextColor();
 
 // Resolves a text widget's colours for the appearance in force: the text colour, a

@@ -142,7 +142,7 @@ LXCCColor LXCCOverviewNodeTooltipColor() {
 }
 
 LXCCColor LXCCOverviewMetricBandColor() {
-    return named("LXCCOverviewMetricBand", 255, 255, 255, 0.58, 255, 255, 255, 0.055);
+    return named("LXCCOverviewMetricBand", 255, 255, 255, 0.58, 255, 255, 255, 0.03);
 }
 
 LXCCColor LXCCHistoryAccent() {

@@ -8,12 +8,12 @@
 // Text keeps a contrast of at least 4.5 : 1 with the fills it is drawn on. The accent, red and
 // orange are too light to carry text on light surfaces, and white is too light on the accent
 // and red fills: text in those hues, and titles on those fills, take the text shades below,
-// while the fills keep their colours. The faint tertiary text is left for disabled titles,
-// placeholders and idle icons.
+// while the fills keep their colours. The faint tertiary text is left for disabled titles and
+// idle icons; placeholders have their own readable grey (LXCCInputPlaceholderTextColor).
 
 LXCCColor LXCCPrimaryText();              // main text, titles, values
 LXCCColor LXCCSecondaryText();            // subtitles, descriptions, field labels
-LXCCColor LXCCTertiaryText();             // disabled text, idle icons, placeholders, the no-value dash
+LXCCColor LXCCTertiaryText();             // disabled text, idle icons, the no-value dash
 LXCCColor LXCCCardTitleText();            // titles inside setting rows and cards
 LXCCColor LXCCCardDescriptionText();      // subtitles inside setting rows and cards
 LXCCColor LXCCHistoryMetadataText();      // history section headers and row metadata

@@ -1,6 +1,7 @@
 #include "signin/LXMATextFields.h"
 
 #include "kit/LXCCAppearance.h"
+#include "kit/LXCCInputStyle.h"
 #include "kit/LXMAColors.h"
 #include "signin/LXMASurfaces.h"
 
@@ -85,7 +86,7 @@ void LXMATextField::applyLook() {
     colours.setColor(QPalette::Base, Qt::transparent);
     colours.setColor(QPalette::Window, Qt::transparent);
     colours.setColor(QPalette::Text, LXMAPrimaryTextColor().resolved());
-    colours.setColor(QPalette::PlaceholderText, LXMATertiaryTextColor().resolved());
+    colours.setColor(QPalette::PlaceholderText, LXCCInputPlaceholderTextColor().resolved());
     QColor selection = LXMAAccentColor().resolved();
     selection.setAlphaF(0.3f);
     colours.setColor(QPalette::Highlight, selection);

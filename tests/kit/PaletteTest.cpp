@@ -1,6 +1,7 @@
 #include "KitTestSupport.h"
 
 #include "kit/LXCCAppearance.h"
+#include "kit/LXCCInputStyle.h"
 #include "kit/LXCCPalette.h"
 #include "kit/LXCCWindow.h"
 #include "kit/LXMAColors.h"
@@ -79,10 +80,7 @@ TEST(Palette, EveryColourHasItsNameAndBothValues) {
          {48, 48, 51, 0.90}},
         {LXCCHistoryFilterDividerColor, "LXCCHistoryFilterDivider", {0, 0, 0, 0.14}, {255, 255, 255, 0.16}},
         {LXCCOverviewNodeTooltipColor, "LXCCOverviewNodeTooltip", {28, 28, 30, 0.92}, {76, 76, 80, 0.96}},
-        {LXCCOverviewMetricBandColor,
-         "LXCCOverviewMetricBand",
-         {255, 255, 255, 0.58},
-         {255, 255, 255, 0.055}},
+        {LXCCOverviewMetricBandColor, "LXCCOverviewMetricBand", {255, 255, 255, 0.58}, {255, 255, 255, 0.03}},
     };
     for (const auto &row : table) {
         SCOPED_TRACE(row.name);
@@ -114,8 +112,9 @@ Backdrop over(const LXCCColor &fill, const Backdrop &under) {
 }
 
 // Every text colour of the toolkit's tables on every fill it is drawn on, in both appearances:
-// at least 4.5 : 1. The tertiary text is left out: it marks disabled titles, placeholders, idle
-// icons and the dash of an empty value, which are not there to be read.
+// at least 4.5 : 1. The tertiary text is left out: it marks disabled titles, idle icons and the
+// dash of an empty value, which are not there to be read. Placeholders are: they say what goes
+// in a field or why it stays empty.
 TEST(Palette, EveryTextKeepsItsContrastOnTheFillsItIsDrawnOn) {
     const Backdrop base = [](bool dark) { return LXCCWindow::baseColor(dark); };
     const Backdrop window = over(LXCCWindowColor(), base);
@@ -179,6 +178,10 @@ TEST(Palette, EveryTextKeepsItsContrastOnTheFillsItIsDrawnOn) {
         {"orange text", LXCCOrangeText(), "warning pill", over(LXCCOrange().withAlpha(0.10), base)},
         {"tooltip text", LXCCColor::fixed(Qt::white), "chart tooltip",
          over(LXCCOverviewNodeTooltipColor(), card)},
+        {"placeholder", LXCCInputPlaceholderTextColor(), "field on a card", inset},
+        {"placeholder", LXCCInputPlaceholderTextColor(), "field on a sheet", over(LXCCInsetColor(), window)},
+        {"placeholder", LXCCInputPlaceholderTextColor(), "sign-in field",
+         over(LXMAInputBackgroundColor(), signInCard)},
         {"sign-in primary", LXMAPrimaryTextColor(), "card", signInCard},
         {"sign-in primary", LXMAPrimaryTextColor(), "field", over(LXMAInputBackgroundColor(), signInCard)},
         {"sign-in secondary", LXMASecondaryTextColor(), "card", signInCard},

@@ -1,5 +1,6 @@
 #include "SignInWindowFixture.h"
 
+#include "kit/KitTestSupport.h"
 #include "kit/LXCCAppearance.h"
 #include "platform/Appearance.h"
 
@@ -142,6 +143,24 @@ TEST_F(SignInRender, RecoverySteps) {
     render(QStringLiteral("recovery-approved"));
     LXCCSetAppearanceMode(platform::AppearanceMode::Dark);
     render(QStringLiteral("recovery-approved-dark"));
+}
+
+// The e-mail placeholder shows what an address looks like: it reads like any text on the
+// field's fill, light and dark.
+TEST_F(SignInRender, TheEmailPlaceholderKeepsItsContrast) {
+    QLineEdit *email = c().emailField;
+    ASSERT_TRUE(email->text().isEmpty());
+    email->clearFocus();
+    const QRectF field(email->mapTo(window(), QPointF(0, 0)), email->size());
+    const QRectF text(field.left() + 4, field.center().y() - 6, field.width() / 2, 12);
+    const QPointF fill(field.right() - 6, field.center().y());
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        LXCCSetAppearanceMode(dark ? platform::AppearanceMode::Dark : platform::AppearanceMode::Light);
+        const QImage image =
+            render(dark ? QStringLiteral("email-placeholder-dark") : QStringLiteral("email-placeholder"), 2);
+        EXPECT_GE(kittest::inkContrast(image, text, fill), 4.5);
+    }
 }
 
 TEST_F(SignInRender, CodeLogin) {

@@ -43,7 +43,7 @@ void LXCCOverviewHeroBackgroundView::paintEvent(QPaintEvent *) {
     painter.setRenderHint(QPainter::Antialiasing);
 
     QLinearGradient gradient(shape.boundingRect().topLeft(), shape.boundingRect().topRight());
-    gradient.setColorAt(0, dark ? LXCCRGB(33, 83, 77, 0.86) : LXCCRGB(224, 247, 243, 0.98));
+    gradient.setColorAt(0, dark ? LXCCRGB(26, 66, 61, 0.86) : LXCCRGB(224, 247, 243, 0.98));
     gradient.setColorAt(1, dark ? LXCCRGB(48, 48, 52, 0.76) : LXCCRGB(248, 252, 251, 0.96));
     painter.fillPath(shape, gradient);
 
