@@ -257,6 +257,28 @@ TEST(AccessibilityGuideAlert, BlocksNeitherTheOtherWindowsNorTheTrayMenu) {
     EXPECT_EQ(bus.enableCalls, 1);
 }
 
+// An answered alert is only hidden until its deferred deletion runs: asking again at once,
+// before any event is processed, shows a new alert whose buttons keep their promises.
+TEST(AccessibilityGuideAlert, AskingAgainRightAfterLaterShowsTheAlertAgain) {
+    FakeBus bus;
+    LXAccessibilityGuide guide(bus, LXAccessibilityGuidePresenter::makeAlertPresenter(), {});
+    guide.present(false);
+    ASSERT_EQ(shownAlerts().size(), 1);
+    QDialog *first = shownAlerts().front();
+    buttonTitled(first, QStringLiteral("稍后"))->click();
+    ASSERT_TRUE(shownAlerts().isEmpty());
+
+    guide.present(false);
+    ASSERT_EQ(shownAlerts().size(), 1);
+    QDialog *second = shownAlerts().front();
+    EXPECT_NE(second, first);
+    buttonTitled(second, QStringLiteral("开启辅助功能总线"))->click();
+    EXPECT_EQ(bus.enableCalls, 1);
+    EXPECT_TRUE(shownAlerts().isEmpty());
+    // Both answered alerts were left to a deletion that no event loop of this test runs.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 // The alert and the problem alert in both appearances, as PNG in $BRINDLECOVE_RENDER_DIR.
 TEST(AccessibilityGuideAlert, RendersInTheToolkitLookLightAndDark) {
     const QString folder = qEnvironmentVariable("BRINDLECOVE_RENDER_DIR");
