@@ -179,7 +179,9 @@ public:
         beep();
         return false;
     }
+    // Turns the accessibility bus on; the guide's alert, which explains it first.
     void openFunctionalAccessibility();
+    void showAccessibilityGuide();
     // The preset (1 to 3) or custom style chosen on a page, through the target or else the
     // settings directly.
     void selectPresetPolishStyle(int level);
@@ -226,6 +228,7 @@ private:
     void colourNavItems();
     void windowShouldClose();
     void localRuntimeStateDidChange();
+    void accessibilityBusDidEnable();
     void polishStyleDidChange();
     void historyStoreDidChange();
     void writeOutputMode(bool paste);

@@ -28,7 +28,7 @@ TEST_F(FeaturesFixture, RendersTopMiddleAndBottomLightAndDark) {
         kittest::AppearanceScope appearance(dark ? platform::AppearanceMode::Dark
                                                  : platform::AppearanceMode::Light);
         make();
-        page().environment().accessibilityTrusted = [] { return true; };
+        page().environment().accessibilityBusEnabled = [] { return true; };
         rebuild();
         QScrollBar *bar = page().scrollView()->verticalScrollBar();
         for (const auto &[name, offset] :
