@@ -6,6 +6,7 @@
 #include "controlcenter/layout/LXCCAdaptiveLayout.h"
 #include "kit/KitTestSupport.h"
 #include "kit/LXCCSwitchView.h"
+#include "platform/Accessibility.h"
 #include "platform/AccessibilityBus.h"
 
 #include <QDBusConnection>
@@ -44,6 +45,10 @@ QWidget *readinessPill(cctest::Harness &harness) {
 TEST(AccessibilityBusViews, ShowTheBusOffAndTheSwitchTurnsItOn) {
     ASSERT_FALSE(qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) << "run under dbus-run-session";
     ASSERT_FALSE(platform::AccessibilityBus::shared().isEnabled());
+    // A desktop session has a display, with which synthesized paste needs no permission: that
+    // answer stays yes for the paste whatever the bus, and is not what the views show.
+    qputenv("DISPLAY", ":0");
+    EXPECT_TRUE(platform::Accessibility::shared().isProcessTrusted());
     GuideTarget target;
     cctest::Harness harness(&target);
 
@@ -66,6 +71,7 @@ TEST(AccessibilityBusViews, ShowTheBusOffAndTheSwitchTurnsItOn) {
 
     harness.controller->showPage(LXCCPageOverview);
     EXPECT_EQ(readinessPill(harness), nullptr);
+    EXPECT_TRUE(platform::Accessibility::shared().isProcessTrusted());
 }
 
 } // namespace
