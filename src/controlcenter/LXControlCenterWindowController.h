@@ -179,7 +179,8 @@ public:
         beep();
         return false;
     }
-    // Turns the accessibility bus on; the guide's alert, which explains it first.
+    // Through the application: turns the accessibility bus on (the settings page's switch and
+    // button), or shows the guide's alert, which explains the bus first (the overview's notice).
     void openFunctionalAccessibility();
     void showAccessibilityGuide();
     // The preset (1 to 3) or custom style chosen on a page, through the target or else the
