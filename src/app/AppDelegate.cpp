@@ -465,12 +465,16 @@ void AppDelegate::openAccessibilitySettingsDirectly() {
     accessibilityGuide_.openSettingsDirectly();
 }
 
+void AppDelegate::presentAccessibilityGuide() {
+    presentAccessibilityGuideForce(true);
+}
+
 void AppDelegate::openDeveloperLink() {
     LXOpenDeveloperLink(parts_.openWebPage);
 }
 
-bool AppDelegate::isAccessibilityTrusted() {
-    return accessibilityGuide_.isTrusted();
+bool AppDelegate::isAccessibilityBusEnabled() {
+    return accessibilityGuide_.isBusEnabled();
 }
 
 void AppDelegate::beginShortcutCapture() {

@@ -73,7 +73,8 @@ public:
     void presentAccessibilityGuideForce(bool force);
     void openAccessibilitySettings();
     void openAccessibilitySettingsDirectly() override;
-    bool isAccessibilityTrusted();
+    void presentAccessibilityGuide() override;
+    bool isAccessibilityBusEnabled();
 
     void beginShortcutCapture() override;
     // Re-arms the shortcut and shows its name in the status menu.

@@ -2,9 +2,17 @@
 
 #include "platform/Defaults.h"
 #include "platform/Log.h"
+#include "platform/NotificationCenter.h"
 #include "settings/LXSettingsKeys.h"
 
 #include <QTimer>
+
+namespace {
+
+// The capsule's line for the switch found on or just turned on.
+const QString kSwitchOnResult = QStringLiteral("辅助功能权限已开启");
+
+} // namespace
 
 LXAccessibilityGuide::LXAccessibilityGuide(platform::AccessibilityBus &bus,
                                            std::unique_ptr<LXAccessibilityGuidePresenter> presenter,
@@ -25,7 +33,7 @@ void LXAccessibilityGuide::showIfNeeded() {
 void LXAccessibilityGuide::present(bool force) {
     if (bus_.isEnabled()) {
         if (force && showCapsuleResult_)
-            showCapsuleResult_(QStringLiteral("辅助功能权限已开启"));
+            showCapsuleResult_(kSwitchOnResult);
         return;
     }
     presenter_->presentGuideAlert(
@@ -46,6 +54,9 @@ void LXAccessibilityGuide::openSettings() {
     QString problem;
     if (bus_.enable(&problem)) {
         platform::log(QStringLiteral("Brindlecove accessibility bus enabled"));
+        if (showCapsuleResult_)
+            showCapsuleResult_(kSwitchOnResult);
+        platform::NotificationCenter::defaultCenter().post(platform::AccessibilityBusDidEnableNotification);
         return;
     }
     platform::log(QStringLiteral("Brindlecove accessibility bus could not be enabled: %1").arg(problem));

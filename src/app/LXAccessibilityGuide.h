@@ -47,11 +47,12 @@ public:
     // The alert when the switch is off; with `force` and the switch on, the capsule says
     // so.
     void present(bool force);
-    // Turns the switch on and checks again; says how when it could not.
+    // Turns the switch on and checks again: the capsule says it is on and
+    // AccessibilityBusDidEnableNotification goes out, or an alert says how when it could not.
     void openSettings();
     void openSettingsDirectly();
     // Whether the desktop's accessibility switch is on now.
-    bool isTrusted() { return bus_.isEnabled(); }
+    bool isBusEnabled() { return bus_.isEnabled(); }
 
 private:
     platform::AccessibilityBus &bus_;

@@ -27,7 +27,10 @@ public:
         alert->addButtonWithTitle(openTitle);
         alert->addButtonWithTitle(laterTitle);
         guideAlert_ = alert;
-        alert->beginSheetModalForWindow(nullptr, [answer = std::move(answer)](int response) {
+        alert->beginSheetModalForWindow(nullptr, [this, answer = std::move(answer)](int response) {
+            // The answered alert lingers hidden until its deferred deletion: a request from
+            // now on must show a new alert, not raise that one.
+            guideAlert_ = nullptr;
             answer(response == LXCCAlertFirstButtonReturn ? Choice::OpenSettings : Choice::Later);
         });
     }

@@ -106,7 +106,7 @@ LXAppParts LXAppParts::standard(AppDelegate &delegate) {
                                       },
                                       [shell] { return shell->parts().controlCenter.get(); },
                                       [shell] { return shell->credentialStoreError(); },
-                                      [shell] { return shell->isAccessibilityTrusted(); },
+                                      [shell] { return shell->isAccessibilityBusEnabled(); },
                                       [shell](bool force) { shell->presentAccessibilityGuideForce(force); },
                                       [shell] { shell->quit(); },
                                       {},

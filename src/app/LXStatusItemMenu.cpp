@@ -214,7 +214,7 @@ void LXStatusItemMenu::togglePaste() {
     if (on)
         storeFlag(LXRawTranscriptOnlyDefaultsKey, false);
     refreshOutputModeMenuStates();
-    if (on && environment_.accessibilityTrusted && !environment_.accessibilityTrusted() &&
+    if (on && environment_.accessibilityBusEnabled && !environment_.accessibilityBusEnabled() &&
         environment_.presentAccessibilityGuide)
         environment_.presentAccessibilityGuide(true);
 }
@@ -225,7 +225,7 @@ void LXStatusItemMenu::toggleRawOnly() {
     if (on)
         storeFlag(LXPasteAfterCopyDefaultsKey, false);
     refreshOutputModeMenuStates();
-    if (on && environment_.accessibilityTrusted && !environment_.accessibilityTrusted() &&
+    if (on && environment_.accessibilityBusEnabled && !environment_.accessibilityBusEnabled() &&
         environment_.presentAccessibilityGuide)
         environment_.presentAccessibilityGuide(true);
     showMessage(on ? QStringLiteral("原始转写自动粘贴") : QStringLiteral("恢复润色"));

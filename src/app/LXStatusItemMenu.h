@@ -31,7 +31,9 @@ public:
         std::function<LXControlCenterWindows *()> controlCenter;
         // The error of the launch-time move of API keys into the keyring.
         std::function<std::optional<platform::Error>()> credentialStoreError;
-        std::function<bool()> accessibilityTrusted;
+        // Whether the desktop's accessibility bus is on; a paste switched on while it is off
+        // brings the guide up.
+        std::function<bool()> accessibilityBusEnabled;
         std::function<void(bool force)> presentAccessibilityGuide;
         std::function<void()> quit;
         // A warning shown on the parent window without blocking; null: message boxes.

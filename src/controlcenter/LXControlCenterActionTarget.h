@@ -27,6 +27,9 @@ public:
     virtual ~LXControlCenterAccessibilityActions() = default;
     // Turns the accessibility switch on whatever its state, and says how when it cannot.
     virtual void openAccessibilitySettingsDirectly() = 0;
+    // The accessibility guide's alert while the switch is off; the capsule says it is on
+    // otherwise.
+    virtual void presentAccessibilityGuide() = 0;
 };
 
 // The account page's actions. Completions run on the main thread with the account client's

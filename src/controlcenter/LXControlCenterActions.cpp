@@ -19,6 +19,11 @@ void LXControlCenterWindowController::openFunctionalAccessibility() {
         [](LXControlCenterAccessibilityActions &target) { target.openAccessibilitySettingsDirectly(); });
 }
 
+void LXControlCenterWindowController::showAccessibilityGuide() {
+    performAppAction<LXControlCenterAccessibilityActions>(
+        [](LXControlCenterAccessibilityActions &target) { target.presentAccessibilityGuide(); });
+}
+
 void LXControlCenterWindowController::selectPresetPolishStyle(int level) {
     if (auto *styles = LXControlCenterCapability<LXControlCenterPolishStyleActions>(appActionTarget()))
         styles->selectPolishLevel(level);

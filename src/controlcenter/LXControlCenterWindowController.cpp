@@ -15,6 +15,7 @@
 #include "pipeline/LXHistoryStore.h"
 #include "pipeline/LXMetricsFile.h"
 #include "pipeline/LXRecoveryTaskStore.h"
+#include "platform/AccessibilityBus.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UiFont.h"
@@ -102,6 +103,8 @@ void LXControlCenterWindowController::observeNotifications() {
                        [this](const platform::Notification &) { localRuntimeStateDidChange(); });
     center.addObserver(LXPolishStyleDidChangeNotification, {}, this,
                        [this](const platform::Notification &) { polishStyleDidChange(); });
+    center.addObserver(platform::AccessibilityBusDidEnableNotification, {}, this,
+                       [this](const platform::Notification &) { accessibilityBusDidEnable(); });
     const auto onMainThread = [this](std::function<void()> work) {
         return [this, work = std::move(work)](const platform::Notification &) {
             QMetaObject::invokeMethod(this, work, Qt::QueuedConnection);
@@ -334,6 +337,15 @@ void LXControlCenterWindowController::localRuntimeStateDidChange() {
         return;
     refreshDynamicPage(LXCCPageOverview);
     reveal(LXCCPageOverview);
+}
+
+// The overview's notice and the settings page's switch show the bus's state of their build.
+void LXControlCenterWindowController::accessibilityBusDidEnable() {
+    if (!window_->isVisible() ||
+        (currentPageIdentifier_ != LXCCPageOverview && currentPageIdentifier_ != LXCCPageFeatures))
+        return;
+    refreshDynamicPage(currentPageIdentifier_);
+    reveal(currentPageIdentifier_);
 }
 
 void LXControlCenterWindowController::applicationDidBecomeActive() {

@@ -178,7 +178,10 @@ public:
         beep();
         return false;
     }
+    // Through the application: turns the accessibility bus on (the settings page's switch and
+    // button), or shows the guide's alert, which explains the bus first (the overview's notice).
     void openFunctionalAccessibility();
+    void showAccessibilityGuide();
     // The preset (1 to 3) or custom style chosen on a page, through the target or else the
     // settings directly.
     void selectPresetPolishStyle(int level);
@@ -225,6 +228,7 @@ private:
     void colourNavItems();
     void windowShouldClose();
     void localRuntimeStateDidChange();
+    void accessibilityBusDidEnable();
     void polishStyleDidChange();
     void historyStoreDidChange();
     void writeOutputMode(bool paste);

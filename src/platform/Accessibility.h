@@ -44,8 +44,10 @@ struct FocusedElement {
 class Accessibility {
 public:
     virtual ~Accessibility() = default;
-    // Whether this process may drive other applications with synthesized input. X11 asks
-    // for no permission: true when the display answers.
+    // Whether this process may drive other applications with synthesized input (XTest),
+    // which X11 grants without asking: true when a display is set. The paste relies on it.
+    // Whether applications publish their fields is another question, the accessibility
+    // bus's (AccessibilityBus), and that is the state the windows show.
     virtual bool isProcessTrusted() = 0;
     // The focused element inside the application of that process; none and the reason in
     // `error` otherwise.

@@ -4,6 +4,11 @@
 
 namespace platform {
 
+// Posted (no sender, synchronously) once the program has turned the accessibility bus on, so
+// that what shows its state can show it afresh.
+inline const QString AccessibilityBusDidEnableNotification =
+    QStringLiteral("BrindlecoveAccessibilityBusDidEnable");
+
 // The desktop's accessibility switch: the AT-SPI bus launcher on the session bus and its
 // org.a11y.Status "IsEnabled" property, the one desktop settings and screen readers turn
 // on. Only with it on do applications publish their text fields, which a paste needs to

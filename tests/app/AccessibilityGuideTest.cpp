@@ -3,6 +3,7 @@
 #include "kit/LXCCConfirmationAlert.h"
 #include "platform/Appearance.h"
 #include "platform/Defaults.h"
+#include "platform/NotificationCenter.h"
 #include "settings/LXSettingsKeys.h"
 #include "support/EventLoop.h"
 
@@ -104,24 +105,46 @@ TEST(AccessibilityGuide, IsOfferedOnceAndOnlyWhileTheSwitchIsOff) {
     }
 }
 
+// Counts the announcements that the program turned the bus on.
+struct BusAnnouncements {
+    BusAnnouncements() {
+        platform::NotificationCenter::defaultCenter().addObserver(
+            platform::AccessibilityBusDidEnableNotification, {}, &owner,
+            [this](const platform::Notification &) { ++count; });
+    }
+    QObject owner;
+    int count = 0;
+};
+
+// Each choice shows what came of it: the capsule's line and an announcement when the switch
+// went on, the problem when it could not.
 TEST(AccessibilityGuide, ChangesNothingUnlessTheButtonIsClicked) {
+    const QStringList switchOn{QStringLiteral("辅助功能权限已开启")};
     const struct {
         const char *name;
         LXAccessibilityGuidePresenter::Choice choice;
         bool canEnable;
         int enableCalls;
         QStringList problems;
+        QStringList capsule;
     } cases[] = {
-        {"later", LXAccessibilityGuidePresenter::Choice::Later, true, 0, {}},
-        {"open, switch turned on", LXAccessibilityGuidePresenter::Choice::OpenSettings, true, 1, {}},
+        {"later", LXAccessibilityGuidePresenter::Choice::Later, true, 0, {}, {}},
+        {"open, switch turned on",
+         LXAccessibilityGuidePresenter::Choice::OpenSettings,
+         true,
+         1,
+         {},
+         switchOn},
         {"open, switch unavailable",
          LXAccessibilityGuidePresenter::Choice::OpenSettings,
          false,
          1,
-         {QStringLiteral("cannot here")}},
+         {QStringLiteral("cannot here")},
+         {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
+        BusAnnouncements announced;
         Guide g;
         g.answers.choice = c.choice;
         g.bus.canEnable = c.canEnable;
@@ -135,7 +158,8 @@ TEST(AccessibilityGuide, ChangesNothingUnlessTheButtonIsClicked) {
                       "开启后建议退出并重新打开 Brindlecove 和要输入文字的应用。|开启辅助功能总线|稍后"));
         EXPECT_EQ(g.bus.enableCalls, c.enableCalls);
         EXPECT_EQ(g.answers.problems, c.problems);
-        EXPECT_TRUE(g.capsule.isEmpty());
+        EXPECT_EQ(g.capsule, c.capsule);
+        EXPECT_EQ(announced.count, c.capsule.size());
     }
 }
 
@@ -155,11 +179,13 @@ TEST(AccessibilityGuide, TheSettingsActionTurnsTheSwitchOnWhateverItsState) {
     g.guide.openSettingsDirectly();
     EXPECT_EQ(g.bus.enableCalls, 1);
     EXPECT_TRUE(g.answers.alerts.isEmpty());
+    EXPECT_EQ(g.capsule, QStringList{QStringLiteral("辅助功能权限已开启")});
 
     g.bus.enabled = false;
     g.bus.canEnable = false;
     g.guide.openSettingsDirectly();
     EXPECT_EQ(g.answers.problems, QStringList{QStringLiteral("cannot here")});
+    EXPECT_EQ(g.capsule.size(), 1);
 }
 
 // The alerts of the real presenter on screen now.
@@ -255,6 +281,28 @@ TEST(AccessibilityGuideAlert, BlocksNeitherTheOtherWindowsNorTheTrayMenu) {
     open->click();
     EXPECT_TRUE(runUntil([&] { return shownAlerts().isEmpty(); }));
     EXPECT_EQ(bus.enableCalls, 1);
+}
+
+// An answered alert is only hidden until its deferred deletion runs: asking again at once,
+// before any event is processed, shows a new alert whose buttons keep their promises.
+TEST(AccessibilityGuideAlert, AskingAgainRightAfterLaterShowsTheAlertAgain) {
+    FakeBus bus;
+    LXAccessibilityGuide guide(bus, LXAccessibilityGuidePresenter::makeAlertPresenter(), {});
+    guide.present(false);
+    ASSERT_EQ(shownAlerts().size(), 1);
+    QDialog *first = shownAlerts().front();
+    buttonTitled(first, QStringLiteral("稍后"))->click();
+    ASSERT_TRUE(shownAlerts().isEmpty());
+
+    guide.present(false);
+    ASSERT_EQ(shownAlerts().size(), 1);
+    QDialog *second = shownAlerts().front();
+    EXPECT_NE(second, first);
+    buttonTitled(second, QStringLiteral("开启辅助功能总线"))->click();
+    EXPECT_EQ(bus.enableCalls, 1);
+    EXPECT_TRUE(shownAlerts().isEmpty());
+    // Both answered alerts were left to a deletion that no event loop of this test runs.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // The alert and the problem alert in both appearances, as PNG in $BRINDLECOVE_RENDER_DIR.

@@ -17,6 +17,7 @@ class RecordingTarget : public LXControlCenterActionTarget,
                         public LXControlCenterAccountActions {
 public:
     void openAccessibilitySettingsDirectly() override { calls << QStringLiteral("accessibility"); }
+    void presentAccessibilityGuide() override { calls << QStringLiteral("guide"); }
     void selectPolishLevel(int level) override { calls << QStringLiteral("level %1").arg(level); }
     void selectCustomPolishStyle(const QString &id) override { calls << QStringLiteral("custom ") + id; }
     void openDeveloperLink() override { calls << QStringLiteral("developer"); }

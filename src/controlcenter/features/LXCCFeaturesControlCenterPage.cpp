@@ -5,11 +5,11 @@
 #include "controlcenter/history/LXCCHistoryControlCenterPage.h"
 #include "controlcenter/speedtest/LXCCSpeedtestControlCenterPage.h"
 #include "controlcenter/speedtest/LXCCSpeedtestPage.h"
-#include "platform/Accessibility.h"
+#include "platform/AccessibilityBus.h"
 
 std::unique_ptr<LXControlCenterPage> LXMakeFeaturesPage(LXControlCenterWindowController &controller) {
     LXCCFeaturesPage::Environment environment;
-    environment.accessibilityTrusted = [] { return platform::Accessibility::shared().isProcessTrusted(); };
+    environment.accessibilityBusEnabled = [] { return platform::AccessibilityBus::shared().isEnabled(); };
     environment.historyPage = [&controller] { return LXControlCenterHistoryPage(controller); };
     environment.clearDictionaryEntries = [&controller](QObject *sender) {
         if (LXCCDictionaryPage *dictionary = LXControlCenterDictionaryPage(controller))

@@ -414,11 +414,27 @@ void LXCCFeaturesPage::addPermissionRow(QWidget *card, const QString &title, con
 }
 
 void LXCCFeaturesPage::buildPermissionsCard(LXCCRoundedView *card) {
-    const bool trusted = environment_.accessibilityTrusted && environment_.accessibilityTrusted();
     addPermissionRow(card, QStringLiteral("辅助功能"), QStringLiteral("用于模拟键盘输入与自动粘贴文本"),
-                     LXCCIconAccessibility, 0, trusted, true, &accessibilitySwitch_);
+                     LXCCIconAccessibility, 0, false, true, &accessibilitySwitch_);
+    showAccessibilityBusState();
+    connect(accessibilitySwitch_, &LXCCControl::triggered, this, [this] { accessibilitySwitchTurnedOn(); });
     addPermissionRow(card, QStringLiteral("麦克风"), QStringLiteral("用于录制你的语音输入"),
                      LXCCIconMicrophone, 60, true, false, &microphoneSwitch_);
+}
+
+// The switch is on while the bus is; while it is off, a click turns it on. The program never
+// turns the bus off, so an on switch only shows.
+void LXCCFeaturesPage::showAccessibilityBusState() {
+    const bool on = environment_.accessibilityBusEnabled && environment_.accessibilityBusEnabled();
+    accessibilitySwitch_->setOn(on);
+    accessibilitySwitch_->setInteractive(!on);
+}
+
+void LXCCFeaturesPage::accessibilitySwitchTurnedOn() {
+    controller().openFunctionalAccessibility();
+    // A success has rebuilt the page on screen; a failure leaves this switch to go back off.
+    if (accessibilitySwitch_)
+        showAccessibilityBusState();
 }
 
 // --- Data ---

@@ -49,10 +49,10 @@ double LXCCFeaturesDocumentHeight(double lowestBottom);
 class LXCCFeaturesPage : public QObject, public LXControlCenterPage {
     Q_OBJECT
 public:
-    // Empty members take the platform's accessibility trust, the Control Center's history
-    // page, and the dictionary and speed-record pages' clearing actions.
+    // Empty members take the desktop's accessibility bus as off, no history page and no
+    // clearing actions; the Control Center's page gives the real ones.
     struct Environment {
-        std::function<bool()> accessibilityTrusted;
+        std::function<bool()> accessibilityBusEnabled;
         // The history page whose data actions the history card drives; its reloads keep the
         // card's controls in step with the store.
         std::function<LXCCHistoryPage *()> historyPage;
@@ -95,6 +95,9 @@ public:
     void appearanceModeChanged(int segment);
     void showInDockChanged(bool show);
     void launchAtLoginChanged(bool enable);
+    // The accessibility switch turned on by the user: asks the application to turn the bus
+    // on, then shows the bus as it is.
+    void accessibilitySwitchTurnedOn();
     void shortcutSelected(const QString &title);
     void customShortcutsChanged(const QStringList &remainingTitles);
     void recordingSoundSelected(const QString &title);
@@ -114,6 +117,7 @@ private:
     void buildHistoryCard(LXCCRoundedView *card);
     void buildBehaviourCard(LXCCRoundedView *card);
     void buildPermissionsCard(LXCCRoundedView *card);
+    void showAccessibilityBusState();
     void buildDataCard(LXCCRoundedView *card);
 
     void addRowTexts(QWidget *card, const QString &title, const QString &description, double y,

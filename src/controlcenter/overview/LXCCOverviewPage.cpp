@@ -18,7 +18,7 @@
 #include "kit/LXCCPalette.h"
 #include "kit/LXCCScrollView.h"
 #include "pipeline/LXHistoryStore.h"
-#include "platform/Accessibility.h"
+#include "platform/AccessibilityBus.h"
 #include "platform/MotionPreference.h"
 #include "platform/UiFont.h"
 
@@ -215,9 +215,9 @@ void LXCCOverviewPage::setEnvironment(Environment environment) {
         m_environment.records = [] { return LXHistoryStore::sharedStore().records(); };
     if (!m_environment.now)
         m_environment.now = [] { return QDateTime::currentDateTime(); };
-    if (!m_environment.accessibilityTrusted)
-        m_environment.accessibilityTrusted = [] {
-            return platform::Accessibility::shared().isProcessTrusted();
+    if (!m_environment.accessibilityBusEnabled)
+        m_environment.accessibilityBusEnabled = [] {
+            return platform::AccessibilityBus::shared().isEnabled();
         };
     if (!m_environment.animationsAllowed)
         m_environment.animationsAllowed = [] {
@@ -239,10 +239,10 @@ QWidget *LXCCOverviewPage::buildPage() {
     LXControlCenterWindowController &owner = controller();
     LXCCFlippedView *page = owner.basePageTitle(QStringLiteral("概览"), QString(), false);
 
-    if (!m_environment.accessibilityTrusted()) {
-        LXCCActionView *pill =
-            owner.buttonWithTitle(QStringLiteral("●  需要设置"), QRectF(111, 29, 112, 31), false,
-                                  [&owner] { owner.openFunctionalAccessibility(); });
+    if (!m_environment.accessibilityBusEnabled()) {
+        // The guide first: it says what the bus is for before the user turns it on.
+        LXCCActionView *pill = owner.buttonWithTitle(QStringLiteral("●  需要设置"), QRectF(111, 29, 112, 31),
+                                                     false, [&owner] { owner.showAccessibilityGuide(); });
         named(pill, kReadinessIdentifier);
         pill->setFontSize(11.5);
         pill->setRadius(15.5);

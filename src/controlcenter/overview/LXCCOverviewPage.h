@@ -27,13 +27,13 @@ class QWidget;
 class LXCCOverviewPage : public LXControlCenterPage {
 public:
     // What a build reads; empty members take the history store, the system clock, the
-    // platform's accessibility trust, the local calendar, animations unless the desktop
+    // desktop's accessibility bus, the local calendar, animations unless the desktop
     // asks for reduced motion or a snapshot mode runs, and background counts for large
     // histories except in a snapshot mode (which draws once, at once).
     struct Environment {
         std::function<QList<LXHistoryRecord>()> records;
         std::function<QDateTime()> now;
-        std::function<bool()> accessibilityTrusted;
+        std::function<bool()> accessibilityBusEnabled;
         std::function<bool()> animationsAllowed;
         std::function<LXCCOverviewCalendar()> calendar;
         std::function<bool(qsizetype recordCount)> countsInBackground;

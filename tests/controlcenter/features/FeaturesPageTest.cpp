@@ -237,13 +237,14 @@ TEST_F(FeaturesPage, WithoutAnApplicationTheSwitchesShowAndKeepTheStoredValues) 
     EXPECT_EQ(defaults().boolean(LXShowApplicationInDockDefaultsKey), false);
 }
 
-TEST_F(FeaturesPage, PermissionRowsShowTheTrustOfTheBuildAndTheButtonAsksTheApplication) {
+TEST_F(FeaturesPage, PermissionRowsShowTheBusOfTheBuildAndTheButtonAsksTheApplication) {
     make();
-    for (const bool trusted : {false, true}) {
-        page().environment().accessibilityTrusted = [trusted] { return trusted; };
+    for (const bool enabled : {false, true}) {
+        page().environment().accessibilityBusEnabled = [enabled] { return enabled; };
         rebuild();
-        EXPECT_EQ(page().accessibilitySwitch()->on(), trusted);
-        EXPECT_FALSE(page().accessibilitySwitch()->interactive());
+        EXPECT_EQ(page().accessibilitySwitch()->on(), enabled);
+        // Off, it is the way to turn the bus on; on, it only shows.
+        EXPECT_EQ(page().accessibilitySwitch()->interactive(), !enabled);
         EXPECT_TRUE(page().microphoneSwitch()->on());
         EXPECT_FALSE(page().microphoneSwitch()->interactive());
     }
@@ -256,6 +257,42 @@ TEST_F(FeaturesPage, PermissionRowsShowTheTrustOfTheBuildAndTheButtonAsksTheAppl
     EXPECT_EQ(buttons.first()->title(), QStringLiteral("开启辅助功能总线"));
     kittest::click(buttons.first(), QPointF(10, 10));
     EXPECT_EQ(target.calls, QStringList{QStringLiteral("accessibility")});
+}
+
+// A click on the switch that is off asks the application to turn the bus on; the switch then
+// shows the bus as it is, on after a success (the page on screen rebuilt under the click) and
+// back off after a failure or without an application.
+TEST_F(FeaturesPage, TheAccessibilitySwitchTurnsTheBusOnAndShowsWhatCameOfIt) {
+    const struct {
+        const char *name;
+        bool withTarget;
+        bool busTurnsOn;
+        bool onAfter;
+        int beeps;
+    } cases[] = {
+        {"turned on", true, true, true, 0},
+        {"could not be turned on", true, false, false, 0},
+        {"no application", false, false, false, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        target.calls.clear();
+        target.busEnabled = false;
+        target.busTurnsOn = c.busTurnsOn;
+        make(c.withTarget ? &target : nullptr);
+        page().environment().accessibilityBusEnabled = [this] { return target.busEnabled; };
+        rebuild();
+        QPointer<LXCCSwitchView> clicked = page().accessibilitySwitch();
+        ASSERT_FALSE(clicked->on());
+        kittest::click(clicked, QPointF(10, 10));
+        EXPECT_EQ(target.calls, c.withTarget ? QStringList{QStringLiteral("accessibility")} : QStringList());
+        EXPECT_EQ(harness->beeps, c.beeps);
+        LXCCSwitchView *shown = page().accessibilitySwitch();
+        EXPECT_EQ(shown->on(), c.onAfter);
+        EXPECT_EQ(shown->interactive(), !c.onAfter);
+        EXPECT_TRUE(harness->controller->page(LXCCPageFeatures)->isAncestorOf(shown));
+        EXPECT_EQ(shown != clicked, c.onAfter) << "only a success rebuilds the page";
+    }
 }
 
 TEST_F(FeaturesPage, TextsNameTheLinuxDesktopNotMacPlaces) {

@@ -16,8 +16,9 @@ namespace {
 
 using namespace featurestest;
 
-// The page at its top, at its sound cards, in the middle and at its bottom with a recorded shortcut and
-// history on, light and dark; written to $BRINDLECOVE_RENDER_DIR when it is set, to be looked at.
+// The page at its top, at its sound cards, in the middle, at its permissions and at its bottom with a
+// recorded shortcut and history on, light and dark; written to $BRINDLECOVE_RENDER_DIR when it is set, to be
+// looked at.
 TEST_F(FeaturesFixture, RendersTopMiddleAndBottomLightAndDark) {
     useRecordedShortcut();
     LXHistoryStore::sharedStore().setHistoryEnabled(true);
@@ -28,11 +29,16 @@ TEST_F(FeaturesFixture, RendersTopMiddleAndBottomLightAndDark) {
         kittest::AppearanceScope appearance(dark ? platform::AppearanceMode::Dark
                                                  : platform::AppearanceMode::Light);
         make();
-        page().environment().accessibilityTrusted = [] { return true; };
+        // Off, as on a desktop that has not turned it on: the switch that takes a click.
+        page().environment().accessibilityBusEnabled = [] { return false; };
         rebuild();
         QScrollBar *bar = page().scrollView()->verticalScrollBar();
-        for (const auto &[name, offset] :
-             {std::pair{"top", 0}, {"sounds", 480}, {"middle", 1000}, {"bottom", bar->maximum()}}) {
+        const int permissions = int(LXCCFeaturesAccessibilityButtonFrame().top()) - 260;
+        for (const auto &[name, offset] : {std::pair{"top", 0},
+                                           {"sounds", 480},
+                                           {"middle", 1000},
+                                           {"permissions", permissions},
+                                           {"bottom", bar->maximum()}}) {
             bar->setValue(offset);
             QCoreApplication::processEvents();
             const QSize size = harness->controller->window()->size();

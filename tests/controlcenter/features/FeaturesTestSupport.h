@@ -4,6 +4,7 @@
 
 #include "controlcenter/LXControlCenterPageIdentifier.h"
 #include "controlcenter/features/LXCCFeaturesPage.h"
+#include "platform/AccessibilityBus.h"
 #include "platform/Defaults.h"
 #include "platform/NotificationCenter.h"
 #include "settings/LXRecordingShortcuts.h"
@@ -58,11 +59,21 @@ public:
         atLogin = enable;
         return true;
     }
-    void openAccessibilitySettingsDirectly() override { calls << QStringLiteral("accessibility"); }
+    // Turns the bus on, and announces it as the application does, when `busTurnsOn`.
+    void openAccessibilitySettingsDirectly() override {
+        calls << QStringLiteral("accessibility");
+        if (!busTurnsOn)
+            return;
+        busEnabled = true;
+        platform::NotificationCenter::defaultCenter().post(platform::AccessibilityBusDidEnableNotification);
+    }
+    void presentAccessibilityGuide() override { calls << QStringLiteral("guide"); }
 
     QStringList calls;
     // "keyCode modifiers" of combinations another program holds.
     QSet<QString> taken;
+    bool busEnabled = false;
+    bool busTurnsOn = false;
     bool inDock = true;
     bool atLogin = true;
     std::optional<platform::Error> loginError;

@@ -11,6 +11,7 @@
 #include "kit/LXCCHistoryFilterSegmentedControl.h"
 #include "kit/LXCCLabel.h"
 #include "pipeline/LXHistoryStore.h"
+#include "platform/AccessibilityBus.h"
 #include "platform/NotificationCenter.h"
 #include "support/EventLoop.h"
 
@@ -73,7 +74,7 @@ protected:
         LXCCOverviewPage::Environment environment;
         environment.records = [this] { return records; };
         environment.now = [this] { return now; };
-        environment.accessibilityTrusted = [this] { return trusted; };
+        environment.accessibilityBusEnabled = [this] { return busEnabled; };
         environment.animationsAllowed = [this] { return animations; };
         environment.calendar = [] { return LXCCOverviewCalendar(QTimeZone(kZone)); };
         environment.countsInBackground = [this](qsizetype) { return countsInBackground; };
@@ -118,7 +119,7 @@ protected:
     LXCCOverviewPage *page = nullptr;
     QList<LXHistoryRecord> records;
     QDateTime now = fixedNow();
-    bool trusted = true;
+    bool busEnabled = true;
     bool animations = false;
     bool countsInBackground = false;
 };
@@ -193,8 +194,8 @@ TEST_F(OverviewPageFixture, PeriodsSummariseTheirOwnRecords) {
     }
 }
 
-TEST_F(OverviewPageFixture, MissingPermissionShowsAPillThatOpensTheSettings) {
-    trusted = false;
+TEST_F(OverviewPageFixture, AccessibilityBusOffShowsAPillThatOpensTheGuide) {
+    busEnabled = false;
     show();
     auto *pill = find<LXCCActionView>(QStringLiteral("overview-readiness"));
     ASSERT_NE(pill, nullptr);
@@ -203,14 +204,26 @@ TEST_F(OverviewPageFixture, MissingPermissionShowsAPillThatOpensTheSettings) {
     EXPECT_EQ(pill->toolTip(), QStringLiteral("开启桌面的辅助功能总线"));
     EXPECT_EQ(pill->accessibleName(), QStringLiteral("需要开启 Brindlecove 辅助功能权限"));
     emit pill->triggered();
-    EXPECT_EQ(target.calls, QStringList{QStringLiteral("accessibility")});
+    EXPECT_EQ(target.calls, QStringList{QStringLiteral("guide")});
 
-    // Granted: the next build has no pill, and nothing else moved.
+    // Turned on: the next build has no pill, and nothing else moved.
     const QRect switchFrame = view()->findChild<LXCCHistoryFilterSegmentedControl *>()->geometry();
-    trusted = true;
+    busEnabled = true;
     show();
     EXPECT_EQ(find(QStringLiteral("overview-readiness")), nullptr);
     EXPECT_EQ(view()->findChild<LXCCHistoryFilterSegmentedControl *>()->geometry(), switchFrame);
+}
+
+// The program turning the bus on, from the guide or the settings page, takes the pill off the
+// overview on screen at once; on another page, the next show reads the bus anyway.
+TEST_F(OverviewPageFixture, TheBusTurnedOnTakesThePillOffTheOverviewOnScreen) {
+    busEnabled = false;
+    harness.controller->showPage(LXCCPageOverview);
+    ASSERT_NE(find(QStringLiteral("overview-readiness")), nullptr);
+    busEnabled = true;
+    platform::NotificationCenter::defaultCenter().post(platform::AccessibilityBusDidEnableNotification);
+    EXPECT_EQ(find(QStringLiteral("overview-readiness")), nullptr);
+    EXPECT_FALSE(view()->isHidden());
 }
 
 TEST_F(OverviewPageFixture, PeriodSwitchRebuildsThePageAndKeepsItsChoice) {
@@ -380,7 +393,7 @@ TEST_F(OverviewPageFixture, RendersEveryStateLightAndDark) {
         const char *name;
         QList<LXHistoryRecord> history;
         int period;
-        bool trusted;
+        bool busEnabled;
         QSize size;
     } states[] = {
         {"empty", {}, 0, false, {980, 620}},
@@ -401,7 +414,7 @@ TEST_F(OverviewPageFixture, RendersEveryStateLightAndDark) {
     LXCCWindow *window = harness.controller->window();
     for (const auto &state : states) {
         records = state.history;
-        trusted = state.trusted;
+        busEnabled = state.busEnabled;
         page->overviewPeriodChanged(state.period);
         window->resize(state.size);
         harness.controller->layoutControlCenterForCurrentSize();
