@@ -251,7 +251,7 @@ QWidget *LXCCOverviewPage::buildPage() {
         pill->setTextColor(LXCCOrangeText());
         pill->setInteractionColor(LXCCOrange());
         pill->setShowsInteractionBorder(false);
-        pill->setToolTip(QStringLiteral("开启桌面的辅助功能总线"));
+        pill->setToolTip(QStringLiteral("查看如何开启桌面的辅助功能总线"));
         pill->setAccessibleName(QStringLiteral("需要开启 Brindlecove 辅助功能权限"));
         pill->setParent(page);
     }

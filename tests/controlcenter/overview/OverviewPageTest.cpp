@@ -201,7 +201,7 @@ TEST_F(OverviewPageFixture, AccessibilityBusOffShowsAPillThatOpensTheGuide) {
     ASSERT_NE(pill, nullptr);
     EXPECT_EQ(pill->title(), QStringLiteral("●  需要设置"));
     EXPECT_EQ(pill->geometry(), QRect(111, 29, 112, 31));
-    EXPECT_EQ(pill->toolTip(), QStringLiteral("开启桌面的辅助功能总线"));
+    EXPECT_EQ(pill->toolTip(), QStringLiteral("查看如何开启桌面的辅助功能总线"));
     EXPECT_EQ(pill->accessibleName(), QStringLiteral("需要开启 Brindlecove 辅助功能权限"));
     emit pill->triggered();
     EXPECT_EQ(target.calls, QStringList{QStringLiteral("guide")});
