@@ -111,8 +111,9 @@ public:
     QByteArray storedText() const;
 
     // The record with the keys remembered since it was made taken out of it, made anew from
-    // its stored text when that holds one; itself when no key came since or none is in it. A
-    // key that becomes known after a load (the keyring unlocked later) thus leaves memory too.
+    // its stored text when that holds one; the same record when no key came since or none is
+    // in it. A key that becomes known after a load (the keyring unlocked later) thus leaves
+    // memory too.
     LXHistoryRecord withoutRememberedSecrets() const;
 
     // The final text holds more than white space and line breaks.
