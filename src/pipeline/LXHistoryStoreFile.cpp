@@ -290,7 +290,8 @@ bool LXHistoryStore::loadLocked(platform::Error *error) {
         setStoredRecordsLocked(cleaned);
         return true;
     }
-    if ((cleaned != loaded || heldKey) && !writeRecordsLocked(cleaned, error)) {
+    const bool rewritten = cleaned != loaded;
+    if (rewritten && !writeRecordsLocked(cleaned, error)) {
         // The file on disk is intact and holds more than a write from memory would keep
         // until a load succeeds: show its records, but write nothing over it.
         writeBlock_ = WriteBlock::FailedLoadRewrite;
@@ -300,6 +301,12 @@ bool LXHistoryStore::loadLocked(platform::Error *error) {
     unsavedRecords_.clear();
     writtenChange_ = change_;
     setStoredRecordsLocked(cleaned);
+    // A file that still holds a known key is written again without it, as memory holds it,
+    // on the history queue like an append's write: never on the thread that asked for the load.
+    if (heldKey && !rewritten) {
+        ++change_;
+        runOnHistoryQueue([this] { writeAppends(); });
+    }
     return deleteRecordingsRemoved(candidates, cleaned, error);
 }
 

@@ -60,7 +60,7 @@ protected:
 
 // A key written by an earlier version, or known only after the load, reaches neither the
 // next file nor memory.
-TEST_F(HistoryStoreFileFormTest, AKeyKnownAtTheLoadIsRewrittenOutOfTheFileAtOnce) {
+TEST_F(HistoryStoreFileFormTest, AKeyKnownAtTheLoadIsRewrittenOutOfTheFile) {
     const LXHistoryRecord stored = recordWithKey(QStringLiteral("A"), 10);
     writeHistory(writtenLayout({stored.storedText()}));
     platform::rememberSecret(kKey);
@@ -68,6 +68,8 @@ TEST_F(HistoryStoreFileFormTest, AKeyKnownAtTheLoadIsRewrittenOutOfTheFileAtOnce
     auto store = makeStore();
     EXPECT_FALSE(store->lastLoadError());
     EXPECT_EQ(finalTexts(store->records()), QStringList{QStringLiteral("the key is [REDACTED]")});
+    // The rewrite runs on the history queue.
+    store->waitForWrites();
     expectStandardFileWithout(kKey.toUtf8());
     EXPECT_TRUE(readAll(historyPath()).contains("\"errorMessage\":\"rejected [REDACTED]\""));
     EXPECT_TRUE(quarantinedFilesAreNone());
