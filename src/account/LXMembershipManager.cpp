@@ -37,8 +37,8 @@ std::shared_ptr<LXMembershipManager> LXMembershipManager::create(const QUrl &api
 
 LXMembershipManager::LXMembershipManager(const QUrl &apiBaseURL, LXSecureStore secureStore,
                                          platform::Defaults &userDefaults, LXMembershipTimeouts timeouts)
-    : apiBaseURL_(apiBaseURL), secureStore_(std::move(secureStore)), userDefaults_(userDefaults),
-      timeouts_(timeouts) {}
+    : apiBaseURL_(apiBaseURL), secureStore_(secureStore.withIdentifierAccount(kDeviceIdentifierAccount)),
+      userDefaults_(userDefaults), timeouts_(timeouts) {}
 
 LXMembershipManager::~LXMembershipManager() {
     life_->cancel();

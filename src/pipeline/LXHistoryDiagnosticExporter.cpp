@@ -8,11 +8,13 @@
 #include "platform/Folder.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "platform/SecretRedaction.h"
 #include "platform/Text.h"
 #include "platform/Uuid.h"
 #include "platform/ZipArchive.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -193,8 +195,9 @@ private:
             const QString source = logFolder + QLatin1Char('/') + name;
             if (!QFileInfo::exists(source))
                 continue;
+            const QString copy = globalFolder() + QLatin1Char('/') + name;
             platform::Error cause;
-            if (platform::copyFileExclusively(source, globalFolder() + QLatin1Char('/') + name, &cause)) {
+            if (platform::copyFileExclusively(source, copy, &cause) && redactStagedFile(copy, &cause)) {
                 globalDiagnosticFiles_.append(name);
             } else {
                 const QString text =
@@ -203,6 +206,28 @@ private:
             }
         }
         return true;
+    }
+
+    // The copy of a global diagnostic file loses the keys the program holds: each writer
+    // redacts what it appends, but lines an earlier version wrote may still carry one.
+    static bool redactStagedFile(const QString &path, platform::Error *error) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            platform::setError(error,
+                               LXHDError(3, QStringLiteral("无法读取导出数据：%1").arg(file.errorString())));
+            platform::removeTree(path);
+            return false;
+        }
+        const QByteArray bytes = file.readAll();
+        file.close();
+        const QByteArray redacted = platform::redactSecretsInUtf8(bytes);
+        if (redacted == bytes)
+            return true;
+        if (platform::writeFileAtomically(path, redacted, error))
+            return true;
+        // What could not be redacted stays out of the package.
+        platform::removeTree(path);
+        return false;
     }
 
     QVariantMap manifest() const {

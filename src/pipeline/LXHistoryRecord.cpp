@@ -51,6 +51,8 @@ std::optional<LXHistoryRecord> LXHistoryRecord::make(const LXHistoryRecordFields
 
     auto data = std::make_shared<Data>();
     static_cast<LXHistoryRecordFields &>(*data) = fields;
+    // Taken before the texts are redacted: a key remembered meanwhile is looked for again.
+    data->secretsGeneration = platform::rememberedSecretsGeneration();
     // No key the program holds stays in a record, so none reaches the file, the list or an
     // export; it goes before the texts are cut, so no part of one is left either.
     for (QString *text :
@@ -70,8 +72,9 @@ std::optional<LXHistoryRecord> LXHistoryRecord::make(const LXHistoryRecordFields
     data->audioMetrics = QVariant();
     const QJsonObject object =
         LXHistoryRecordObject(*data, LXHSanitizedDeveloperDiagnostics(fields.audioMetrics));
-    // A record read in its normal form keeps the text it was read from.
-    const bool keepsReadText = read && read->object == object;
+    // A record read in its normal form keeps the text it was read from, when that is spelt as
+    // the writer spells it: a leading byte-order mark, say, would go into the middle of the file.
+    const bool keepsReadText = read && read->object == object && LXHistoryTextIsInWrittenForm(read->text);
     const QByteArray written =
         keepsReadText ? QByteArray() : QJsonDocument(object).toJson(QJsonDocument::Compact);
     const QByteArrayView text = keepsReadText ? read->text : QByteArrayView(written);
@@ -88,6 +91,21 @@ std::optional<LXHistoryRecord> LXHistoryRecord::make(const LXHistoryRecordFields
 
 QByteArray LXHistoryRecord::storedText() const {
     return LXHistoryInflatedText(d_->deflatedText);
+}
+
+LXHistoryRecord LXHistoryRecord::withoutRememberedSecrets() const {
+    const quint64 generation = platform::rememberedSecretsGeneration();
+    if (d_->secretsGeneration >= generation)
+        return *this;
+    const QByteArray text = storedText();
+    if (platform::redactSecretsInUtf8(text) != text) {
+        // Made again from its own text, the record's texts lose every key known now.
+        if (auto remade = LXHistoryRecordFromDictionary(QJsonDocument::fromJson(text).object()))
+            return *remade;
+    }
+    auto data = std::make_shared<Data>(*d_);
+    data->secretsGeneration = generation;
+    return LXHistoryRecord(std::move(data));
 }
 
 QVariantMap LXHistoryRecord::developerDiagnostics() const {

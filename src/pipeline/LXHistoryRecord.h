@@ -74,7 +74,8 @@ public:
     // code 1 blank identifier or session identifier, 2 invalid date, 3 a duration that is
     // negative, infinite or NaN, 4 a generation of 2^63 or more, 5 a text that could not be
     // compressed. A record read from the file whose normal form is the object it was read
-    // from keeps that text instead of writing it anew: a large history makes thousands.
+    // from, spelt as the writer spells it (LXHistoryTextIsInWrittenForm), keeps that text
+    // instead of writing it anew: a large history makes thousands.
     // Its texts hold no key the program holds (see platform/SecretRedaction.h).
     static std::optional<LXHistoryRecord> make(const LXHistoryRecordFields &fields,
                                                platform::Error *error = nullptr,
@@ -109,6 +110,12 @@ public:
     // The record as history.json holds it: one object in compact JSON, inflated on each call.
     QByteArray storedText() const;
 
+    // The record with the keys remembered since it was made taken out of it, made anew from
+    // its stored text when that holds one; the same record when no key came since or none is
+    // in it. A key that becomes known after a load (the keyring unlocked later) thus leaves
+    // memory too.
+    LXHistoryRecord withoutRememberedSecrets() const;
+
     // The final text holds more than white space and line breaks.
     bool hasGeneratedFinalText() const;
 
@@ -123,6 +130,8 @@ private:
     // fraction of the bytes.
     struct Data : LXHistoryRecordFields {
         QByteArray deflatedText;
+        // The secrets remembered when its texts were redacted (platform/SecretRedaction.h).
+        quint64 secretsGeneration = 0;
     };
     explicit LXHistoryRecord(std::shared_ptr<const Data> data) : d_(std::move(data)) {}
 

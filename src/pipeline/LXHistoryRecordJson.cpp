@@ -218,3 +218,27 @@ std::optional<LXHistoryRecord> LXHistoryRecordFromDictionary(const QJsonValue &v
     const LXHistoryStoredForm read{object, readText};
     return LXHistoryRecord::make(fields, error, readText.isEmpty() ? nullptr : &read);
 }
+
+bool LXHistoryTextIsInWrittenForm(QByteArrayView text) {
+    if (!text.startsWith('{') || !text.endsWith('}') || !text.isValidUtf8())
+        return false;
+    bool inString = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const uchar byte = uchar(text[i]);
+        if (!inString) {
+            // Between tokens only ASCII punctuation, digits and letters: no white space, and
+            // no byte of a multi-byte character such as a byte-order mark.
+            if (byte <= 0x20 || byte >= 0x80)
+                return false;
+            inString = byte == '"';
+        } else if (byte < 0x20) {
+            return false;
+        } else if (byte == '\\') {
+            if (++i == text.size() || !QByteArrayView("\"\\bfnrt").contains(text[i]))
+                return false;
+        } else {
+            inString = byte != '"';
+        }
+    }
+    return !inString;
+}

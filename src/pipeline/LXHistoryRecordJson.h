@@ -23,3 +23,12 @@ QJsonObject LXHistoryRecordObject(const LXHistoryRecordFields &fields, const QJs
 std::optional<LXHistoryRecord> LXHistoryRecordFromDictionary(const QJsonValue &value,
                                                              platform::Error *error = nullptr,
                                                              QByteArrayView readText = {});
+
+// Whether a record's compact text is spelt as the writer spells it, as far as any JSON
+// reader can tell: valid UTF-8, one object with nothing around it, no white space or
+// byte-order mark between its tokens, and inside its strings no escape but those of a
+// quote, a backslash and the short control characters (a \u escape is written anew,
+// which costs only time). Key order and the spelling of numbers are not looked at: the
+// object read from the text is compared with the record's own, and every reader reads
+// either spelling alike.
+bool LXHistoryTextIsInWrittenForm(QByteArrayView text);

@@ -8,6 +8,8 @@
 
 #include <zlib.h>
 
+#include <atomic>
+
 namespace {
 
 // The text's length, ahead of the deflated bytes, so that it inflates into one buffer.
@@ -28,6 +30,12 @@ const QByteArray &dictionary() {
     return words;
 }
 
+std::atomic<bool> deflateAllocationsFail = false;
+
+voidpf refusedAllocation(voidpf, uInt, uInt) {
+    return Z_NULL;
+}
+
 const Bytef *bytes(const char *data) {
     return reinterpret_cast<const Bytef *>(data);
 }
@@ -37,6 +45,8 @@ const Bytef *bytes(const char *data) {
 QByteArray LXHistoryDeflatedText(QByteArrayView text) {
     const QByteArray &words = dictionary();
     z_stream stream{};
+    if (deflateAllocationsFail)
+        stream.zalloc = refusedAllocation;
     if (deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         return {};
     QByteArray deflated;
@@ -77,4 +87,8 @@ QByteArray LXHistoryInflatedText(const QByteArray &deflated) {
     const bool whole = result == Z_STREAM_END && qsizetype(stream.total_out) == text.size();
     inflateEnd(&stream);
     return whole ? text : QByteArray();
+}
+
+void LXHistorySetDeflateAllocationsFailForTesting(bool fail) {
+    deflateAllocationsFail = fail;
 }

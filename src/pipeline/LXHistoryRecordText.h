@@ -10,3 +10,7 @@
 QByteArray LXHistoryDeflatedText(QByteArrayView text);
 // The text again; empty for bytes that are no such text, or when memory ran out.
 QByteArray LXHistoryInflatedText(const QByteArray &deflated);
+
+// Test seam: while set, zlib's requests for memory while deflating are refused, as when
+// memory ran out. Any thread.
+void LXHistorySetDeflateAllocationsFailForTesting(bool fail);

@@ -140,8 +140,14 @@ QList<LXHistoryRecord> LXHistoryStore::records() const {
 }
 
 void LXHistoryStore::setStoredRecordsLocked(const QList<LXHistoryRecord> &records) {
+    // A key remembered after a record was made (the keyring unlocked after the load) leaves
+    // memory with the next change, as it leaves the file with the next write.
+    QList<LXHistoryRecord> redacted;
+    redacted.reserve(records.size());
+    for (const LXHistoryRecord &record : records)
+        redacted.append(record.withoutRememberedSecrets());
     std::lock_guard lock(snapshotMutex_);
-    storedRecords_ = records;
+    storedRecords_ = std::move(redacted);
 }
 
 std::optional<platform::Error> LXHistoryStore::lastLoadError() const {

@@ -152,8 +152,9 @@ public:
 private:
     // Why writes are refused: a damaged file that could not be moved aside still lies at
     // the history path, or the cleaned rewrite at load failed and the file on disk holds
-    // records that memory does not show in the same form.
-    enum class WriteBlock { None, UnpreservedCorruptFile, FailedLoadRewrite };
+    // records that memory does not show in the same form, or the file could not be loaded
+    // for a failure of the program's own (memory ran out) and memory holds none of it.
+    enum class WriteBlock { None, UnpreservedCorruptFile, FailedLoadRewrite, UnloadedFile };
 
     // An append waiting for the write of the memory change numbered `change`.
     struct PendingAppend {
@@ -182,6 +183,9 @@ private:
                                  platform::Error *error);
     bool recoverFromCorruptFileLocked(const std::optional<platform::Error> &underlying,
                                       platform::Error *error);
+    // A load that failed for want of memory: the file is not damaged and stays where it is,
+    // untouched, and writes wait for a load that succeeds (code 4).
+    bool failLoadOfIntactFileLocked(const platform::Error &underlying, platform::Error *error);
     bool historyFileExists() const;
     std::optional<platform::Folder> historyFolder(platform::Error *error,
                                                   platform::Folder::IfMissing missing) const;

@@ -6,6 +6,7 @@
 #include "platform/Json.h"
 #include "platform/Queues.h"
 #include "platform/Runtime.h"
+#include "platform/SecretRedaction.h"
 
 #include <QDir>
 #include <QFile>
@@ -163,6 +164,12 @@ bool LXHistoryStore::mayWriteLocked(platform::Error *error) {
         }
         writeBlock_ = WriteBlock::None;
     }
+    if (writeBlock_ == WriteBlock::UnloadedFile) {
+        platform::setError(error,
+                           storeError(1, QStringLiteral("历史记录文件未能载入；为避免覆盖完整的历史文件，"
+                                                        "写入已暂停，重新载入历史记录后恢复。")));
+        return false;
+    }
     if (writeBlock_ == WriteBlock::FailedLoadRewrite) {
         platform::setError(
             error, storeError(1, QStringLiteral("历史记录文件未能按保留设置更新；为避免覆盖完整的历史文件，"
@@ -175,7 +182,8 @@ bool LXHistoryStore::mayWriteLocked(platform::Error *error) {
 bool LXHistoryStore::writeFile(const QList<LXHistoryRecord> &records, platform::Error *error) const {
     QByteArray bytes = kFileHead.toByteArray();
     for (const LXHistoryRecord &record : records) {
-        const QByteArray text = record.storedText();
+        // A record made before a key became known may still hold it: no key reaches the file.
+        const QByteArray text = platform::redactSecretsInUtf8(record.storedText());
         // Only a failed allocation leaves it empty; an empty line would make the whole file
         // unreadable.
         if (text.isEmpty()) {
@@ -243,6 +251,8 @@ bool LXHistoryStore::readWholeDocumentLocked(const QByteArray &bytes, QList<LXHi
     for (const QJsonValue &element : array) {
         platform::Error recordError;
         const auto record = LXHistoryRecordFromDictionary(element, &recordError);
+        if (!record && recordError.domain == LXHistoryRecordErrorDomain && recordError.code == 5)
+            return failLoadOfIntactFileLocked(recordError, error);
         if (!record)
             return recoverFromCorruptFileLocked(recordError, error);
         loaded.append(*record);
@@ -252,6 +262,7 @@ bool LXHistoryStore::readWholeDocumentLocked(const QByteArray &bytes, QList<LXHi
 
 bool LXHistoryStore::loadLocked(platform::Error *error) {
     QList<LXHistoryRecord> loaded;
+    bool heldKey = false;
     if (access_ == LXStoreAccess::ReadWrite)
         removeStaleTemporaryFilesLocked();
     if (historyFileExists()) {
@@ -263,6 +274,8 @@ bool LXHistoryStore::loadLocked(platform::Error *error) {
         if (!read)
             return recoverFromCorruptFileLocked(readError, error);
         const QByteArray &bytes = *read;
+        // The records are made without the keys the program holds; the file loses them too.
+        heldKey = platform::redactSecretsInUtf8(bytes) != bytes;
         if (auto records = recordsOfWrittenLayout(bytes))
             loaded = std::move(*records);
         else if (!readWholeDocumentLocked(bytes, loaded, error))
@@ -277,7 +290,8 @@ bool LXHistoryStore::loadLocked(platform::Error *error) {
         setStoredRecordsLocked(cleaned);
         return true;
     }
-    if (cleaned != loaded && !writeRecordsLocked(cleaned, error)) {
+    const bool rewritten = cleaned != loaded;
+    if (rewritten && !writeRecordsLocked(cleaned, error)) {
         // The file on disk is intact and holds more than a write from memory would keep
         // until a load succeeds: show its records, but write nothing over it.
         writeBlock_ = WriteBlock::FailedLoadRewrite;
@@ -287,6 +301,12 @@ bool LXHistoryStore::loadLocked(platform::Error *error) {
     unsavedRecords_.clear();
     writtenChange_ = change_;
     setStoredRecordsLocked(cleaned);
+    // A file that still holds a known key is written again without it, as memory holds it,
+    // on the history queue like an append's write: never on the thread that asked for the load.
+    if (heldKey && !rewritten) {
+        ++change_;
+        runOnHistoryQueue([this] { writeAppends(); });
+    }
     return deleteRecordingsRemoved(candidates, cleaned, error);
 }
 
@@ -313,6 +333,15 @@ bool LXHistoryStore::recoverFromCorruptFileLocked(const std::optional<platform::
     if (underlying)
         failure = failure.withUnderlying(*underlying);
     platform::setError(error, failure);
+    return false;
+}
+
+bool LXHistoryStore::failLoadOfIntactFileLocked(const platform::Error &underlying, platform::Error *error) {
+    // Memory holds none of the file's records, so a write now would replace them.
+    writeBlock_ = WriteBlock::UnloadedFile;
+    setStoredRecordsLocked(cleanedRecords(unsavedRecords_));
+    platform::setError(error, storeError(4, QStringLiteral("内存不足，历史记录未能载入；历史文件保持原样。"))
+                                  .withUnderlying(underlying));
     return false;
 }
 

@@ -16,6 +16,8 @@ namespace {
 std::mutex secretsMutex;
 // Longest first, each once.
 QStringList rememberedSecrets;
+// Grows with each secret remembered; never goes back, not even when they are forgotten.
+quint64 secretsGeneration = 0;
 
 QStringList secretsNow() {
     std::lock_guard lock(secretsMutex);
@@ -72,6 +74,12 @@ void rememberSecret(const QString &secret) {
     const auto shorter = std::find_if(rememberedSecrets.cbegin(), rememberedSecrets.cend(),
                                       [&value](const QString &kept) { return kept.size() < value.size(); });
     rememberedSecrets.insert(shorter - rememberedSecrets.cbegin(), value);
+    ++secretsGeneration;
+}
+
+quint64 rememberedSecretsGeneration() {
+    std::lock_guard lock(secretsMutex);
+    return secretsGeneration;
 }
 
 QString redactSecrets(const QString &text) {
@@ -82,6 +90,18 @@ QString redactSecrets(const QString &text) {
 
 QVariant redactSecrets(const QVariant &value) {
     return redacted(value, secretsNow());
+}
+
+QByteArray redactSecretsInUtf8(const QByteArray &bytes) {
+    // UTF-8 is self-synchronising: a secret's bytes match only where its characters stand.
+    const QByteArray mark = kRedactedSecretMark.toUtf8();
+    QByteArray result = bytes;
+    for (const QString &secret : secretsNow()) {
+        const QByteArray encoded = secret.toUtf8();
+        if (result.contains(encoded))
+            result.replace(encoded, mark);
+    }
+    return result;
 }
 
 void forgetSecretsForTesting() {

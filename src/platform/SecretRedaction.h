@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QVariant>
 
@@ -19,6 +20,10 @@ inline const QString kRedactedSecretMark = QStringLiteral("[REDACTED]");
 // written after. Any thread.
 void rememberSecret(const QString &secret);
 
+// Counts the secrets remembered so far: a text redacted when it was this number needs no
+// second look until it grows. Any thread.
+quint64 rememberedSecretsGeneration();
+
 // The text with every remembered secret replaced by kRedactedSecretMark, wherever it
 // appears and whatever surrounds it; the longest secret first, so one that holds another
 // is replaced whole. Any thread.
@@ -26,6 +31,10 @@ QString redactSecrets(const QString &text);
 // The same for every text inside a value: a text itself, or the values of maps and the
 // elements of lists at any depth. Keys and other kinds are left as they are.
 QVariant redactSecrets(const QVariant &value);
+
+// The same for UTF-8 bytes, such as a file written by an earlier version: every remembered
+// secret's UTF-8 form is replaced and every other byte is kept as it is, valid UTF-8 or not.
+QByteArray redactSecretsInUtf8(const QByteArray &bytes);
 
 // Test seam: forgets every remembered secret.
 void forgetSecretsForTesting();

@@ -22,16 +22,22 @@ std::optional<QString> decodedText(const QByteArray &data) {
     return text.isNull() ? QStringLiteral("") : text;
 }
 
-// Every secret the store reads or saves is remembered for redaction as it passes.
-void rememberStoredSecret(const QByteArray &data) {
-    if (const std::optional<QString> text = decodedText(data))
-        platform::rememberSecret(*text);
-}
-
 } // namespace
 
 LXSecureStore::LXSecureStore(const QString &service, std::shared_ptr<platform::Keychain> keychain)
     : service_(service), keychain_(std::move(keychain)) {}
+
+LXSecureStore LXSecureStore::withIdentifierAccount(const QString &account) const {
+    LXSecureStore store = *this;
+    store.identifierAccounts_.append(account);
+    return store;
+}
+
+// Every credential the store reads or saves is remembered for redaction as it passes.
+void LXSecureStore::rememberCredential(const QString &account, const std::optional<QString> &text) const {
+    if (text && !identifierAccounts_.contains(account))
+        platform::rememberSecret(*text);
+}
 
 platform::Keychain &LXSecureStore::keychain() const {
     return keychain_ ? *keychain_ : *platform::Keychain::standard();
@@ -52,7 +58,7 @@ std::optional<QByteArray> LXSecureStore::dataForAccount(const QString &account,
                                                         platform::Error *error) const {
     const KeychainResult result = keychain().read(service_, account, KeychainInteraction::NotAllowed);
     if (result.succeeded()) {
-        rememberStoredSecret(result.data);
+        rememberCredential(account, decodedText(result.data));
         return result.data;
     }
     if (result.status != platform::KeychainItemNotFound && !statusMeansInteractionWasBlocked(result.status))
@@ -80,8 +86,7 @@ std::optional<QString> LXSecureStore::answeredStringForAccount(const QString &ac
     if (!result.succeeded())
         return std::nullopt;
     const std::optional<QString> text = decodedText(result.data);
-    if (text)
-        platform::rememberSecret(*text);
+    rememberCredential(account, text);
     return text;
 }
 
@@ -91,7 +96,7 @@ bool LXSecureStore::setDataForAccount(const QByteArray &data, const QString &acc
     // that stays locked fails the write; the item is never deleted to get around it.
     const KeychainResult result = keychain().write(service_, account, data, KeychainInteraction::Allowed);
     if (result.succeeded()) {
-        rememberStoredSecret(data);
+        rememberCredential(account, decodedText(data));
         return true;
     }
     platform::setError(error, errorForStatus(result, QStringLiteral("保存")));

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -13,14 +14,20 @@ inline const QString LXSecureStoreErrorDomain = QStringLiteral("com.quolmar.brin
 
 // Small secrets of a background client, one keychain item per account under one service.
 // A read never prompts: a keyring that would need the user reads as having no item. Keeps
-// no state besides its service, so any thread may call it. Error out-parameters are filled
-// only on failure: nothing with an untouched error means there is no item. Every secret
-// read or saved is remembered for redaction (platform/SecretRedaction.h).
+// no state besides its service and the names of its identifier accounts, so any thread may
+// call it. Error out-parameters are filled only on failure: nothing with an untouched error
+// means there is no item. Every credential read or saved is remembered for redaction
+// (platform/SecretRedaction.h); an identifier account's item is not.
 class LXSecureStore {
 public:
     explicit LXSecureStore(const QString &service, std::shared_ptr<platform::Keychain> keychain = nullptr);
 
     QString service() const { return service_; }
+
+    // The same store, with the item of `account` an identifier rather than a credential (a
+    // device identifier, say): kept in the keyring beside the credentials but not remembered
+    // for redaction, so logs and exports keep it.
+    LXSecureStore withIdentifierAccount(const QString &account) const;
 
     std::optional<QByteArray> dataForAccount(const QString &account, platform::Error *error = nullptr) const;
     // Null when there is nothing; an error (-26275) when the bytes are not UTF-8.
@@ -45,7 +52,9 @@ public:
 
 private:
     platform::Keychain &keychain() const;
+    void rememberCredential(const QString &account, const std::optional<QString> &text) const;
 
     QString service_;
     std::shared_ptr<platform::Keychain> keychain_;
+    QStringList identifierAccounts_;
 };

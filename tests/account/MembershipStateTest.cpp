@@ -1,6 +1,7 @@
 #include "AccountFixture.h"
 
 #include "account/LXMembershipServiceURL.h"
+#include "platform/SecretRedaction.h"
 
 #include <QJsonArray>
 
@@ -35,6 +36,26 @@ TEST_F(State, DeviceIdentifierServesTheRunWhenTheKeyringRefusesIt) {
     keychain->setFailure(platform::InMemoryKeychain::Operation::Write, platform::KeychainNotAvailable);
     const auto client = makeClient();
     EXPECT_TRUE(client->deviceIdentifier().startsWith(QLatin1String("lxm_")));
+}
+
+// The tokens are credentials and vanish from every stored text; the device identifier kept
+// beside them is no secret and stays readable in logs and exports, whether it was read at
+// launch or made and saved then.
+TEST_F(State, OnlyTheTokensAreRedactedNotTheDeviceIdentifier) {
+    for (const bool stored : {true, false}) {
+        platform::forgetSecretsForTesting();
+        keychain = std::make_shared<platform::InMemoryKeychain>();
+        if (stored)
+            storeItem(QStringLiteral("membership-device-id"), QStringLiteral("lxm_0123456789abcdef"));
+        storeSignIn();
+        const auto client = makeClient();
+        ASSERT_TRUE(client->isLoggedIn());
+        const QString device = client->deviceIdentifier();
+        EXPECT_EQ(platform::redactSecrets(device + QStringLiteral(" access-1 refresh-1")),
+                  device + QStringLiteral(" [REDACTED] [REDACTED]"))
+            << "stored: " << stored;
+    }
+    platform::forgetSecretsForTesting();
 }
 
 TEST_F(State, SignedInOnlyWithBothTokensAndTheEmail) {

@@ -1,6 +1,7 @@
 #include "pipeline/LXHistoryDiagnosticExporter.h"
 #include "pipeline/LXHistoryDiagnosticFormat.h"
 #include "platform/Paths.h"
+#include "platform/SecretRedaction.h"
 #include "support/TestEnvironment.h"
 #include "support/ZipContents.h"
 
@@ -214,6 +215,40 @@ TEST_F(HistoryDiagnosticExportTest, PackageHoldsEveryRecordUnderOneTopFolderAndR
               QStringLiteral("2,2026-03-04T05:06:07.890Z,rec-b,S-2,\"Editor, \"\"quoted\"\"\",,,,,,2.5,0,0,"
                              "0.3333333333333333,,,处理失败，请检查服务配置或网络后重试。,8,8,0"));
     EXPECT_EQ(lines[3], QString());
+}
+
+// Each writer of a global diagnostic file redacts what it appends, but lines an earlier
+// version wrote may still hold a key: the package gets every copy with the keys replaced
+// and every other byte as it was.
+TEST_F(HistoryDiagnosticExportTest, KeysWrittenByAnEarlierVersionIntoGlobalFilesStayOutOfThePackage) {
+    platform::forgetSecretsForTesting();
+    platform::rememberSecret(QString::fromLatin1(kPlantedKey));
+    const QMap<QString, QByteArray> planted{
+        {QStringLiteral("recording-protection-metrics.json"),
+         "[{\"error\":\"401 for key " + kPlantedKey + "\",\"status\":\"失败\"}]\n"},
+        {QStringLiteral("audio-strategy-diagnostics.json"), "{\"reason\":\"key=" + kPlantedKey + "\"}"},
+        {QStringLiteral("paste-diagnostics.jsonl"), "{\"n\":1}\n{\"text\":\"" + kPlantedKey + "\"}\n"},
+        {QStringLiteral("paste-diagnostics.previous.jsonl"), kPlantedKey + "\r\n\xff\n"},
+        {QStringLiteral("metrics.json"), "[]\n"},
+    };
+    for (auto it = planted.cbegin(); it != planted.cend(); ++it)
+        writeFile(logFolder + QLatin1Char('/') + it.key(), it.value());
+
+    platform::Error error;
+    ASSERT_TRUE(exportRecords({}, &error)) << error.description().toStdString();
+    const ZipContents zip = readZip(destination);
+    const QString globals = zip.names.value(0) + QStringLiteral("03-global-diagnostics/");
+    for (auto it = planted.cbegin(); it != planted.cend(); ++it) {
+        SCOPED_TRACE(it.key().toStdString());
+        QByteArray expected = it.value();
+        expected.replace(kPlantedKey, "[REDACTED]");
+        EXPECT_EQ(zip.files.value(globals + it.key()), expected);
+        EXPECT_EQ(readAll(logFolder + QLatin1Char('/') + it.key()), it.value())
+            << "the original is left alone";
+    }
+    for (auto it = zip.files.cbegin(); it != zip.files.cend(); ++it)
+        EXPECT_FALSE(it.value().contains(kPlantedKey)) << it.key().toStdString();
+    platform::forgetSecretsForTesting();
 }
 
 TEST_F(HistoryDiagnosticExportTest, EmptyListGivesAValidPackage) {

@@ -250,3 +250,37 @@ TEST(LXHistoryRecordJson, PrefersTheCurrentDiagnosticsKeyUnlessItIsNull) {
         EXPECT_EQ(record->developerDiagnostics(), row.expected);
     }
 }
+
+// Only a line spelt as the writer spells it is kept as the record's text; any other
+// spelling of the same object is written anew, so the file never repeats it.
+TEST(LXHistoryRecordJson, ALineIsKeptOnlyInTheWritersSpelling) {
+    const QByteArray written = QJsonDocument(storedRecord()).toJson(QJsonDocument::Compact);
+    ASSERT_TRUE(LXHistoryTextIsInWrittenForm(written));
+    const struct {
+        const char *name;
+        QByteArray text;
+    } others[] = {
+        {"a byte-order mark first", "\xEF\xBB\xBF" + written},
+        {"white space around", " " + written},
+        {"a carriage return last", written + "\r"},
+        {"white space between tokens", QByteArray(written).replace("\":", "\": ")},
+        {"a \\u escape", QByteArray(written).replace("Editor", "Edit\\u006fr")},
+        {"an escaped slash", QByteArray(written).replace("Editor", "Edi\\/tor")},
+        {"not UTF-8", QByteArray(written).replace("Editor", "Edit\xFFor")},
+        {"a raw control character", QByteArray(written).replace("Editor", "Edi\ttor")},
+        {"cut inside a string", written.left(written.indexOf("Editor") + 3)},
+        {"not an object", "[]"},
+    };
+    for (const auto &other : others) {
+        SCOPED_TRACE(other.name);
+        EXPECT_FALSE(LXHistoryTextIsInWrittenForm(other.text));
+        const auto record =
+            LXHistoryRecordFromDictionary(QJsonDocument::fromJson(other.text).object(), nullptr, other.text);
+        if (record) {
+            EXPECT_NE(record->storedText(), other.text);
+            EXPECT_TRUE(LXHistoryTextIsInWrittenForm(record->storedText()));
+        }
+    }
+    // Escapes the writer itself uses keep the line.
+    EXPECT_TRUE(LXHistoryTextIsInWrittenForm(QByteArray(written).replace("Editor", "E\\\"d\\\\i\\ntor")));
+}

@@ -81,4 +81,18 @@ TEST_F(SecretRedactionTest, EveryTextInsideAValueIsRedactedAndNothingElseChanges
     EXPECT_EQ(redactSecrets(QVariant(7)), QVariant(7));
 }
 
+// A file written by an earlier version is redacted as bytes: the keys go, the longer one
+// whole, and every other byte stays, even one that is not UTF-8.
+TEST_F(SecretRedactionTest, KeysAreReplacedInBytesAndEveryOtherByteIsKept) {
+    const QString wideKey = QStringLiteral("密钥-Hk29xPq4");
+    rememberSecret(kKey);
+    rememberSecret(kLongerKey);
+    rememberSecret(wideKey);
+    const QByteArray bytes = "{\"k\":\"" + kLongerKey.toUtf8() + "\"}\n\xff\xfe " + kKey.toUtf8() + " " +
+                             wideKey.toUtf8() + "\r\n";
+    EXPECT_EQ(redactSecretsInUtf8(bytes),
+              QByteArray("{\"k\":\"[REDACTED]\"}\n\xff\xfe [REDACTED] [REDACTED]\r\n"));
+    EXPECT_EQ(redactSecretsInUtf8("\xffno key\x80"), QByteArray("\xffno key\x80"));
+}
+
 } // namespace
