@@ -143,7 +143,8 @@ def file_local_names(text):
             define = DEFINE.match(tok)
             if define:
                 local.add(define.group(1))
-            identifiers.update(IDENT.findall(tok))
+            if not re.match(r"#\s*include", tok):
+                identifiers.update(IDENT.findall(tok))
             continue
         if kind == "ident":
             identifiers.add(tok)
