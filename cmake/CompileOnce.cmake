@@ -126,6 +126,11 @@ function(brindlecove_pch_donor result set_name pie)
       target_link_libraries(${donor} PRIVATE GTest::gtest GTest::gmock)
     endif()
     target_precompile_headers(${donor} PRIVATE ${headers})
+    if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+      # Clang stamps a precompiled header with the time it was made and its users with that
+      # stamp, so that no two builds of one would ever be the same for ccache.
+      target_compile_options(${donor} PRIVATE -Xclang -fno-pch-timestamp)
+    endif()
   endif()
   set(${result} ${donor} PARENT_SCOPE)
 endfunction()
