@@ -10,6 +10,8 @@
 # Each source keeps its own includes: the precompiled set only saves reading them again.
 # docs/build.md has the measured figures and the rules for sources that cannot share a batch.
 
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+
 option(BRINDLECOVE_UNITY_BUILD "Compile the sources of each target in batches (unity build)" ON)
 set(BRINDLECOVE_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per unity batch")
 option(BRINDLECOVE_PRECOMPILED_HEADERS "Precompile the Qt and GoogleTest headers once per tree" ON)
@@ -19,8 +21,13 @@ if(BRINDLECOVE_UNITY_BUILD)
   set(CMAKE_UNITY_BUILD_BATCH_SIZE ${BRINDLECOVE_UNITY_BATCH_SIZE})
   # In a batch every source but the first counts as an included header, so GCC would report
   # each class that holds a type of its source's anonymous namespace (a test fixture, a
-  # private state) as if a header declared it.
-  add_compile_options(-Wno-subobject-linkage)
+  # private state) as if a header declared it. Clang has no such warning and refuses the
+  # flag.
+  include(CheckCXXCompilerFlag)
+  check_cxx_compiler_flag(-Wsubobject-linkage brindlecove_has_subobject_linkage_warning)
+  if(brindlecove_has_subobject_linkage_warning)
+    add_compile_options(-Wno-subobject-linkage)
+  endif()
 endif()
 
 # X11's headers define macros (None, Bool, Status, KeyPress...) and GLib's use "signals", which
@@ -28,49 +35,6 @@ endif()
 # the precompiled Qt headers when GLib is among them.
 set(brindlecove_x11_includes "^#include <(X11|xcb)/")
 set(brindlecove_glib_includes "^#include <(glib|gio|glib-object|atspi|libsecret)[/.]")
-
-# Sources that define, in their anonymous namespace, a name another source of their target
-# defines too (kDomain, nowSeconds, writeFile, a test's fixture helpers...), so that two of
-# them cannot share a batch: each is compiled on its own. A clash shows as a redefinition in a
-# Unity/unity_*.cxx file; add the source named there.
-set(brindlecove_unity_loners
-  src/controlcenter/comparison/LXCCRecognitionComparisonTool.cpp
-  src/controlcenter/features/LXCCPolishComparisonSection.cpp
-  src/controlcenter/styles/LXCCPolishStyleEditorPanel.cpp
-  src/controlcenter/styles/LXCCPolishStylesPage.cpp
-  src/ondevice/LXLocalEngineA.cpp
-  src/ondevice/LXLocalEngineB.cpp
-  src/ondevice/LXLocalTaskRunner.cpp
-  src/pipeline/LXTranscriptionService.cpp
-  src/platform/AudioConverter.cpp
-  src/platform/FileManager.cpp
-  src/platform/AudioFileDecoder.cpp
-  src/platform/AudioInput.cpp
-  src/platform/PulseOutputVolume.cpp
-  src/providers/LXAliyunRealtimeMessages.cpp
-  src/providers/LXOpenAICompatibleUpload.cpp
-  src/providers/LXPolishComparison.cpp
-  src/session/LXDictationRetry.cpp
-  src/session/LXDictationStop.cpp
-  src/session/LXDictationStreaming.cpp
-  tests/app/RegisteredDefaultsTest.cpp
-  tests/audio/RecordingArchiveTest.cpp
-  tests/classic/ClassicTestSupport.cpp
-  tests/classic/MetricsWindowTest.cpp
-  tests/classic/SettingsWindowTest.cpp
-  tests/controlcenter/dictionary/PageTest.cpp
-  tests/controlcenter/features/FeaturesSettingsTest.cpp
-  tests/controlcenter/models/ModelsPageTest.cpp
-  tests/controlcenter/speedtest/RecordsTest.cpp
-  tests/fakes/FakeVolcengineService.cpp
-  tests/insertion/TextInserterTest.cpp
-  tests/kit/ProviderCatalogueTest.cpp
-  tests/pipeline/MetricsFileTest.cpp
-  tests/pipeline/RecoveryTaskStoreTest.cpp
-  tests/pipeline/StoreFilesTest.cpp
-  tests/platform/FolderTest.cpp
-  tests/platform/PathsTest.cpp
-  tests/providers/RecognitionComparisonTest.cpp)
 
 set(brindlecove_pch_core
   <QByteArray> <QCoreApplication> <QDateTime> <QDir> <QElapsedTimer> <QFile> <QFileInfo> <QHash>
@@ -162,13 +126,49 @@ function(brindlecove_pch_donor result set_name pie)
       target_link_libraries(${donor} PRIVATE GTest::gtest GTest::gmock)
     endif()
     target_precompile_headers(${donor} PRIVATE ${headers})
+    if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+      # Clang stamps a precompiled header with the time it was made and its users with that
+      # stamp, so that no two builds of one would ever be the same for ccache.
+      target_compile_options(${donor} PRIVATE -Xclang -fno-pch-timestamp)
+    endif()
   endif()
   set(${result} ${donor} PARENT_SCOPE)
+endfunction()
+
+# Puts the sources listed in LISTING (lines "target<TAB>directory<TAB>source") into unity
+# batches: two sources share one only if neither's file-local names (anonymous namespace,
+# static, #define) appear among the other's identifiers, so that no call can bind to a name
+# another source meant for itself. Sources that join no batch are compiled alone. The
+# batches depend on the sources' text, so editing one configures the tree again.
+function(brindlecove_assign_unity_batches listing)
+  set(batches ${PROJECT_BINARY_DIR}/unity_batches.txt)
+  execute_process(
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/unity_batches.py ${listing} ${batches}
+            ${BRINDLECOVE_UNITY_BATCH_SIZE}
+    COMMAND_ERROR_IS_FATAL ANY)
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+    ${PROJECT_SOURCE_DIR}/cmake/unity_batches.py)
+  file(STRINGS ${listing} lines)
+  foreach(line IN LISTS lines)
+    string(REPLACE "\t" ";" fields "${line}")
+    list(GET fields 2 source)
+    set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+  endforeach()
+  file(STRINGS ${batches} lines)
+  foreach(line IN LISTS lines)
+    string(REPLACE "\t" ";" fields "${line}")
+    list(GET fields 0 target)
+    list(GET fields 1 source)
+    list(GET fields 2 batch)
+    set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP ${batch})
+  endforeach()
 endfunction()
 
 # Called once every target exists.
 function(brindlecove_share_compile_work)
   brindlecove_targets_below(targets ${PROJECT_SOURCE_DIR})
+  set(unity_listing ${PROJECT_BINARY_DIR}/unity_sources.txt)
+  file(WRITE ${unity_listing} "")
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)
     if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|OBJECT_LIBRARY)$" OR target MATCHES "^brindlecove_pch_")
@@ -176,6 +176,7 @@ function(brindlecove_share_compile_work)
     endif()
     get_target_property(source_dir ${target} SOURCE_DIR)
     get_target_property(sources ${target} SOURCES)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD_MODE GROUP)
     set(skip_pch)
     foreach(source IN LISTS sources)
       if(NOT source MATCHES "\\.cpp$")
@@ -187,9 +188,10 @@ function(brindlecove_share_compile_work)
       endif()
       file(STRINGS ${source} x11 REGEX "${brindlecove_x11_includes}")
       file(STRINGS ${source} glib REGEX "${brindlecove_glib_includes}")
-      cmake_path(RELATIVE_PATH source BASE_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE relative)
-      if(x11 OR glib OR relative IN_LIST brindlecove_unity_loners)
-        set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      get_source_file_property(definitions ${source} TARGET_DIRECTORY ${target} COMPILE_DEFINITIONS)
+      get_source_file_property(alone ${source} TARGET_DIRECTORY ${target} SKIP_UNITY_BUILD_INCLUSION)
+      if(NOT x11 AND NOT glib AND NOT definitions AND NOT alone)
+        file(APPEND ${unity_listing} "${target}\t${source_dir}\t${source}\n")
       endif()
       if(glib)
         list(APPEND skip_pch ${source})
@@ -237,4 +239,7 @@ function(brindlecove_share_compile_work)
       set_source_files_properties(${skip_pch} TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     endif()
   endforeach()
+  if(BRINDLECOVE_UNITY_BUILD)
+    brindlecove_assign_unity_batches(${unity_listing})
+  endif()
 endfunction()

@@ -32,8 +32,9 @@ void LXHUDFrameClock::tick() {
     clients_.clear();
     for (auto &[owner, client] : clients) {
         if (owner && client->advanceFrame(time)) {
-            const bool known = std::any_of(clients_.begin(), clients_.end(),
-                                           [client](const auto &entry) { return entry.second == client; });
+            const bool known =
+                std::any_of(clients_.begin(), clients_.end(),
+                            [client = client](const auto &entry) { return entry.second == client; });
             if (!known)
                 clients_.emplace_back(owner, client);
         }

@@ -1,9 +1,11 @@
 #include "platform/ProcessExit.h"
 
+#include "platform/Sanitizers.h"
+
 #include <cstdio>
 #include <cstdlib>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(BRINDLECOVE_ADDRESS_SANITIZER)
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -11,7 +13,7 @@ namespace platform {
 
 void exitSkippingLibraryTeardown(int status) {
     std::fflush(nullptr);
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(BRINDLECOVE_ADDRESS_SANITIZER)
     // The leak check normally runs at exit, which is skipped here.
     __lsan_do_leak_check();
 #endif

@@ -1,6 +1,7 @@
 #include "platform/Queues.h"
 
 #include "platform/Runtime.h"
+#include "platform/Sanitizers.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -9,7 +10,7 @@
 
 #include <future>
 
-#if defined(__SANITIZE_THREAD__)
+#if defined(BRINDLECOVE_THREAD_SANITIZER)
 #include <sanitizer/tsan_interface.h>
 #endif
 
@@ -62,13 +63,13 @@ thread_local const WorkQueue::State *currentQueue = nullptr;
 // The pool hands a task to its thread under a lock of Qt's that ThreadSanitizer cannot
 // see; these two stand in for it there, on the task's own address. Nothing in other builds.
 void handedOver([[maybe_unused]] void *task) {
-#if defined(__SANITIZE_THREAD__)
+#if defined(BRINDLECOVE_THREAD_SANITIZER)
     __tsan_release(task);
 #endif
 }
 
 void takenOver([[maybe_unused]] void *task) {
-#if defined(__SANITIZE_THREAD__)
+#if defined(BRINDLECOVE_THREAD_SANITIZER)
     __tsan_acquire(task);
 #endif
 }

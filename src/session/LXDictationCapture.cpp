@@ -216,8 +216,9 @@ void LXDictationSessionController::playRecordingCueForStart(bool start) {
         player->playFirstAvailable(resource, system, fallback);
         return;
     }
-    platform::MainQueue::async(
-        [player, resource, system, fallback] { player->playFirstAvailable(resource, system, fallback); });
+    platform::MainQueue::async([player, resource = resource, system = system, fallback] {
+        player->playFirstAvailable(resource, system, fallback);
+    });
 }
 
 // MARK: ducking

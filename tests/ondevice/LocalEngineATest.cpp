@@ -112,7 +112,7 @@ TEST_F(LocalEngineA, HealthIsAnAnswerOfStatus200) {
     const std::pair<int, bool> cases[] = {{200, true}, {204, false}, {201, false}, {503, false}};
     for (const auto &[status, healthy] : cases) {
         fakes::FakeHttpServer server(
-            [status](const fakes::FakeRequest &) { return fakes::respond(status, ""); });
+            [status = status](const fakes::FakeRequest &) { return fakes::respond(status, ""); });
         engine = std::make_unique<LXLocalEngineA>(server.port());
         std::optional<bool> verdict;
         engine->checkLocalAHealth([&](bool answer) { verdict = answer; });

@@ -264,7 +264,7 @@ TEST_F(LocalEngineB, HealthNeedsABodyFromA2xxAnswer) {
                                                           {fakes::respond(200, ""), false},
                                                           {fakes::respond(503, "ok"), false}};
     for (const auto &[reply, healthy] : cases) {
-        fakes::FakeHttpServer server([reply](const fakes::FakeRequest &) { return reply; });
+        fakes::FakeHttpServer server([reply = reply](const fakes::FakeRequest &) { return reply; });
         qputenv("BRINDLECOVE_LOCAL_B_PORT", QByteArray::number(server.port()));
         EXPECT_EQ(LXLocalBHelperHealthy(nullptr), healthy) << reply.status << " " << reply.body.toStdString();
     }

@@ -448,7 +448,7 @@ TEST_F(HistoryStoreTest, ABackgroundLoadShowsNothingUntilItEndsThenStoresWhatWas
          {std::tuple{"C", "SC", 3}, {"D", "SC", 2}, {"E", "SB", 1}}) {
         store->appendRecordInBackground(
             record(QString::fromLatin1(identifier), QString::fromLatin1(session), age),
-            [&, identifier](bool stored, const platform::Error &) {
+            [&, identifier = identifier](bool stored, const platform::Error &) {
                 std::lock_guard lock(outcomesMutex);
                 outcomes << QStringLiteral("%1 %2").arg(QLatin1String(identifier),
                                                         QLatin1String(stored ? "stored" : "failed"));

@@ -2,6 +2,7 @@
 #include "platform/Memory.h"
 #include "platform/Pasteboard.h"
 #include "platform/Queues.h"
+#include "platform/Sanitizers.h"
 
 #include <QCoreApplication>
 
@@ -91,7 +92,7 @@ TEST(Runtime, APasteboardThatEndedHearsNothingMoreFromTheClipboard) {
     QCoreApplication::processEvents();
 }
 
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#if !defined(BRINDLECOVE_ADDRESS_SANITIZER) && !defined(BRINDLECOVE_THREAD_SANITIZER)
 // The sanitizers bring allocators of their own; this is about the C library's.
 TEST(Runtime, KeepsLargeBuffersMappedAfterALargerOneWasFreed) {
     static void *volatile escaped;

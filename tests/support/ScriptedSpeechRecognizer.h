@@ -40,7 +40,7 @@ public:
     // Each step `seconds` after now on `clock`.
     void play(platform::MainLoopScheduler &clock, const std::vector<std::pair<double, Step>> &script) {
         for (const auto &[seconds, step] : script)
-            clock.after(seconds, [this, step] {
+            clock.after(seconds, [this, step = step] {
                 if (const auto *result = std::get_if<platform::SpeechRecognitionResult>(&step))
                     deliver(*result);
                 else
