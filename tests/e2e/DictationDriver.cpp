@@ -37,6 +37,7 @@
 #include "support/EventLoop.h"
 #include "support/LibriVoxClip.h"
 #include "support/OtherXClient.h"
+#include "support/TimeLimits.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -207,16 +208,18 @@ public:
     std::optional<QStringList> runOnDevice() {
         if (!startCapturing() || !speakIntoTheMicrophone())
             return std::nullopt;
+        // The pauses between the running words grow with the machine's load.
         QElapsedTimer quiet;
         quiet.start();
         qsizetype seen = liveWords_.size();
+        const int caughtUp = testsupport::stretchedMs(1500);
         runUntil(
             [&] {
                 if (liveWords_.size() != seen) {
                     seen = liveWords_.size();
                     quiet.restart();
                 }
-                return quiet.elapsed() > 1500;
+                return quiet.elapsed() > caughtUp;
             },
             30000);
         const QStringList whileRecording = liveWords_;
