@@ -31,7 +31,7 @@ pulse_start() {
         pulseaudio -n -F "$dir/server.pa" --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
         --realtime=no --high-priority=no --log-level=notice --log-target=file:"$dir/pulse.log" </dev/null &
     PULSE_PID=$!
-    for _ in $(seq 100); do # bounded: 10 s
+    for _ in $(seq 300); do # bounded: 30 s, for a busy machine
         pactl info >/dev/null 2>&1 && return 0
         alive "$PULSE_PID" || break
         sleep 0.1
