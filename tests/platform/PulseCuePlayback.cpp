@@ -3,7 +3,8 @@
 // (when given) 150 ms later; "PulseCuePlayback --times N RESOURCE SYSTEM" plays that cue N
 // times, each 400 ms after the one before. Every wait starts when the cue before it was
 // played, so a busy machine delays the cues but never bunches them up. It quits 1.8 s after
-// the last cue, prints "bell" for the bell and "again after N ms" when it plays the second cue.
+// the last cue, prints "bell" for the bell and, when it plays the second cue, "again after N ms"
+// (since the first was handed to the cue player).
 
 #include "platform/CuePlayer.h"
 
@@ -41,8 +42,8 @@ int main(int argc, char **argv) {
         else if (names.size() == 2)
             quitLater();
     };
-    sinceFirst.start();
     playFirst();
+    sinceFirst.start();
     if (names.size() == 4)
         QTimer::singleShot(150, &app, [&] {
             player->playFirstAvailable(names[2], names[3], QString());
