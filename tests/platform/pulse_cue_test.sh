@@ -68,14 +68,15 @@ quiet_from=$(awk -v d="$(again stopped)" 'BEGIN {print d + 0.45}')
 between "$(ringing stopped "$quiet_from")" 0 0.002 ||
     fail "the chime went on after the next cue ($(ringing stopped "$quiet_from") at $quiet_from s)"
 
-# The same cue again starts over: played again 150 ms later (later still when the timer
+# The same cue again starts over: played again 400 ms later (later still when the timer
 # fires late on a busy machine; the player says when), the chime rings about that much
-# longer: neither just as long as alone (the second play ignored) nor about twice as long
-# (played after the first).
-capture twice cue-2-chime-start "" cue-2-chime-start ""
+# longer. Neither just as long as alone (the second play ignored: 0.4 s shorter than
+# expected) nor about twice as long (played after the first: half a second longer); a busy
+# machine can stretch either recording by a tenth of a second or more where the output ran dry.
+capture twice --after 400 cue-2-chime-start "" cue-2-chime-start ""
 later=$(again twice)
 length() { sox "$W/$1.wav" -p silence 1 0.005 1% reverse silence 1 0.005 1% reverse | sox - -n stat 2>&1 | awk '/Length/ {print $3}'; }
-between "$(awk -v a="$(length twice)" -v b="$(length alone)" -v d="$later" 'BEGIN {print a - b - d}')" -0.1 0.35 ||
+between "$(awk -v a="$(length twice)" -v b="$(length alone)" -v d="$later" 'BEGIN {print a - b - d}')" -0.25 0.3 ||
     fail "the chime played again $later s later did not start over ($(length alone) s alone, $(length twice) s twice)"
 # One player plays the same cue many times in a run, as over a day of dictations: each one
 # is heard (PulseAudio's output could otherwise shrink its buffer with every start until it
