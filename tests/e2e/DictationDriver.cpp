@@ -86,6 +86,31 @@ void expect(bool condition, const QString &why) {
         fail(why);
 }
 
+// The rows of `pactl list short WHAT`, split at tabs.
+QList<QStringList> pulseListing(const QString &what) {
+    QProcess pactl;
+    pactl.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("short"), what});
+    pactl.waitForFinished(30000);
+    QList<QStringList> rows;
+    for (const QString &line :
+         QString::fromUtf8(pactl.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
+        rows << line.split('\t');
+    return rows;
+}
+
+// Whether a program records from the source "mic": a capture counts as started only once its
+// stream is there, since words played before it exists are lost.
+bool recordingFromMic() {
+    QString mic;
+    for (const QStringList &source : pulseListing(QStringLiteral("sources")))
+        if (source.value(1) == QLatin1String("mic"))
+            mic = source.value(0);
+    for (const QStringList &output : pulseListing(QStringLiteral("source-outputs")))
+        if (!mic.isEmpty() && output.value(1) == mic)
+            return true;
+    return false;
+}
+
 double milliseconds(Clock::duration duration) {
     return std::chrono::duration<double, std::milli>(duration).count();
 }
@@ -263,6 +288,10 @@ private:
             fail("the microphone never started capturing" +
                  (outcome_ ? ": the dictation ended " + outcome_->status + ", " + outcome_->errorMessage
                            : QString()));
+            return false;
+        }
+        if (!runUntil(recordingFromMic, 10000)) {
+            fail("the capture never opened its stream on the microphone");
             return false;
         }
         return true;
