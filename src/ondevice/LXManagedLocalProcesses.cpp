@@ -9,12 +9,13 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <thread>
 
 namespace {
 
-constexpr int kTerminationPolls = 20;
 constexpr auto kTerminationPollInterval = std::chrono::milliseconds(25);
 
 QString pidKey(bool localA) {
@@ -53,13 +54,17 @@ void clearManagedLocalProcessRecordForLocalA(bool localA, qint64 processIdentifi
     defaults.remove(executableKey(localA));
 }
 
-void terminateRecordedLocalProcessForLocalA(bool localA) {
+void terminateRecordedLocalProcessForLocalA(bool localA, std::chrono::milliseconds grace) {
     const qint64 pid = storedIdentifier(localA);
     const QString executable = platform::Defaults::standard().string(executableKey(localA));
     if (LXProcessMatchesExecutable(pid, executable)) {
         ::kill(static_cast<pid_t>(pid), SIGTERM);
-        for (int i = 0; i < kTerminationPolls && LXProcessMatchesExecutable(pid, executable); ++i)
-            std::this_thread::sleep_for(kTerminationPollInterval);
+        // The grace is measured on the clock, not counted in polls: a poll that runs late
+        // on a busy machine neither shortens nor lengthens it.
+        const auto deadline = std::chrono::steady_clock::now() + grace;
+        while (LXProcessMatchesExecutable(pid, executable) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+                kTerminationPollInterval, deadline - std::chrono::steady_clock::now()));
         if (LXProcessMatchesExecutable(pid, executable))
             ::kill(static_cast<pid_t>(pid), SIGKILL);
     }

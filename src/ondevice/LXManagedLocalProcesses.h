@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <memory>
 #include <sys/types.h>
 
@@ -20,9 +21,13 @@ inline const QString LXLocalRuntimeStateDidChangeNotification =
 void recordManagedLocalProcess(const std::shared_ptr<platform::ChildProcess> &process, bool localA);
 // Removes the record unless it belongs to another (later) helper.
 void clearManagedLocalProcessRecordForLocalA(bool localA, qint64 processIdentifier);
+// How long a helper has to end after SIGTERM before it is sent SIGKILL.
+inline constexpr std::chrono::milliseconds kManagedProcessTerminationGrace{500};
+
 // Stops the recorded helper when it still runs its recorded executable (SIGTERM, then
-// SIGKILL after 0.5 s), then removes the record.
-void terminateRecordedLocalProcessForLocalA(bool localA);
+// SIGKILL once `grace` has passed without it ending), then removes the record.
+void terminateRecordedLocalProcessForLocalA(
+    bool localA, std::chrono::milliseconds grace = kManagedProcessTerminationGrace);
 // Engine A's helper, then engine B's; once at launch.
 void cleanupManagedLocalProcessesFromPreviousRun();
 // Whether that process runs that executable (both paths standardised).

@@ -42,7 +42,8 @@ void PulseConnection::disconnect() {
 // One poll of the loop, never past the deadline; false once the deadline has passed or the
 // loop broke.
 bool PulseConnection::iterate(const QDeadlineTimer &deadline) {
-    const qint64 remainingUs = deadline.remainingTimeNSecs() / 1000;
+    // Rounded up: the loop never gives up while any of the deadline's time is left.
+    const qint64 remainingUs = (deadline.remainingTimeNSecs() + 999) / 1000;
     if (remainingUs <= 0)
         return false;
     return pa_mainloop_prepare(loop_, int(std::min<qint64>(remainingUs, INT_MAX))) >= 0 &&

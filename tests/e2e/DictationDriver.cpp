@@ -37,6 +37,7 @@
 #include "support/EventLoop.h"
 #include "support/LibriVoxClip.h"
 #include "support/OtherXClient.h"
+#include "support/TimeLimits.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -83,6 +84,31 @@ void fail(const QString &why) {
 void expect(bool condition, const QString &why) {
     if (!condition)
         fail(why);
+}
+
+// The rows of `pactl list short WHAT`, split at tabs.
+QList<QStringList> pulseListing(const QString &what) {
+    QProcess pactl;
+    pactl.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("short"), what});
+    pactl.waitForFinished(30000);
+    QList<QStringList> rows;
+    for (const QString &line :
+         QString::fromUtf8(pactl.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
+        rows << line.split('\t');
+    return rows;
+}
+
+// Whether a program records from the source "mic": a capture counts as started only once its
+// stream is there, since words played before it exists are lost.
+bool recordingFromMic() {
+    QString mic;
+    for (const QStringList &source : pulseListing(QStringLiteral("sources")))
+        if (source.value(1) == QLatin1String("mic"))
+            mic = source.value(0);
+    for (const QStringList &output : pulseListing(QStringLiteral("source-outputs")))
+        if (!mic.isEmpty() && output.value(1) == mic)
+            return true;
+    return false;
 }
 
 double milliseconds(Clock::duration duration) {
@@ -207,16 +233,18 @@ public:
     std::optional<QStringList> runOnDevice() {
         if (!startCapturing() || !speakIntoTheMicrophone())
             return std::nullopt;
+        // The pauses between the running words grow with the machine's load.
         QElapsedTimer quiet;
         quiet.start();
         qsizetype seen = liveWords_.size();
+        const int caughtUp = testsupport::stretchedMs(1500);
         runUntil(
             [&] {
                 if (liveWords_.size() != seen) {
                     seen = liveWords_.size();
                     quiet.restart();
                 }
-                return quiet.elapsed() > 1500;
+                return quiet.elapsed() > caughtUp;
             },
             30000);
         const QStringList whileRecording = liveWords_;
@@ -260,6 +288,10 @@ private:
             fail("the microphone never started capturing" +
                  (outcome_ ? ": the dictation ended " + outcome_->status + ", " + outcome_->errorMessage
                            : QString()));
+            return false;
+        }
+        if (!runUntil(recordingFromMic, 10000)) {
+            fail("the capture never opened its stream on the microphone");
             return false;
         }
         return true;

@@ -11,6 +11,9 @@ x11_session_start atspi
 export LSAN_OPTIONS="suppressions=$SUPPRESSIONS"
 
 last_text() { grep '^TEXT:' "$1" | tail -n1 | cut -c6-; }
+shows() { [ "$(last_text "$1")" = "$2" ]; }
+# Whether the window the manager made active has that title.
+in_front() { [ "$(xdotool getactivewindow getwindowname 2>/dev/null)" = "$1" ]; }
 
 # paste_case NAME ACCESSIBLE(yes|no) TEXT EXPECTED_DELIVERY [password]
 paste_case() {
@@ -26,10 +29,10 @@ paste_case() {
     decoy=$!
     PIDS+=($decoy)
     wait_for 30000 window_shown "decoy-$name" || { tail -n5 "$W/$name.decoy.err"; return 1; }
-    sleep 0.3
+    wait_for 30000 in_front "decoy-$name" || { echo "the decoy never came to the front"; return 1; }
     timeout 40 "$RUNNER" "$target" "$text" "$expected" $field || return 1
-    sleep 0.2
-    [ "$(last_text "$W/$name.target")" = "$text" ] || { echo "target shows: $(last_text "$W/$name.target")"; return 1; }
+    # The target prints what its field holds as the text arrives.
+    wait_for 10000 shows "$W/$name.target" "$text" || { echo "target shows: $(last_text "$W/$name.target")"; return 1; }
     ! grep -q '^TEXT:' "$W/$name.decoy" || { echo "the decoy received text"; return 1; }
     stop_pid "$decoy"
     stop_pid "$target"

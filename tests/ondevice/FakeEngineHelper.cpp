@@ -7,6 +7,8 @@
 //   exit         end at once with status 3
 //   hang         sleep until killed, ignoring SIGTERM
 //   linger       on SIGTERM, take 150 ms to end, then exit with status 0
+// Once "hang" and "linger" have set up their handling of SIGTERM they print "ready" on
+// standard output: a test signals them only after that.
 //   cli          write $FAKE_ENGINE_TEXT to "<-of argument>.txt" and end with status 0
 //   cli-fail     print "$FAKE_ENGINE_TEXT" on standard error and end with status 3
 #include <arpa/inet.h>
@@ -106,6 +108,11 @@ int serve(int port) {
     }
 }
 
+void announceReady() {
+    std::printf("ready\n");
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -121,14 +128,23 @@ int main(int argc, char **argv) {
     }
     if (mode == "hang") {
         std::signal(SIGTERM, SIG_IGN);
+        announceReady();
         for (;;)
             pause();
     }
     if (mode == "linger") {
         static volatile std::sig_atomic_t asked = 0;
+        // SIGTERM stays blocked but while waiting for it, so one sent right after "ready"
+        // cannot slip in between the check and the wait.
+        sigset_t terminate, waiting;
+        sigemptyset(&terminate);
+        sigaddset(&terminate, SIGTERM);
+        sigprocmask(SIG_BLOCK, &terminate, &waiting);
         std::signal(SIGTERM, [](int) { asked = 1; });
+        announceReady();
+        sigdelset(&waiting, SIGTERM);
         while (!asked)
-            pause();
+            sigsuspend(&waiting);
         usleep(150000);
         return 0;
     }

@@ -8,9 +8,11 @@
 #include "platform/Defaults.h"
 #include "platform/ProcessInspection.h"
 #include "providers/LXTranscriptionTransports.h"
+#include "support/TimeLimits.h"
 
 #include <QDir>
 
+#include <chrono>
 #include <vector>
 
 #include <csignal>
@@ -25,12 +27,37 @@ protected:
         qputenv("FAKE_ENGINE_MODE", mode);
         platform::ChildProcess::Options options;
         options.executable = program;
+        options.standardOutputPath =
+            QDir(testsupport::homeDirectory()).filePath(QStringLiteral("helper-%1.out").arg(started.size()));
+        QFile(options.standardOutputPath).open(QIODevice::WriteOnly); // the output goes to a file that exists
         auto process = platform::ChildProcess::start(options);
         EXPECT_TRUE(process);
         started.push_back(process);
-        // Started (its record written) before anything looks at it.
+        // Started (its record written) before anything looks at it, and signalled only once it
+        // says it handles signals as its mode wants.
         EXPECT_TRUE(helperRecord());
+        if (qstrcmp(mode, "hang") == 0 || qstrcmp(mode, "linger") == 0) {
+            EXPECT_TRUE(runUntil([&] { return readAll(options.standardOutputPath) == "ready\n"; }, 10000))
+                << mode;
+        }
         return process;
+    }
+    static QByteArray readAll(const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    // The processes this test program started that still run `executable`.
+    static QList<pid_t> childrenRunning(const QString &executable) {
+        QList<pid_t> children;
+        for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            const QByteArray stat = readAll(QStringLiteral("/proc/%1/stat").arg(entry));
+            // "pid (name) state parent ...", where the name may hold spaces and parentheses.
+            const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+            if (fields.size() > 1 && fields[1].toInt() == getpid() &&
+                LXProcessMatchesExecutable(entry.toLongLong(), executable))
+                children.append(entry.toInt());
+        }
+        return children;
     }
     // No helper outlives its test, whatever the test left undone.
     void TearDown() override {
@@ -72,18 +99,27 @@ TEST_F(ManagedProcesses, CleanupStopsHelpersOfAPreviousRunEvenWhenTheyIgnoreSIGT
     EXPECT_FALSE(hasRecord(false));
 }
 
-// The grace after SIGTERM is 20 polls of 25 ms: a helper that takes 150 ms to end ends by
-// itself, one that ignores SIGTERM is killed.
-TEST_F(ManagedProcesses, AHelperGetsHalfASecondToEndAfterSIGTERM) {
-    const std::pair<const char *, int> cases[] = {{"linger", 0}, {"hang", 128 + SIGKILL}};
-    for (const auto &[mode, status] : cases) {
-        const auto helper = startHelper(helperProgram(), mode);
-        QThread::msleep(100); // its signal handling is in place
-        storeRecord(true, helper->processIdentifier(), helperProgram());
-        terminateRecordedLocalProcessForLocalA(true);
-        EXPECT_EQ(helper->waitForExit(10000), status) << mode;
-        QFile::remove(recordPath);
-    }
+// A helper that ends by itself within the grace after SIGTERM is not killed; this one takes
+// 150 ms, well within half a second on an idle machine, and the grace given stretches on a
+// busy one.
+TEST_F(ManagedProcesses, AHelperThatEndsWithinTheGraceAfterSIGTERMIsNotKilled) {
+    const auto helper = startHelper(helperProgram(), "linger");
+    storeRecord(true, helper->processIdentifier(), helperProgram());
+    terminateRecordedLocalProcessForLocalA(true, std::chrono::milliseconds(testsupport::stretchedMs(
+                                                     int(kManagedProcessTerminationGrace.count()))));
+    EXPECT_EQ(helper->waitForExit(10000), 0);
+    EXPECT_FALSE(hasRecord(true));
+}
+
+// One that ignores SIGTERM is killed, but never before the whole grace has passed.
+TEST_F(ManagedProcesses, AHelperThatIgnoresSIGTERMIsKilledOnlyOnceTheGraceHasPassed) {
+    const auto helper = startHelper(helperProgram(), "hang");
+    storeRecord(true, helper->processIdentifier(), helperProgram());
+    const auto before = std::chrono::steady_clock::now();
+    terminateRecordedLocalProcessForLocalA(true);
+    EXPECT_GE(std::chrono::steady_clock::now() - before, kManagedProcessTerminationGrace);
+    EXPECT_EQ(helper->waitForExit(10000), 128 + SIGKILL);
+    EXPECT_FALSE(hasRecord(true));
 }
 
 TEST_F(ManagedProcesses, AStaleRecordNeverSignalsAnotherProgram) {
@@ -200,15 +236,15 @@ TEST_F(ManagedProcesses, TheInstalledTransportsSendNothingToAnUnrecordedEngineA)
 TEST_F(ManagedProcesses, AHungToolIsStoppedAtItsTimeLimitAndLeavesNoFiles) {
     qputenv("FAKE_ENGINE_MODE", "hang");
     platform::Error error;
+    const auto before = std::chrono::steady_clock::now();
     EXPECT_FALSE(LXRunLocalTask(helperProgram(), {"-of", "x"}, {}, 300, &error));
+    EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(300));
     EXPECT_EQ(error.domain, "BrindlecoveEngineB");
     EXPECT_EQ(error.code, 408);
     EXPECT_EQ(error.message, "fake_engine_helper 运行超时（超过 1 秒仍未结束），已被停止。");
-    const auto record = helperRecord();
-    ASSERT_TRUE(record);
-    const pid_t pid = record->variable("FAKE_PID").toInt();
-    ASSERT_GT(pid, 1);
-    EXPECT_NE(::kill(pid, 0), 0) << "the hung tool still runs";
+    // On a busy machine the limit may pass before the tool has even written its record, so
+    // what is looked for is any child of this program still running it.
+    EXPECT_TRUE(childrenRunning(helperProgram()).isEmpty()) << "the hung tool still runs";
     EXPECT_TRUE(QDir(platform::privateTemporaryRoot()).entryList(QDir::Files).isEmpty());
 }
 

@@ -2,6 +2,7 @@
 #include "pipeline/LXPolishService.h"
 #include "pipeline/LXTranscriptionService.h"
 #include "platform/Http.h"
+#include "support/TimeLimits.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -32,7 +33,8 @@ void processMainQueue() {
 bool waitFor(const std::function<bool()> &done) {
     QElapsedTimer timer;
     timer.start();
-    while (!done() && timer.elapsed() < 5000) {
+    const int budget = testsupport::stretchedMs(5000);
+    while (!done() && timer.elapsed() < budget) {
         processMainQueue();
         QThread::msleep(1);
     }

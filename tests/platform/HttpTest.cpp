@@ -2,6 +2,7 @@
 #include "fakes/FakeHostileServer.h"
 #include "fakes/FakeHttpServer.h"
 #include "platform/Queues.h"
+#include "support/TimeLimits.h"
 
 #include <gtest/gtest.h>
 
@@ -133,7 +134,7 @@ TEST_F(HttpTest, CancellingFromAnotherThreadEndsTheRequestAtOnce) {
     const qint64 elapsed = clock.elapsed();
     canceller.join();
 
-    EXPECT_LT(elapsed, 12000); // far below the 20 s limit
+    EXPECT_LT(elapsed, testsupport::stretchedMs(2000)); // far below the 20 s limit
     EXPECT_EQ(error.domain, http::transportErrorDomain());
     EXPECT_EQ(error.code, http::kCancelled);
     EXPECT_EQ(error.message, "网络请求已取消。");
@@ -191,7 +192,7 @@ TEST_F(HttpTest, TransferFailuresCarryTheirURLLoadingCodes) {
         QElapsedTimer clock;
         clock.start();
         EXPECT_FALSE(http::send(request, "x", &error).has_value());
-        EXPECT_LT(clock.elapsed(), 2500);
+        EXPECT_LT(clock.elapsed(), testsupport::stretchedMs(2500));
         EXPECT_EQ(error.domain, http::transportErrorDomain());
         EXPECT_EQ(error.code, c.code) << error.message.toStdString();
         EXPECT_EQ(error.message, c.message);
@@ -363,7 +364,8 @@ TEST_F(HttpTest, AHostileReplyEndsAtItsCapOrTimeLimit) {
 
         EXPECT_EQ(error.code, c.code) << error.description().toStdString();
         EXPECT_FALSE(error.message.isEmpty());
-        EXPECT_LE(elapsed, qint64(c.timeoutSeconds * 1100) + c.loadAllowanceMs);
+        EXPECT_LE(elapsed, qint64(c.timeoutSeconds * 1000) +
+                               testsupport::stretchedMs(int(c.timeoutSeconds * 100) + c.loadAllowanceMs));
         if (c.code == http::kTimedOut) {
             EXPECT_GE(elapsed, qint64(c.timeoutSeconds * 1000));
         }

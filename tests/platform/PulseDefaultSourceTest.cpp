@@ -2,8 +2,8 @@
 #include "platform/AudioInput.h"
 
 #include "support/TestEnvironment.h"
+#include "support/TimeLimits.h"
 
-#include <QElapsedTimer>
 #include <QLocalServer>
 #include <QMediaDevices>
 
@@ -15,14 +15,16 @@ namespace {
 
 struct Lookup {
     std::optional<QString> name;
-    qint64 elapsedMs = 0;
+    std::chrono::steady_clock::duration elapsed{};
+    qint64 elapsedMs() const {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+    }
 };
 
 Lookup lookUp(std::chrono::milliseconds timeout) {
-    QElapsedTimer clock;
-    clock.start();
-    Lookup lookup{platform::pulseDefaultSourceName(timeout), 0};
-    lookup.elapsedMs = clock.elapsed();
+    const auto start = std::chrono::steady_clock::now();
+    Lookup lookup{platform::pulseDefaultSourceName(timeout)};
+    lookup.elapsed = std::chrono::steady_clock::now() - start;
     return lookup;
 }
 
@@ -31,7 +33,7 @@ TEST(PulseDefaultSource, NoServerIsNoAnswerAtOnce) {
     qputenv("PULSE_SERVER", "unix:/nonexistent/brindlecove-pulse/native");
     const Lookup lookup = lookUp(1s);
     EXPECT_FALSE(lookup.name.has_value()) << lookup.name->toStdString();
-    EXPECT_LT(lookup.elapsedMs, 500);
+    EXPECT_LT(lookup.elapsedMs(), testsupport::stretchedMs(500));
 }
 
 TEST(PulseDefaultSource, GivesUpOnAServerThatNeverAnswers) {
@@ -43,8 +45,9 @@ TEST(PulseDefaultSource, GivesUpOnAServerThatNeverAnswers) {
     for (const std::chrono::milliseconds timeout : {300ms, 1000ms}) {
         const Lookup lookup = lookUp(timeout);
         EXPECT_FALSE(lookup.name.has_value()) << lookup.name->toStdString();
-        EXPECT_GE(lookup.elapsedMs, timeout.count() - 20) << "timeout " << timeout.count();
-        EXPECT_LT(lookup.elapsedMs, timeout.count() + 500) << "timeout " << timeout.count();
+        EXPECT_GE(lookup.elapsed, timeout) << "timeout " << timeout.count();
+        EXPECT_LT(lookup.elapsedMs(), timeout.count() + testsupport::stretchedMs(500))
+            << "timeout " << timeout.count();
     }
 }
 

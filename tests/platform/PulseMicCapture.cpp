@@ -4,6 +4,7 @@
 #include "audio/LXInputDeviceDiagnostics.h"
 #include "platform/AudioInput.h"
 #include "platform/PulseDefaultSource.h"
+#include "support/TimeLimits.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -61,7 +62,10 @@ std::vector<int> recordUntilFed(platform::MicrophoneAudioInput &input) {
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
         if (!sinceFed.isValid() && QFile::exists(fedFlag))
             sinceFed.start();
-        if ((sinceFed.isValid() && sinceFed.elapsed() > 600) || total.elapsed() > 40000)
+        // The last blocks of the clip reach the capture a little after the player ends, later
+        // on a busy machine.
+        if ((sinceFed.isValid() && sinceFed.elapsed() > testsupport::stretchedMs(600)) ||
+            total.elapsed() > 40000)
             loop.quit();
     });
     poll.start(20);

@@ -1,7 +1,7 @@
 #include "platform/Queues.h"
+#include "support/EventLoop.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -10,17 +10,6 @@
 #include <thread>
 
 using platform::WorkQueue;
-
-namespace {
-// Runs the main event loop until the condition holds or a generous bound passes.
-bool spinUntil(const std::function<bool()> &condition) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return condition();
-}
-} // namespace
 
 TEST(WorkQueue, SerialQueueRunsTasksInOrderOneAtATime) {
     WorkQueue queue(QStringLiteral("com.quolmar.brindlecove.test-serial"), WorkQueue::Kind::Serial);
@@ -69,7 +58,9 @@ TEST(WorkQueue, ConcurrentQueueRunsTasksSideBySide) {
             std::unique_lock lock(mutex);
             ++arrived;
             cv.notify_all();
-            together = cv.wait_for(lock, std::chrono::seconds(5), [&] { return arrived == 2; }) && together;
+            together = cv.wait_for(lock, std::chrono::milliseconds(testsupport::stretchedMs(5000)), [&] {
+                return arrived == 2;
+            }) && together;
         });
     queue.waitUntilIdle();
     EXPECT_TRUE(together);
@@ -88,7 +79,7 @@ TEST(MainQueue, AsyncAndDelayedTasksRunOnTheMainThread) {
         platform::MainQueue::afterDelay(20, [&] { ++ran; });
     });
     worker.afterDelay(10, [&] { ++ran; });
-    EXPECT_TRUE(spinUntil([&] { return ran == 3; }));
+    EXPECT_TRUE(runUntil([&] { return ran == 3; }));
     EXPECT_TRUE(onMain);
 }
 
@@ -102,7 +93,7 @@ TEST(MainQueue, SyncRunsOnTheMainThreadAndWaits) {
         platform::MainQueue::sync([&] { ranOnMain = platform::MainQueue::isCurrent(); });
         finished = ranOnMain.load(); // the task has run by the time sync returns
     });
-    EXPECT_TRUE(spinUntil([&] { return finished.load(); }));
+    EXPECT_TRUE(runUntil([&] { return finished.load(); }));
     worker.join();
     EXPECT_TRUE(ranOnMain);
 }

@@ -1,4 +1,5 @@
 #include "platform/Keychain.h"
+#include "support/TimeLimits.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -49,7 +50,7 @@ TEST(SecretServiceKeychain, GivesUpOnABusThatNeverAnswers) {
     QElapsedTimer clock;
     clock.start();
     expectEveryOperationUnavailable(*keychain, QStringLiteral("no answer within the time limit"));
-    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_LT(clock.elapsed(), testsupport::stretchedMs(5000));
 }
 
 } // namespace

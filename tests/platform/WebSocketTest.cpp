@@ -4,6 +4,7 @@
 #include "fakes/FakeWebSocketServer.h"
 #include "platform/Http.h"
 #include "support/EventLoop.h"
+#include "support/TimeLimits.h"
 
 #include <gtest/gtest.h>
 
@@ -303,7 +304,7 @@ TEST_F(WebSocketTest, AHostileServerEndsTheSocketAtItsBounds) {
         clock.start();
         task.resume();
         ASSERT_TRUE(runUntil([&] { return server.connectionsEnded() == 1; }, 10000));
-        EXPECT_LT(clock.elapsed(), 5000);
+        EXPECT_LT(clock.elapsed(), testsupport::stretchedMs(5000));
 
         // What arrived before the limit is handed out, then the error.
         qint64 bytes = 0;

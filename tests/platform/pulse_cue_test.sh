@@ -33,7 +33,7 @@ capture() {
     RECORDER_PID=$!
     # On a loaded machine the recorder can take longer than any fixed pause to connect, and
     # a short cue played before its stream exists is lost: wait for the stream itself.
-    for _ in $(seq 100); do # bounded: 10 s
+    for _ in $(seq 300); do # bounded: 30 s
         recorder_connected && break
         sleep 0.1
     done
@@ -56,19 +56,28 @@ capture bell missing-cue Glass
 [ "$(cat "$W/bell.out")" = bell ] || fail "no bell for a sound the program lacks"
 [ "$(peak "$W/bell.wav")" = 0.000000 ] || fail "something played instead of the bell"
 
-# The chime alone still rings 0.6 s after it began; stopped by the pop it is silent by then.
+# When the player played its second cue, in seconds after the first.
+again() { awk '/^again after/ {print $3 / 1000}' "$W/$1.out"; }
+# The chime alone still rings 0.6 s after it began; stopped by the pop (150 ms in, or when
+# the player says) it is silent 0.45 s after that.
 capture alone cue-2-chime-start ""
 capture stopped cue-2-chime-start "" "" Pop
-ringing() { sox "$W/$1.wav" -p silence 1 0.005 1% | sox - -n trim 0.6 0.4 stat 2>&1 | awk '/Maximum amplitude/ {print $3}'; }
-between "$(ringing alone)" 0.01 1 || fail "the chime alone is already silent ($(ringing alone))"
-between "$(ringing stopped)" 0 0.002 || fail "the chime went on after the next cue ($(ringing stopped))"
+ringing() { sox "$W/$1.wav" -p silence 1 0.005 1% | sox - -n trim "$2" 0.4 stat 2>&1 | awk '/Maximum amplitude/ {print $3}'; }
+between "$(ringing alone 0.6)" 0.01 1 || fail "the chime alone is already silent ($(ringing alone 0.6))"
+quiet_from=$(awk -v d="$(again stopped)" 'BEGIN {print d + 0.45}')
+between "$(ringing stopped "$quiet_from")" 0 0.002 ||
+    fail "the chime went on after the next cue ($(ringing stopped "$quiet_from") at $quiet_from s)"
 
-# The same cue again starts over: played twice 150 ms apart, the chime rings about 150 ms
-# longer (the timer may fire late).
-capture twice cue-2-chime-start "" cue-2-chime-start ""
+# The same cue again starts over: played again 400 ms later (later still when the timer
+# fires late on a busy machine; the player says when), the chime rings about that much
+# longer. Neither just as long as alone (the second play ignored: 0.4 s shorter than
+# expected) nor about twice as long (played after the first: half a second longer); a busy
+# machine can stretch either recording by a tenth of a second or more where the output ran dry.
+capture twice --after 400 cue-2-chime-start "" cue-2-chime-start ""
+later=$(again twice)
 length() { sox "$W/$1.wav" -p silence 1 0.005 1% reverse silence 1 0.005 1% reverse | sox - -n stat 2>&1 | awk '/Length/ {print $3}'; }
-between "$(awk -v a="$(length twice)" -v b="$(length alone)" 'BEGIN {print a - b}')" 0.1 0.5 ||
-    fail "the chime played again did not start over ($(length alone) s alone, $(length twice) s twice)"
+between "$(awk -v a="$(length twice)" -v b="$(length alone)" -v d="$later" 'BEGIN {print a - b - d}')" -0.25 0.3 ||
+    fail "the chime played again $later s later did not start over ($(length alone) s alone, $(length twice) s twice)"
 # One player plays the same cue many times in a run, as over a day of dictations: each one
 # is heard (PulseAudio's output could otherwise shrink its buffer with every start until it
 # went silent).

@@ -29,7 +29,6 @@ set-default-source mic
 PA
 )"
 
-source_index() { pactl list short sources | awk -v s="$1" '$2==s{print $1}'; }
 DECOY=$(source_index decoy) MIC=$(source_index mic)
 [ "$DECOY" -lt "$MIC" ] || { echo "the decoy ($DECOY) must come before mic ($MIC)" >&2; exit 1; }
 [ "$(pactl get-default-source)" = mic ] || { echo "mic is not the default source" >&2; exit 1; }
@@ -48,7 +47,7 @@ CAPTURE_PID=$!
 # hence the filter on the source index); a real microphone keeps nothing from before.
 recording=no
 for _ in $(seq 300); do # bounded: 30 s
-    if pactl list short source-outputs | awk -v s="$MIC" '$2==s{f=1} END{exit !f}'; then
+    if recording_from mic; then
         recording=yes
         break
     fi

@@ -7,6 +7,7 @@
 #include "providers/LXPolishPromptAdditions.h"
 #include "settings/LXCustomPolishStyles.h"
 #include "settings/LXPolishPrompts.h"
+#include "support/TimeLimits.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -221,7 +222,7 @@ TEST_F(PolishClient, GivesUpAfterEighteenSeconds) {
     EXPECT_TRUE(polish("句子", "通用", &error).isNull());
     EXPECT_EQ(error.code, platform::http::kTimedOut);
     EXPECT_GE(clock.elapsed(), 18000);
-    EXPECT_LT(clock.elapsed(), 24000);
+    EXPECT_LT(clock.elapsed(), 18000 + testsupport::stretchedMs(6000));
 }
 
 // The service may bill each copy it receives: one call, one request, even when a copy
@@ -250,7 +251,7 @@ TEST_F(PolishClient, CancellingTheTokenEndsAHangingRequestAtOnce) {
     EXPECT_TRUE(onWorkQueue([&] { return LXPolish("句子", "通用", &error, token); }).isNull());
     const qint64 elapsed = clock.elapsed();
     canceller.join();
-    EXPECT_LT(elapsed, 12000); // the request's own limit is 18 s
+    EXPECT_LT(elapsed, testsupport::stretchedMs(3000)); // the request's own limit is 18 s
     EXPECT_EQ(error.code, platform::http::kCancelled);
     EXPECT_EQ(chat.requests().size(), 1);
 }

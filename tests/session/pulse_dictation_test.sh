@@ -33,12 +33,14 @@ mkdir -p "$W/flags"
 
 BRINDLECOVE_FLAGS=$W/flags timeout 150 "$PROGRAM" &
 PROGRAM_PID=$!
-for _ in $(seq 300); do # bounded: 30 s
-    [ -e "$W/flags/recording" ] && break
+# The program says it records once its capture has started; its stream on "mic" may come a
+# moment later on a busy machine, and words played before it exists are lost.
+for _ in $(seq 600); do # bounded: 60 s
+    [ -e "$W/flags/recording" ] && recording_from mic && break
     alive "$PROGRAM_PID" || break
     sleep 0.1
 done
-if [ -e "$W/flags/recording" ]; then
+if [ -e "$W/flags/recording" ] && recording_from mic; then
     timeout 60 paplay -d micfeed "$SPEECH"
     touch "$W/flags/fed"
 fi

@@ -14,6 +14,11 @@ stop_pid() { # bounded: 5 s, then SIGKILL
     wait "$p" 2>/dev/null || true
 }
 
+# The index of the source named $1, and whether some program records from it (a program's
+# capture counts as started only once its stream is there: sound played before is lost).
+source_index() { pactl list short sources | awk -v s="$1" '$2==s{print $1}'; }
+recording_from() { pactl list short source-outputs | awk -v s="$(source_index "$1")" '$2==s{f=1} END{exit !f}'; }
+
 PULSE_PID=
 pulse_start() {
     local dir=$1 modules=$2
@@ -31,7 +36,7 @@ pulse_start() {
         pulseaudio -n -F "$dir/server.pa" --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
         --realtime=no --high-priority=no --log-level=notice --log-target=file:"$dir/pulse.log" </dev/null &
     PULSE_PID=$!
-    for _ in $(seq 100); do # bounded: 10 s
+    for _ in $(seq 300); do # bounded: 30 s, for a busy machine
         pactl info >/dev/null 2>&1 && return 0
         alive "$PULSE_PID" || break
         sleep 0.1
