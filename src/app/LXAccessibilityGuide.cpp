@@ -36,6 +36,7 @@ void LXAccessibilityGuide::present(bool force) {
             showCapsuleResult_(kSwitchOnResult);
         return;
     }
+    platform::log(QStringLiteral("Brindlecove accessibility guide shown"));
     presenter_->presentGuideAlert(
         QStringLiteral("请开启 Brindlecove 的辅助功能权限"),
         QStringLiteral(

@@ -4,6 +4,7 @@
 #include "app/LXFirstWindow.h"
 #include "app/LXMainMenu.h"
 #include "app/LXSnapshotImage.h"
+#include "app/LXSnapshotSwitches.h"
 #include "controlcenter/LXControlCenterPageIdentifier.h"
 #include "controlcenter/LXControlCenterWindowController.h"
 #include "controlcenter/styles/LXCCPolishStyleEditorPanel.h"
@@ -50,7 +51,7 @@ int LXRunControlCenterPreview(const LXControlCenterSnapshot &snapshot) {
         controller->showAddCustomPolishStyleEditor();
     controller->window()->raise();
     controller->window()->activateWindow();
-    QApplication::exec();
+    LXRunShownPreview();
     return 0;
 }
 

@@ -3,6 +3,7 @@
 #include "app/LXActivationPolicy.h"
 #include "app/LXMainMenu.h"
 #include "app/LXSnapshotImage.h"
+#include "app/LXSnapshotSwitches.h"
 #include "classic/LXSettingsWindowController.h"
 #include "ondevice/LXLocalBTranscription.h"
 #include "providers/LXProviderConnectionTests.h"
@@ -21,7 +22,7 @@ int LXRunSettingsPreview() {
     window->show();
     window->raise();
     window->activateWindow();
-    QApplication::exec();
+    LXRunShownPreview();
     return 0;
 }
 

@@ -6,6 +6,10 @@
 #include "pipeline/LXStoreAccess.h"
 #include "platform/Defaults.h"
 #include "platform/Keychain.h"
+#include "platform/Log.h"
+
+#include <QApplication>
+#include <QTimer>
 
 #include <array>
 
@@ -89,4 +93,9 @@ int LXRunSnapshotSwitch(const LXSnapshotSwitch &snapshot, const QByteArrayList &
     platform::Keychain::setStandard(platform::makeReadOnlyKeychain(platform::Keychain::standard()));
     LXOpenSharedStoresReadOnlyForProcess();
     return snapshot.run(arguments);
+}
+
+void LXRunShownPreview() {
+    QTimer::singleShot(0, [] { platform::log(QStringLiteral("Brindlecove preview shown")); });
+    QApplication::exec();
 }

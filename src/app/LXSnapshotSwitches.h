@@ -35,3 +35,8 @@ const LXSnapshotSwitch *LXMatchingSnapshotSwitch(const QByteArrayList &arguments
 // process: settings and keys change in memory only and the stores open read-only, so a
 // snapshot shows what is stored and leaves every file as it found it.
 int LXRunSnapshotSwitch(const LXSnapshotSwitch &snapshot, const QByteArrayList &arguments);
+
+// Runs the event loop of a preview whose window was made and shown, until the window is
+// closed. Once the loop runs, the log says "Brindlecove preview shown": the window has read
+// what it shows by then, so a script can look at it or end it without guessing a delay.
+void LXRunShownPreview();

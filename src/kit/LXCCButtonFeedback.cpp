@@ -37,3 +37,10 @@ void LXCCShowTemporaryButtonFeedback(QObject *sender, const QString &title) {
         button->update();
     });
 }
+
+void LXCCEndTemporaryButtonFeedback(LXCCActionView *button) {
+    if (!button || !button->property(originalTitleKey).isValid())
+        return;
+    button->setProperty(feedbackGenerationKey, button->property(feedbackGenerationKey).toULongLong() + 1);
+    button->setProperty(originalTitleKey, QVariant());
+}

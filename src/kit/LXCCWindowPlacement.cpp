@@ -235,9 +235,18 @@ void LXCCPlaceOpeningWindow(QWidget *window) {
     }
     QSize size = window->frameGeometry().size();
     // A window not shown yet has no frame; the window manager will give it one like the
-    // latest window's.
-    if (!window->isVisible() && latest)
-        size += latest->frameGeometry().size() - latest->geometry().size();
+    // others'. The latest one may not have its frame yet either (a busy window manager frames
+    // a window some time after it is shown): the latest framed one tells its size.
+    if (!window->isVisible()) {
+        for (auto other = placed.crbegin(); other != placed.crend(); ++other) {
+            const QWidget *shownWindow = other->window;
+            const QSize frame = shownWindow->frameGeometry().size() - shownWindow->geometry().size();
+            if (shownWindow->isVisible() && !frame.isNull()) {
+                size += frame;
+                break;
+            }
+        }
+    }
     const QList<QRect> frames = LXCCOpeningFrames(available, shown, shownMayMove, size);
     for (qsizetype i = 0; i < open.size(); ++i) {
         if (frames[i].topLeft() == shown[i].topLeft())

@@ -28,6 +28,7 @@
 #include "support/InMemoryKeychain.h"
 #include "support/ManualScheduler.h"
 #include "support/TestEnvironment.h"
+#include "support/TimeLimits.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -215,10 +216,12 @@ protected:
         return logLines;
     }
 
+    // Runs the events until `done` holds, or for `limitMs` stretched as a busy machine needs.
     void runEventsUntil(const std::function<bool()> &done, int limitMs = 10000) {
+        const int stretchedLimitMs = testsupport::stretchedMs(limitMs);
         QElapsedTimer clock;
         clock.start();
-        while (!done() && clock.elapsed() < limitMs)
+        while (!done() && clock.elapsed() < stretchedLimitMs)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
 

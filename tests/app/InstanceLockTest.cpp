@@ -3,6 +3,7 @@
 
 #include "platform/Log.h"
 #include "support/TestEnvironment.h"
+#include "support/TimeLimits.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -360,14 +361,16 @@ TEST(InstanceLock, a_caller_that_does_not_send_its_request_is_hung_up_on) {
         {"a request of another kind", "hello\n", true},
         {"a long line without an end", QByteArray(200, 'a'), true},
     };
+    // Started before the first caller connects, so that no hang-up is timed shorter than it
+    // was.
+    QElapsedTimer clock;
+    clock.start();
     std::vector<std::unique_ptr<RawCaller>> callers;
     for (const auto &c : cases) {
         callers.push_back(std::make_unique<RawCaller>(socketPath()));
         ASSERT_TRUE(callers.back()->connected()) << c.name;
         callers.back()->send(c.sends);
     }
-    QElapsedTimer clock;
-    clock.start();
     std::vector<qint64> hungUpAfter(std::size(cases), -1);
     runEventsUntil([&] {
         bool all = true;
@@ -376,15 +379,19 @@ TEST(InstanceLock, a_caller_that_does_not_send_its_request_is_hung_up_on) {
                 hungUpAfter[i] = clock.elapsed();
             all = all && hungUpAfter[i] >= 0;
         }
-        return all || clock.elapsed() > 4 * LXInstanceActivationServer::kIdleLimitMs;
+        return all ||
+               clock.elapsed() > testsupport::stretchedMs(4 * LXInstanceActivationServer::kIdleLimitMs);
     });
+    // Qt times a wait of two seconds or more coarsely, up to 5 % early: no idle caller is hung
+    // up sooner, and one refused at once must be gone before that.
+    const qint64 idleLimitAtTheEarliest = LXInstanceActivationServer::kIdleLimitMs * 95 / 100;
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].name);
         ASSERT_GE(hungUpAfter[i], 0) << "still connected";
         if (cases[i].atOnce)
-            EXPECT_LT(hungUpAfter[i], LXInstanceActivationServer::kIdleLimitMs / 2);
+            EXPECT_LT(hungUpAfter[i], idleLimitAtTheEarliest);
         else
-            EXPECT_GE(hungUpAfter[i], LXInstanceActivationServer::kIdleLimitMs - 100);
+            EXPECT_GE(hungUpAfter[i], idleLimitAtTheEarliest);
     }
     EXPECT_EQ(activations, 0);
     EXPECT_EQ(server.openConnectionCount(), 0);

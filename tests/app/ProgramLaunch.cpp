@@ -2,13 +2,13 @@
 #include "app/LXInstanceActivationServer.h"
 #include "app/LXInstanceLock.h"
 #include "support/TestEnvironment.h"
+#include "support/TimeLimits.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -109,7 +109,9 @@ TEST(ProgramLaunch, ControlCenterRenderModesWriteEveryPageAndEnd) {
 TEST(ProgramLaunch, ControlCenterPreviewRunsUntilItsWindowCloses) {
     testsupport::resetHome();
     Program program({QStringLiteral("--preview-control-center-dark"), QStringLiteral("models")});
-    EXPECT_EQ(program.waitForExit(1500), -1)
+    ASSERT_TRUE(program.waitForErrorOutput(QStringLiteral("Brindlecove preview shown")))
+        << program.errorOutput().toStdString();
+    EXPECT_TRUE(program.keepsRunningFor(1500))
         << "the preview ended by itself: " << program.errorOutput().toStdString();
     EXPECT_FALSE(program.errorOutput().contains(kLaunched));
 }
@@ -122,9 +124,10 @@ TEST(ProgramLaunch, TerminationSignalsEndTheProgramInOrderAndFreeTheLock) {
         Program program;
         ASSERT_TRUE(program.waitForErrorOutput(kLaunched)) << program.errorOutput().toStdString();
         EXPECT_TRUE(activationSocketExists());
-        // Past the moment the accessibility guide opens its alert: a modal loop must not
-        // hold the signal up either.
-        QThread::msleep(1200);
+        // With the accessibility guide's alert open: a window of its own must not hold the
+        // signal up either.
+        ASSERT_TRUE(program.waitForErrorOutput(QStringLiteral("Brindlecove accessibility guide shown")))
+            << program.errorOutput().toStdString();
         program.signal(number);
         EXPECT_EQ(program.waitForExit(), 0) << program.errorOutput().toStdString();
         EXPECT_FALSE(activationSocketExists()) << "the termination did not run";
@@ -138,7 +141,7 @@ TEST(ProgramLaunch, AProgramStartedIgnoringTheHangUpKeepsRunning) {
     Program program({}, {}, true);
     ASSERT_TRUE(program.waitForErrorOutput(kLaunched)) << program.errorOutput().toStdString();
     program.signal(SIGHUP);
-    EXPECT_EQ(program.waitForExit(1500), -1) << "ended: " << program.errorOutput().toStdString();
+    EXPECT_TRUE(program.keepsRunningFor(1500)) << "ended: " << program.errorOutput().toStdString();
     EXPECT_FALSE(lockIsFree());
     program.signal(SIGTERM);
     EXPECT_EQ(program.waitForExit(), 0) << program.errorOutput().toStdString();
@@ -156,7 +159,7 @@ TEST(ProgramLaunch, LosingTheXDisplayEndsTheProgramInOrder) {
                 QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
                 QStringLiteral("tcp")});
     while (!xvfb.canReadLine())
-        ASSERT_TRUE(xvfb.waitForReadyRead(20000)) << "Xvfb did not start";
+        ASSERT_TRUE(xvfb.waitForReadyRead(testsupport::stretchedMs(20000))) << "Xvfb did not start";
     const QString display = QLatin1Char(':') + QString::fromLatin1(xvfb.readLine().trimmed());
     // libxkbcommon-x11 hands strndup() an unterminated buffer while Qt connects to the server;
     // the strict check would report that inside the system library.

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "support/TimeLimits.h"
+
 #include <csignal>
 
 namespace programtest {
@@ -49,17 +51,23 @@ public:
         output_ += process_.readAllStandardError();
         return QString::fromUtf8(output_);
     }
-    // Waits for the end; the exit status, or -1 when it did not end or crashed.
-    int waitForExit(int milliseconds = 20000) {
-        if (!process_.waitForFinished(milliseconds) || process_.exitStatus() != QProcess::NormalExit)
+    // Waits for the end, given what an idle machine needs at most, stretched as a busy machine
+    // may need; the exit status, or -1 when it did not end or crashed.
+    int waitForExit(int idleMachineMs = kIdleMachineMs) {
+        if (!process_.waitForFinished(testsupport::stretchedMs(idleMachineMs)) ||
+            process_.exitStatus() != QProcess::NormalExit)
             return -1;
         return process_.exitCode();
     }
-    bool waitForErrorOutput(const QString &text, int milliseconds = 20000) {
+    // Whether the program is still running after `milliseconds` (never stretched: a program
+    // that ends by itself may end later on a busy machine, never sooner).
+    bool keepsRunningFor(int milliseconds) { return !process_.waitForFinished(milliseconds); }
+    bool waitForErrorOutput(const QString &text) {
+        const int limitMs = testsupport::stretchedMs(kIdleMachineMs);
         QElapsedTimer clock;
         clock.start();
         while (!errorOutput().contains(text)) {
-            if (clock.elapsed() > milliseconds || process_.state() == QProcess::NotRunning)
+            if (clock.elapsed() > limitMs || process_.state() == QProcess::NotRunning)
                 return errorOutput().contains(text);
             process_.waitForReadyRead(100);
         }
@@ -68,6 +76,9 @@ public:
     void signal(int number) { ::kill(static_cast<pid_t>(process_.processId()), number); }
 
 private:
+    // What a launch, a render or an ending takes at most on an idle machine.
+    static constexpr int kIdleMachineMs = 20000;
+
     QProcess process_;
     QByteArray output_;
 };

@@ -210,8 +210,9 @@ TEST(SnapshotSwitches, LeaveEveryFileOfTheHomeAsItWas) {
             if (render || capsulePreview) {
                 EXPECT_EQ(program.waitForExit(60000), 0) << program.errorOutput().toStdString();
             } else {
-                // The window stays until it is closed; by then it has read everything.
-                EXPECT_EQ(program.waitForExit(2500), -1) << program.errorOutput().toStdString();
+                // The window stays until it is closed; once shown it has read everything.
+                EXPECT_TRUE(program.waitForErrorOutput(QStringLiteral("Brindlecove preview shown")))
+                    << program.errorOutput().toStdString();
                 program.signal(SIGTERM);
                 program.waitForExit();
             }

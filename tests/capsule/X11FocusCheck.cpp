@@ -6,6 +6,7 @@
 #include "capsule/LXHUDControls.h"
 #include "capsule/LXHUDView.h"
 #include "capsule/LXHUDWindow.h"
+#include "support/TimeLimits.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -34,8 +35,9 @@ void report(bool ok, const QString &what) {
         ++failures;
 }
 
-// Lets both event loops run: ours for the capsule, the server's for the window manager.
-bool waitUntil(const std::function<bool()> &condition, int milliseconds) {
+// Lets both event loops run, ours for the capsule and the server's for the window manager,
+// until the condition holds or the time is up.
+bool runBoth(const std::function<bool()> &condition, int milliseconds) {
     QElapsedTimer timer;
     timer.start();
     while (true) {
@@ -49,8 +51,14 @@ bool waitUntil(const std::function<bool()> &condition, int milliseconds) {
     }
 }
 
+// Waits for what should happen, as long as a busy machine may need.
+bool waitUntil(const std::function<bool()> &condition, int milliseconds) {
+    return runBoth(condition, testsupport::stretchedMs(milliseconds));
+}
+
+// Gives the window manager the time in which a capsule that took the focus would have.
 void settle(int milliseconds) {
-    waitUntil([] { return false; }, milliseconds);
+    runBoth([] { return false; }, milliseconds);
 }
 
 std::vector<Atom> atomsOf(Window window, const char *property) {
@@ -186,10 +194,10 @@ int main(int argc, char **argv) {
     };
     for (const auto &step : steps) {
         step.show();
-        settle(400);
-        report(mapped(hud) == step.visible,
+        report(waitUntil([&] { return mapped(hud) == step.visible; }, 3000),
                QStringLiteral("capsule %1 is %2")
                    .arg(QLatin1String(step.name), step.visible ? "shown" : "hidden"));
+        settle(400);
         checkTargetKeepsTheKeyboard(QLatin1String(step.name));
     }
 

@@ -254,4 +254,21 @@ TEST(ActionView, FeedbackOverFeedbackPutsTheButtonsOwnTitleBack) {
     ASSERT_TRUE(runUntil([&] { return button.title() == QStringLiteral("添加"); }, 3000));
 }
 
+// Work that shows its own titles (an export) takes the button over from a feedback still
+// showing: the feedback's end, 0.85 s after it began, leaves the work's title.
+TEST(ActionView, WorkThatTakesTheButtonOverEndsItsFeedback) {
+    LXCCActionView button;
+    button.setTitle(QStringLiteral("导出历史记录"));
+    LXCCShowTemporaryButtonFeedback(&button, QStringLiteral("暂无记录"));
+    LXCCEndTemporaryButtonFeedback(&button);
+    button.setTitle(QStringLiteral("正在导出"));
+    // Timers fire in the order they fall due: this one after the feedback's.
+    bool pastTheFeedback = false;
+    QTimer::singleShot(900, [&] { pastTheFeedback = true; });
+    ASSERT_TRUE(runUntil([&] { return pastTheFeedback; }));
+    EXPECT_EQ(button.title(), QStringLiteral("正在导出"));
+    LXCCEndTemporaryButtonFeedback(&button); // none showing: nothing changes
+    EXPECT_EQ(button.title(), QStringLiteral("正在导出"));
+}
+
 } // namespace

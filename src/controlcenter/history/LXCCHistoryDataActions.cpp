@@ -269,6 +269,7 @@ void LXCCHistoryDataActions::exportAllDiagnostics(QObject *sender) {
             const auto show = [button](const QString &title, bool working) {
                 if (!button)
                     return;
+                LXCCEndTemporaryButtonFeedback(button);
                 button->setEnabled(!working);
                 button->setTitle(title);
                 button->setAccessoryKind(working ? LXCCActionAccessorySpinner : LXCCActionAccessoryNone);
