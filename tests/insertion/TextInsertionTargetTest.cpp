@@ -24,7 +24,12 @@ protected:
             logLines << line;
         });
     }
-    void TearDown() override { platform::setLogObserver({}); }
+    // A failed preparation appends its diagnostic on the diagnostics queue: it lands in this
+    // test's home, never in the next test's fresh one.
+    void TearDown() override {
+        LXPasteDiagnosticsQueue().waitUntilIdle();
+        platform::setLogObserver({});
+    }
 
     std::shared_ptr<LXTextInsertionTarget> capture(qint32 pid) {
         return LXTextInsertionTarget::captureTargetForApplication(workspace.runningApplication(pid),
