@@ -9,6 +9,7 @@ PLAYER=$1
 W=$(mktemp -d)
 RECORDER_PID=
 source "$(dirname "$0")/../support/throwaway-pulse.sh"
+source "$(dirname "$0")/../support/time-limits.sh"
 cleanup() {
     stop_pid "$RECORDER_PID"
     pulse_stop
@@ -45,6 +46,7 @@ capture() {
 }
 peak() { sox "$@" -n stat 2>&1 | awk '/Maximum amplitude/ {print $3}'; }
 between() { awk -v x="$1" -v lo="$2" -v hi="$3" 'BEGIN {exit !(x >= lo && x <= hi)}'; }
+calc() { awk "BEGIN {print $1}"; }
 
 # Every cue is heard, the shortest too.
 for cue in Tink Pop cue-1-minimal-start cue-1-minimal-stop cue-2-chime-start cue-2-chime-stop \
@@ -69,15 +71,29 @@ between "$(ringing stopped "$quiet_from")" 0 0.002 ||
     fail "the chime went on after the next cue ($(ringing stopped "$quiet_from") at $quiet_from s)"
 
 # The same cue again starts over: played again 400 ms later (later still when the timer
-# fires late on a busy machine; the player says when), the chime rings about that much
-# longer. Neither just as long as alone (the second play ignored: 0.4 s shorter than
-# expected) nor about twice as long (played after the first: half a second longer); a busy
-# machine can stretch either recording by a tenth of a second or more where the output ran dry.
+# fires late on a busy machine; the player says when), the chime's first note strikes a
+# second time. The first play sounds no longer than that before it (and the 100 ms the output
+# buffers ahead), far less than its whole length (queued behind it), and the second rings as
+# long as the chime alone. Sound is counted without the moments where the output ran dry.
 capture twice --after 400 cue-2-chime-start "" cue-2-chime-start ""
 later=$(again twice)
-length() { sox "$W/$1.wav" -p silence 1 0.005 1% reverse silence 1 0.005 1% reverse | sox - -n stat 2>&1 | awk '/Length/ {print $3}'; }
-between "$(awk -v a="$(length twice)" -v b="$(length alone)" -v d="$later" 'BEGIN {print a - b - d}')" -0.25 0.3 ||
-    fail "the chime played again $later s later did not start over ($(length alone) s alone, $(length twice) s twice)"
+plays() { sox "$W/$1.wav" -t dat - remix 1 | awk -v F=1046.5 -f "$(dirname "$0")/cue_onsets.awk" >"$W/$1.plays"; }
+sound() { awk '/^sound/ {print $2}' "$W/$1.plays"; }
+onsets() { awk '/^onset/ {print $2}' "$W/$1.plays" | xargs; }
+plays alone
+plays twice
+[ "$(onsets alone | wc -w)" = 1 ] || fail "the chime alone struck at $(onsets alone) s"
+read -r first second rest <<<"$(onsets twice)"
+[ -n "$second" ] && [ -z "$rest" ] ||
+    fail "the chime played again $later s later struck at $(onsets twice) s of sound"
+heard=$(calc "$second - $first")
+between "$heard" 0 "$(calc "$later + $(stretched_ms 150) / 1000")" ||
+    fail "the chime played again $later s later started over only after $heard s of the first"
+between "$heard" 0 "$(calc "$(sound alone) - 0.25")" ||
+    fail "the chime played again waited for the first ($heard s of it, $(sound alone) s alone)"
+rang=$(calc "$(sound twice) - $second")
+between "$rang" "$(calc "$(sound alone) - 0.1")" "$(calc "$(sound alone) + 0.1")" ||
+    fail "the chime played again rang $rang s ($(sound alone) s alone)"
 # One player plays the same cue many times in a run, as over a day of dictations: each one
 # is heard (PulseAudio's output could otherwise shrink its buffer with every start until it
 # went silent).

@@ -7,13 +7,7 @@ PIDS=()
 PASS=0 FAIL=0
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
-# An upper bound on a duration, stretched as the test programs stretch theirs
-# (tests/support/TimeLimits.h): by BRINDLECOVE_TEST_TIME_FACTOR when set, else by one plus
-# the load average per processor.
-stretched_ms() {
-    awk -v ms="$1" -v chosen="${BRINDLECOVE_TEST_TIME_FACTOR:-}" -v cpus="$(nproc)" \
-        '{ factor = chosen + 0 >= 1 ? chosen : 1 + $1 / cpus; printf "%d\n", ms * factor + 0.999 }' /proc/loadavg
-}
+source "$(dirname "${BASH_SOURCE[0]}")/time-limits.sh"
 wait_for() { # wait_for TIMEOUT_MS CMD..., the time stretched on a busy machine
     local deadline=$(($(now_ms) + $(stretched_ms "$1")))
     shift
