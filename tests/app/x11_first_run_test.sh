@@ -25,7 +25,9 @@ else
     trayer --edge top --align right --widthtype request --height 32 --SetDockType true \
         --tint 0x2b2b2f >"$W/trayer.log" 2>&1 &
     PIDS+=($!)
-    tray_shown() { xwininfo -root -tree | grep -q '("panel" "trayer")'; }
+    # The tree read whole before it is searched (see window_shown): under pipefail a pipe into
+    # grep -q fails whenever xwininfo writes again after grep has found the class and left.
+    tray_shown() { grep -q '("panel" "trayer")' <<<"$(xwininfo -root -tree)"; }
     wait_for 10000 tray_shown
 fi
 
